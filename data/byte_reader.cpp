@@ -1,0 +1,65 @@
+#include "data/byte_reader.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace mapview {
+
+bool ByteReader::has(qint64 offset, qint64 length) const
+{
+    return offset >= 0 && length >= 0 && offset <= bytes_.size() && length <= bytes_.size() - offset;
+}
+
+std::optional<int16_t> ByteReader::int16At(qint64 offset) const
+{
+    if (!has(offset, 2))
+        return std::nullopt;
+    const auto lo = static_cast<uint8_t>(bytes_[offset]);
+    const auto hi = static_cast<uint8_t>(bytes_[offset + 1]);
+    return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+}
+
+std::optional<uint8_t> ByteReader::uint8At(qint64 offset) const
+{
+    if (!has(offset, 1))
+        return std::nullopt;
+    return static_cast<uint8_t>(bytes_[offset]);
+}
+
+std::optional<uint32_t> ByteReader::uint32At(qint64 offset) const
+{
+    if (!has(offset, 4))
+        return std::nullopt;
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<uint8_t>(bytes_[offset + i]);
+    return value;
+}
+
+std::optional<int32_t> ByteReader::int32At(qint64 offset) const
+{
+    const auto value = uint32At(offset);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int32_t>(*value);
+}
+
+QByteArrayView ByteReader::sliceAt(qint64 offset, qint64 length) const
+{
+    if (offset < 0 || length <= 0 || offset >= bytes_.size())
+        return {};
+    return bytes_.sliced(offset, std::min<qint64>(length, bytes_.size() - offset));
+}
+
+QByteArray ReadFilePrefix(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    // size() is 0 for devices that are not regular files; read() then gives
+    // what is there up to the cap, which keeps the bound either way.
+    return file.read(maxBytes);
+}
+
+} // namespace mapview

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace mapview {
+
+// The title field: 30 bytes that start 60 bytes before the end of a map's
+// title file.
+inline constexpr int kTitleFieldLength = 30;
+inline constexpr int kTitleFieldDistanceFromEnd = 60;
+
+// The whole 30-character field, NUL filler included, from the bytes of a whole
+// title file; nothing when the file is shorter than 60 bytes.
+std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes);
+// The same read from a file, touching only the 30 bytes of the field.
+std::optional<QString> ReadTitleField(const QString& path);
+// The field cut before its first NUL: what the catalogue shows.
+QString CutAtFirstNul(const QString& field);
+QString ReadMapTitle(const QString& path);
+
+} // namespace mapview

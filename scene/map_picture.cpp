@@ -1,0 +1,89 @@
+#include "scene/map_picture.h"
+
+#include "data/bitmap_layout.h"
+#include "data/byte_reader.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mapview {
+
+namespace {
+
+constexpr char kSignature[2] = {'B', 'M'};
+
+// Reads as the signature followed by the file's bytes, so a picture of many
+// megabytes is decoded without being copied behind a two-byte prefix.
+class SignedBitmapDevice final : public QIODevice {
+public:
+    explicit SignedBitmapDevice(QByteArrayView body) : body_(body) {}
+
+    qint64 size() const override { return body_.size() + qint64(sizeof kSignature); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 position = pos();
+        qint64 done = 0;
+        while (done < maxSize && position < qint64(sizeof kSignature))
+            data[done++] = kSignature[position++];
+        const qint64 bodyPosition = position - qint64(sizeof kSignature);
+        const qint64 count = std::min<qint64>(maxSize - done, body_.size() - bodyPosition);
+        if (count > 0) {
+            std::memcpy(data + done, body_.data() + bodyPosition, size_t(count));
+            done += count;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArrayView body_;
+};
+
+} // namespace
+
+QImage DecodeMapPicture(QByteArrayView mapFileBytes)
+{
+    const BitmapLayout layout = InspectMapPicture(mapFileBytes);
+    if (layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return {};
+
+    SignedBitmapDevice device(mapFileBytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "bmp");
+    QImage picture;
+    if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
+        // Run-length pictures may skip pixels, which the decoder then leaves
+        // as they were: start from a picture of palette colour 0 everywhere.
+        if (reader.size() != QSize(layout.Width, layout.Height))
+            return {};
+        picture = QImage(reader.size(), reader.imageFormat());
+        if (picture.isNull())
+            return {};
+        picture.fill(0);
+    }
+    if (!reader.read(&picture) || picture.size() != QSize(layout.Width, layout.Height))
+        return {};
+    return picture;
+}
+
+QByteArray ReadMapPictureFile(const QString& path)
+{
+    // Four bytes a pixel, a full palette and a generous header: no acceptable
+    // picture is larger, so a huge file is refused without reading it all.
+    constexpr qint64 kLargestUsefulFile = kMaxPicturePixels * 4 + 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestUsefulFile)
+        return {};
+    QByteArray bytes = file.read(kLargestUsefulFile + 1);
+    if (bytes.size() > kLargestUsefulFile)
+        return {};
+    return bytes;
+}
+
+} // namespace mapview

@@ -1,0 +1,288 @@
+#include "ui/form1.h"
+
+#include "data/map_catalogue.h"
+#include "scene/hover_texts.h"
+#include "scene/map_loader.h"
+#include "ui/item_picture_view.h"
+#include "ui/map_canvas.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace mapview {
+
+namespace {
+
+// The layout is drawn in twips; 15 of them make a pixel.
+constexpr QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// Game texts are fixed-length fields padded with NUL; the filler is not text.
+QString WithoutNuls(QString text)
+{
+    return text.remove(QChar(0));
+}
+
+QString DisplayLines(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+Form1::Form1(QString dataFolder, QWidget* parent)
+    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord)
+{
+    buildControls();
+    Form_Load();
+}
+
+QLabel* Form1::addLabel(QWidget* parent, const char* name, QRect pixels, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(pixels);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+void Form1::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Просмотрщик карт — карты, монстры и порталы игрового мира"));
+    resize(860, 613);
+
+    // Labels first: they lie below every other kind of control.
+    addLabel(this, "Label1", Twips(120, 3600, 1335, 255), QStringLiteral("Всего монстров:"));
+    label2_ = addLabel(this, "Label2", Twips(1560, 3600, 375, 255), QStringLiteral("000"));
+    label15_ = addLabel(this, "Label15", Twips(2040, 3600, 375, 255), QStringLiteral("0"));
+    SetPaletteColour(label15_, QPalette::WindowText, QColor(255, 0, 0));
+    label14_ = addLabel(this, "Label14", Twips(2640, 4800, 4665, 255), QStringLiteral("0"));
+    label13_ = addLabel(this, "Label13", Twips(7500, 4800, 1035, 255), QStringLiteral("0"));
+    const struct {
+        const char* name;
+        QRect place;
+        QString text;
+    } legend[] = {
+        {"Label16", Twips(2670, 5190, 5505, 195),
+         QStringLiteral("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)")},
+        {"Label18", Twips(2670, 5400, 5475, 195), QStringLiteral("Красной широкой окружностью показано место появления")},
+        {"Label19", Twips(2670, 5670, 5475, 735),
+         QStringLiteral("Мобы(зомбы,троли и тд) не показываются на многих картах т.к. администрация игры не кидает "
+                        "с патчами файлы в которых описаны все мобы")},
+        {"Label20", Twips(2670, 6450, 5505, 315), QStringLiteral("Узкой окружностью отмечаются спрятанные обьекты,сундуки.")},
+        {"Label26", Twips(2670, 6840, 4995, 285), QStringLiteral("Мобы гварды обведены красным кружком")},
+    };
+    for (const auto& help : legend)
+        addLabel(this, help.name, help.place, help.text)->setWordWrap(true);
+    label25_ = addLabel(this, "Label25", Twips(2670, 7260, 5565, 1875), QStringLiteral("Label25"));
+    QLabel* label17 = addLabel(this, "Label17", Twips(8700, 8130, 405, 285), QString());
+    label17->setAutoFillBackground(true);
+    SetPaletteColour(label17, QPalette::Window, QColor(255, 0, 255));
+
+    list1_ = new QListWidget(this);
+    list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setGeometry(Twips(0, 0, 3885, 3570));
+
+    file1_ = new QListWidget(this);
+    file1_->setObjectName(QStringLiteral("File1"));
+    file1_->setGeometry(Twips(30, 3960, 2385, 5160));
+
+    check1_ = new QCheckBox(QStringLiteral("Check1"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setGeometry(Twips(2700, 3960, 1095, 345));
+
+    picture1_ = new MapCanvas(this);
+    picture1_->setGeometry(Twips(4080, 0, 5895, 4575));
+    picture1_->setFocusPolicy(Qt::TabFocus);
+
+    picture13_ = new PictureBox(this);
+    picture13_->setObjectName(QStringLiteral("Picture13"));
+    picture13_->setGeometry(Twips(4080, 30, 5775, 4545));
+    picture13_->hide();
+
+    frame2_ = new QFrame(this);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    frame2_->setGeometry(Twips(9870, 60, 4245, 7425));
+    frame2_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame2_->setAutoFillBackground(true);
+    SetPaletteColour(frame2_, QPalette::Window, palette().color(QPalette::Inactive, QPalette::Highlight));
+    addLabel(frame2_, "Label23", Twips(150, 270, 3885, 255), QStringLiteral("Итемс необходимый для прохода  в портал"));
+    label21_ = addLabel(frame2_, "Label21", Twips(150, 570, 3885, 825), QString());
+    label22_ = addLabel(frame2_, "Label22", Twips(150, 1440, 3885, 915), QString());
+    label21_->setWordWrap(true);
+    label22_->setWordWrap(true);
+    wb_ = new ItemPictureView(frame2_);
+    wb_->setObjectName(QStringLiteral("wb"));
+    wb_->setGeometry(Twips(150, 2460, 3915, 3075));
+    wb_->setFocusPolicy(Qt::TabFocus);
+    text2_ = new QLineEdit(frame2_);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setGeometry(Twips(120, 5640, 3975, 375));
+    label24_ = addLabel(frame2_, "Label24", Twips(120, 6210, 3885, 1065), QString());
+    label24_->setWordWrap(true);
+
+    // Picture13 and the item panel lie above the canvas; the panel covers its
+    // rightmost pixels.
+    picture13_->raise();
+    frame2_->raise();
+
+    setTabOrder(file1_, picture1_);
+    setTabOrder(picture1_, wb_);
+    setTabOrder(wb_, text2_);
+    setTabOrder(text2_, list1_);
+    setTabOrder(list1_, check1_);
+    file1_->setFocus();
+
+    connect(file1_, &QListWidget::currentRowChanged, this, &Form1::File1_Click);
+    connect(list1_, &QListWidget::currentRowChanged, this, &Form1::List1_Click);
+    connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
+    connect(picture1_, &MapCanvas::cursorMoved, this, &Form1::Picture1_MouseMove);
+    connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
+    connect(picture1_, &MapCanvas::exitHovered, this, &Form1::lblExits_MouseMove);
+    connect(picture1_, &MapCanvas::exitClicked, this, &Form1::lblExits_Click);
+}
+
+void Form1::Form_Load()
+{
+    const MapCatalogue catalogue = BuildMapCatalogue(dataFolder_);
+    // Neither list may take a selection (and load a map) while filling.
+    const QSignalBlocker blockFiles(file1_);
+    const QSignalBlocker blockList(list1_);
+    file1_->addItems(catalogue.Files);
+    list1_->addItems(catalogue.Entries);
+    file1_->setCurrentRow(-1);
+    list1_->setCurrentRow(-1);
+}
+
+void Form1::File1_Click(int row)
+{
+    const QListWidgetItem* item = file1_->item(row);
+    if (!item)
+        return;
+    if (const std::optional<MapNumber> n = MapNumberFromFileName(item->text()))
+        loadMap(*n, 0);
+}
+
+void Form1::List1_Click(int row)
+{
+    if (row >= 0)
+        file1_->setCurrentRow(row); // File1_Click loads the map
+}
+
+void Form1::Check1_Click(bool checked)
+{
+    picture13_->setVisible(checked);
+}
+
+void Form1::Picture1_MouseMove(QPoint canvasPoint)
+{
+    label13_->setText(QString::number(canvasPoint.x()) + QLatin1Char(':') + QString::number(canvasPoint.y()));
+}
+
+void Form1::sp_MouseMove(int index)
+{
+    if (index >= 1 && index <= state_.MonsterTable.size())
+        label25_->setText(DisplayLines(MonsterInfoText(state_.MonsterTable[index - 1])));
+}
+
+void Form1::lblExits_MouseMove(int index)
+{
+    // Mouse moves arrive continuously; the panel changes, and the database is
+    // read, only when another marker is entered.
+    if (index == state_.HoveredExit || index < 1 || index >= state_.Exits.size())
+        return;
+    const ExitEntry& exit = state_.Exits[index];
+    if (exit.RequiredItem > 0) {
+        Basik_OTSTOI(exit.RequiredItem);
+    } else {
+        label21_->clear();
+        label22_->clear();
+        wb_->navigate(QString());
+    }
+    text2_->setText(LevelLimitText(exit.LevelLimit));
+    state_.HoveredExit = static_cast<int16_t>(index);
+}
+
+void Form1::lblExits_Click(int index)
+{
+    if (index < 1 || index >= state_.Exits.size())
+        return;
+    loadMap(state_.Exits[index].TargetMap, static_cast<int16_t>(index));
+}
+
+void Form1::Basik_OTSTOI(int16_t itemNumber)
+{
+    if (!itemRoot_) {
+        label21_->clear();
+        label22_->clear();
+        return;
+    }
+    const QString database = ItemDatabasePath(*itemRoot_);
+    label24_->setText(database);
+    const ItemRecord record = readItem_(database, itemNumber);
+    label21_->setText(WithoutNuls(record.Name));
+    label22_->setText(WithoutNuls(record.InfoText));
+    wb_->navigate(ItemPicturePath(*itemRoot_, record.PictureNumber));
+}
+
+void Form1::loadMap(MapNumber n, int16_t arrivalExit)
+{
+    mapview::MapLoader(dataFolder_, state_, *this).load(n, arrivalExit);
+}
+
+void Form1::setMapPicture(const QImage& picture)
+{
+    picture1_->setPicture(picture);
+    picture13_->setPicture(picture);
+}
+
+void Form1::drawRing(QPoint centre, int radius, QRgb colour)
+{
+    picture1_->drawRing(centre, radius, colour);
+}
+
+void Form1::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
+{
+    picture1_->drawBox(corner, oppositeCorner, colour);
+}
+
+void Form1::setMapLine(const QString& caption)
+{
+    label14_->setText(WithoutNuls(caption));
+}
+
+void Form1::setHiddenObjectCount(const QString& caption)
+{
+    label15_->setText(caption);
+}
+
+void Form1::setMonsterCount(const QString& caption)
+{
+    label2_->setText(caption);
+}
+
+void Form1::setMonsterMarkers(QList<MonsterMarker> markers)
+{
+    picture1_->setMonsterMarkers(std::move(markers));
+}
+
+void Form1::setExitMarkers(QList<ExitMarker> markers)
+{
+    picture1_->setExitMarkers(std::move(markers));
+}
+
+} // namespace mapview

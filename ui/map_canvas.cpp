@@ -1,0 +1,184 @@
+#include "ui/map_canvas.h"
+
+#include "ui/raster_figures.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <utility>
+
+namespace mapview {
+
+namespace {
+
+constexpr QRgb kExitMarkerColour = 0xffff00ff;
+
+// The part of a marker's square that lies in an area of the given size.
+QRect VisiblePart(QPoint topLeft, int size, QSize area)
+{
+    return QRect(topLeft, QSize(size, size)).intersected(QRect(QPoint(0, 0), area));
+}
+
+} // namespace
+
+MapCanvas::MapCanvas(QWidget* parent) : PictureBox(parent)
+{
+    setObjectName(QStringLiteral("Picture1"));
+    setMouseTracking(true);
+}
+
+void MapCanvas::setPicture(const QImage& picture)
+{
+    PictureBox::setPicture(picture); // asks for a repaint itself
+    shownStale_ = true;
+}
+
+void MapCanvas::drawRing(QPoint centre, int radius, QRgb colour)
+{
+    RasterRing(mutableImage(), centre, radius, colour);
+    markShownStale();
+}
+
+void MapCanvas::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
+{
+    RasterBox(mutableImage(), corner, oppositeCorner, colour);
+    markShownStale();
+}
+
+void MapCanvas::markShownStale()
+{
+    // A load draws tens of thousands of figures; one repaint request is enough.
+    if (!shownStale_)
+        update();
+    shownStale_ = true;
+}
+
+void MapCanvas::setMonsterMarkers(QList<MonsterMarker> markers)
+{
+    monsters_ = std::move(markers);
+    rebuildHitMap();
+}
+
+void MapCanvas::setExitMarkers(QList<ExitMarker> markers)
+{
+    exits_ = std::move(markers);
+    rebuildHitMap();
+    markShownStale();
+}
+
+void MapCanvas::rebuildHitMap()
+{
+    const QSize area = contentsRect().size();
+    hitMap_.fill(0, qsizetype(area.width()) * area.height());
+    const auto enter = [&](QPoint topLeft, int size, int32_t value) {
+        const QRect part = VisiblePart(topLeft, size, area);
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::fill_n(hitMap_.begin() + qsizetype(y) * area.width() + part.left(), part.width(), value);
+    };
+    for (qsizetype i = 0; i < monsters_.size(); ++i)
+        enter(monsters_[i].TopLeft, MonsterMarker::kSize, int32_t(i + 1));
+    for (qsizetype i = 0; i < exits_.size(); ++i)
+        enter(exits_[i].TopLeft, ExitMarker::kSize, -int32_t(i + 1));
+}
+
+void MapCanvas::resizeEvent(QResizeEvent* event)
+{
+    PictureBox::resizeEvent(event);
+    rebuildHitMap();
+}
+
+const QImage& MapCanvas::imageToShow()
+{
+    if (shownStale_) {
+        shown_ = image();
+        QPainter painter(&shown_);
+        for (const ExitMarker& exit : std::as_const(exits_)) {
+            const QRect part = VisiblePart(exit.TopLeft, ExitMarker::kSize, shown_.size());
+            if (!part.isEmpty())
+                painter.fillRect(part, QColor::fromRgb(kExitMarkerColour));
+        }
+        shownStale_ = false;
+    }
+    return shown_;
+}
+
+bool MapCanvas::inDrawingArea(QPoint widgetPoint) const
+{
+    return contentsRect().contains(widgetPoint);
+}
+
+MapCanvas::Hit MapCanvas::hitAt(QPoint widgetPoint) const
+{
+    if (!inDrawingArea(widgetPoint))
+        return {};
+    const QPoint p = widgetPoint - contentsRect().topLeft();
+    const qsizetype cell = qsizetype(p.y()) * contentsRect().width() + p.x();
+    if (cell >= hitMap_.size())
+        return {};
+    const int32_t value = hitMap_[cell];
+    if (value > 0)
+        return {Hit::Kind::Monster, value};
+    if (value < 0)
+        return {Hit::Kind::Exit, -value};
+    return {};
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (!inDrawingArea(at))
+        return;
+    const Hit hit = hitAt(at);
+    switch (hit.Type) {
+    case Hit::Kind::Monster:
+        emit monsterHovered(hit.Index);
+        break;
+    case Hit::Kind::Exit:
+        emit exitHovered(hit.Index);
+        break;
+    case Hit::Kind::None:
+        emit cursorMoved(at - contentsRect().topLeft());
+        break;
+    }
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const Hit hit = hitAt(event->position().toPoint());
+    pressedExit_ = event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit ? hit.Index : 0;
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Hit hit = hitAt(event->position().toPoint());
+    const int pressed = std::exchange(pressedExit_, 0);
+    // A click is a press and release on the same marker. The handler loads a
+    // map and replaces every marker, this one included, so nothing here may
+    // touch marker state after it.
+    if (event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit && hit.Index == pressed)
+        emit exitClicked(hit.Index);
+}
+
+bool MapCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = hitAt(help->pos());
+        if (hit.Type == Hit::Kind::Exit) {
+            const ExitMarker& marker = exits_[hit.Index - 1];
+            const QRect area(toWidget(marker.TopLeft), QSize(ExitMarker::kSize, ExitMarker::kSize));
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(marker.ToolTip), this, area);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return PictureBox::event(event);
+}
+
+} // namespace mapview

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "scene/map_view.h"
+#include "ui/picture_box.h"
+
+#include <QList>
+
+namespace mapview {
+
+// The map canvas. Marks are drawn into its own image and stay until the next
+// picture. Markers are plain values it paints and hit-tests itself: a map may
+// hold tens of thousands, far more than child widgets can bear. Handlers get
+// a marker's index, counted from 1.
+class MapCanvas : public PictureBox {
+    Q_OBJECT
+public:
+    explicit MapCanvas(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& picture) override;
+    void drawRing(QPoint centre, int radius, QRgb colour);
+    void drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour);
+    void setMonsterMarkers(QList<MonsterMarker> markers);
+    void setExitMarkers(QList<ExitMarker> markers);
+
+    const QList<MonsterMarker>& monsterMarkers() const { return monsters_; }
+    const QList<ExitMarker>& exitMarkers() const { return exits_; }
+    // A point of the drawing area in widget coordinates.
+    QPoint toWidget(QPoint canvasPoint) const { return canvasPoint + contentsRect().topLeft(); }
+
+signals:
+    void monsterHovered(int index);
+    void exitHovered(int index);
+    void exitClicked(int index);
+    void cursorMoved(QPoint canvasPoint);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    const QImage& imageToShow() override;
+
+private:
+    // What lies under a point of the drawing area: the topmost marker.
+    struct Hit {
+        enum class Kind { None, Monster, Exit } Type = Kind::None;
+        int Index = 0;
+    };
+    Hit hitAt(QPoint widgetPoint) const;
+    bool inDrawingArea(QPoint widgetPoint) const;
+    void rebuildHitMap();
+    void markShownStale();
+
+    QList<MonsterMarker> monsters_;
+    QList<ExitMarker> exits_;
+    // One entry per pixel of the drawing area: 0 for none, k for monster
+    // marker k, -k for exit marker k. Exits are entered after monsters and
+    // later markers after earlier ones, so each pixel holds the topmost and a
+    // mouse move costs the same however many markers the map has.
+    QList<int32_t> hitMap_;
+    // The image with the exit squares on top, rebuilt when either changes.
+    QImage shown_;
+    bool shownStale_ = true;
+    int pressedExit_ = 0;
+};
+
+} // namespace mapview
