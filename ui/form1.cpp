@@ -164,8 +164,10 @@ void Form1::Form_Load()
     const QSignalBlocker blockList(list1_);
     file1_->addItems(catalogue.Files);
     list1_->addItems(catalogue.Entries);
-    file1_->setCurrentRow(-1);
-    list1_->setCurrentRow(-1);
+    // A list view makes its first line current when it takes the focus unless
+    // a current line was set explicitly; that would load a map at start-up.
+    file1_->setCurrentIndex(QModelIndex());
+    list1_->setCurrentIndex(QModelIndex());
 }
 
 void Form1::File1_Click(int row)

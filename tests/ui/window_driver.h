@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/form1.h"
+#include "ui/map_canvas.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace mapview {
+
+// Drives a shown main window with input routed like real input: the QWindow
+// overloads of QTest deliver to whatever lies under the pointer.
+class WindowDriver {
+public:
+    explicit WindowDriver(const QString& dataFolder) : form(dataFolder)
+    {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    template <typename T = QWidget>
+    T* control(const char* name) const
+    {
+        return form.findChild<T*>(QString::fromLatin1(name));
+    }
+    QString text(const char* labelName) const { return control<QLabel>(labelName)->text(); }
+
+    // A pixel of the map picture in window coordinates.
+    QPoint onCanvas(QPoint mapPixel) const
+    {
+        return form.canvas()->mapTo(&form, form.canvas()->toWidget(mapPixel));
+    }
+    void moveTo(QPoint mapPixel) { QTest::mouseMove(form.windowHandle(), onCanvas(mapPixel)); }
+    void clickAt(QPoint mapPixel) { QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, onCanvas(mapPixel)); }
+    // What the canvas shows on screen, markers included, in map pixels.
+    QImage canvasOnScreen()
+    {
+        MapCanvas* canvas = form.canvas();
+        return canvas->grab(canvas->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    Form1 form;
+};
+
+} // namespace mapview
