@@ -1,0 +1,210 @@
+#include "scene/hover_texts.h"
+#include "tests/support/test_world.h"
+#include "tests/ui/window_driver.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "ui/item_picture_view.h"
+
+using namespace mapview;
+
+namespace {
+
+constexpr QRgb kRed = 0xffff0000;
+
+// Map 1: three exits, the first needing item 5, the second level 15, the
+// third nothing; map 12 beyond the first, whose exit 1 leads back.
+void AddTravelMaps(const TestWorld& world)
+{
+    world.addMap(1, {.Picture = GradientPicture(200, 150),
+                     .Title = QStringLiteral("Деревня"),
+                     .Monsters = QList<MonsterEntry>{Monster(0, 100, 100, 1), Monster(1, 120, 100, 2), Monster(2, 140, 100, 3)},
+                     .Exits = QList<ExitEntry>{Exit(10, 20, 12, 30, 40, 5, 0), Exit(50, 20, 1, 60, 70, 0, 15),
+                                               Exit(90, 20, 12, 33, 44, -1, -1)}});
+    world.addMap(12, {.Picture = GradientPicture(100, 100),
+                      .Title = QStringLiteral("Лес"),
+                      .Exits = QList<ExitEntry>{Exit(70, 70, 1, 12, 22, 2, 0)}});
+    QList<ItemSpec> items;
+    for (int i = 1; i <= 6; ++i)
+        items.append({QStringLiteral("Предмет %1").arg(i), QStringLiteral("Описание предмета %1").arg(i), uint8_t(10 + i)});
+    world.writeItems(items);
+    QImage key(16, 16, QImage::Format_RGB32);
+    key.fill(Qt::yellow);
+    world.writeItemPicture(15, key);
+}
+
+QPoint MarkerPixel(const ExitEntry& exit, int step = 0)
+{
+    return QPoint(exit.X + step % 5, exit.Y + (step / 5) % 5);
+}
+
+} // namespace
+
+class TestExitTravel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void itemDatabaseIsReadOncePerMarkerEntered();
+    void exitPanel_data();
+    void exitPanel();
+    void monsterHoverShowsItsOwnRecord();
+    void clickTravelsAndMarksTheArrival();
+    void clickOnExitToTheSameMapReloadsIt();
+    void sameIndexOnTheNewMapUpdatesThePanel();
+};
+
+void TestExitTravel::itemDatabaseIsReadOncePerMarkerEntered()
+{
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(200, 100),
+                     .Exits = QList<ExitEntry>{Exit(10, 10, 1), Exit(30, 10, 1, 0, 0, 2), Exit(60, 10, 1, 0, 0, 3)}});
+    world.writeItems({{QStringLiteral("a"), {}, 1}, {QStringLiteral("b"), {}, 2}, {QStringLiteral("c"), {}, 3}});
+    WindowDriver window(world.maps());
+    QList<int> reads;
+    window.form.setItemReader([&](const QString& path, int16_t item) {
+        reads.append(item);
+        return ReadItemRecord(path, item);
+    });
+    window.form.loadMap(1, 0);
+
+    for (int step = 0; step < 10; ++step)
+        window.moveTo(QPoint(30 + step % 5, 10 + step / 5));
+    QCOMPARE(reads, QList<int>{2});
+    window.moveTo({100, 50}); // off the marker: the panel keeps its item
+    window.moveTo({31, 11});
+    QCOMPARE(reads, QList<int>{2});
+    window.moveTo({62, 12});
+    window.moveTo({32, 12});
+    QCOMPARE(reads, (QList<int>{2, 3, 2}));
+    QCOMPARE(window.text("Label21"), QStringLiteral("b"));
+}
+
+void TestExitTravel::exitPanel_data()
+{
+    QTest::addColumn<int>("marker");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("picture");  // below the item folder; empty: nothing
+    QTest::addColumn<bool>("databasePath"); // Label24 shows the path (from this or an earlier lookup)
+    QTest::addColumn<QString>("level");
+    QTest::newRow("item 5, no level") << 1 << QStringLiteral("Предмет 5") << QStringLiteral("Описание предмета 5")
+                                      << QStringLiteral("15.bmp000.png") << true
+                                      << QStringLiteral("По уровню нет ограничений");
+    QTest::newRow("no item, level 15") << 2 << QString() << QString() << QString() << false
+                                       << QStringLiteral("Ограничение по уровню!!! <15lvl");
+    QTest::newRow("-1 and -1") << 3 << QString() << QString() << QString() << false
+                               << QStringLiteral("По уровню нет ограничений");
+}
+
+void TestExitTravel::exitPanel()
+{
+    QFETCH(int, marker);
+    QFETCH(QString, name);
+    QFETCH(QString, info);
+    QFETCH(QString, picture);
+    QFETCH(bool, databasePath);
+    QFETCH(QString, level);
+    TestWorld world;
+    AddTravelMaps(world);
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    auto* wb = window.control<ItemPictureView>("wb");
+
+    window.moveTo(MarkerPixel(window.form.state().Exits[marker]));
+
+    QCOMPARE(window.text("Label21"), name);
+    QCOMPARE(window.text("Label22"), info);
+    QCOMPARE(wb->address(), picture.isEmpty() ? QString() : world.itemFolder() + QLatin1Char('/') + picture);
+    QCOMPARE(wb->pixmap().isNull(), picture.isEmpty());
+    QCOMPARE(window.text("Label24"), databasePath ? world.itemFolder() + QStringLiteral("/items.dat") : QString());
+    QCOMPARE(window.control<QLineEdit>("Text2")->text(), level);
+
+    // The item's fields carry NUL filler; the labels show the text alone.
+    if (!name.isEmpty()) {
+        QVERIFY(!window.text("Label21").contains(QChar(0)));
+        QCOMPARE(window.control<QLabel>("Label21")->textFormat(), Qt::PlainText);
+    }
+}
+
+void TestExitTravel::monsterHoverShowsItsOwnRecord()
+{
+    TestWorld world;
+    QList<MonsterEntry> monsters;
+    for (int i = 0; i < 150; ++i)
+        monsters.append(Monster(int16_t(i % 20), int16_t(10 + (i % 30) * 12), int16_t(10 + (i / 30) * 12), int16_t(i)));
+    world.addMap(1, {.Picture = GradientPicture(380, 80), .Monsters = monsters});
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    const auto lines = [](const MonsterEntry& m) { return MonsterInfoText(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+
+    for (int record : {0, 2, 101, 149}) {
+        window.moveTo(QPoint(monsters[record].X + 1, monsters[record].Y - 2));
+        QCOMPARE(window.text("Label25"), lines(monsters[record]));
+    }
+    // Leaving the marker or loading another map keeps the text.
+    window.moveTo({5, 75});
+    QCOMPARE(window.text("Label25"), lines(monsters[149]));
+}
+
+void TestExitTravel::clickTravelsAndMarksTheArrival()
+{
+    TestWorld world;
+    AddTravelMaps(world);
+    WindowDriver window(world.maps());
+    window.control<QListWidget>("File1")->setCurrentRow(0);
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня")));
+    window.moveTo(MarkerPixel(window.form.state().Exits[3]));
+    const QString panel = window.text("Label21");
+
+    window.clickAt(MarkerPixel(window.form.state().Exits[3], 7));
+
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
+    const QImage& canvas = window.form.canvas()->image();
+    for (int r : {2, 3, 4})
+        QCOMPARE(canvas.pixel(33 + r, 44), kRed); // the third exit's arrival point
+    QCOMPARE(canvas.pixel(33, 44), qRgb(33, 44, 100));
+    QCOMPARE(window.form.state().Exits.size(), 2);
+    QCOMPARE(window.form.canvas()->exitMarkers().size(), 1);
+    QCOMPARE(window.text("Label21"), panel); // a load leaves the panel alone
+    QCOMPARE(window.control<QListWidget>("File1")->currentRow(), 0);
+
+    // The old marker's place reacts no more; the new map's marker does.
+    window.moveTo(MarkerPixel(Exit(90, 20, 0)));
+    QCOMPARE(window.text("Label13"), QStringLiteral("90:20"));
+    window.moveTo({71, 71});
+    QCOMPARE(window.text("Label21"), QStringLiteral("Предмет 2"));
+}
+
+void TestExitTravel::clickOnExitToTheSameMapReloadsIt()
+{
+    TestWorld world;
+    AddTravelMaps(world);
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    window.clickAt(MarkerPixel(window.form.state().Exits[2])); // leads to map 1 itself
+    const QImage& canvas = window.form.canvas()->image();
+    QCOMPARE(canvas.pixel(64, 70), kRed);
+    QCOMPARE(window.form.state().Exits.size(), 4);
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня, Мобов 3")));
+}
+
+void TestExitTravel::sameIndexOnTheNewMapUpdatesThePanel()
+{
+    TestWorld world;
+    AddTravelMaps(world);
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    window.moveTo(MarkerPixel(window.form.state().Exits[1]));
+    QCOMPARE(window.text("Label21"), QStringLiteral("Предмет 5"));
+    window.clickAt(MarkerPixel(window.form.state().Exits[1]));
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
+
+    // Marker 1 of the new map is another exit: it must show its own item.
+    window.moveTo({72, 72});
+    QCOMPARE(window.text("Label21"), QStringLiteral("Предмет 2"));
+    QCOMPARE(window.control<QLineEdit>("Text2")->text(), QStringLiteral("По уровню нет ограничений"));
+}
+
+QTEST_MAIN(TestExitTravel)
+#include "test_exit_travel.moc"
