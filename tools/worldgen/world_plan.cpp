@@ -1,0 +1,143 @@
+#include "tools/worldgen/world_plan.h"
+
+namespace mapview {
+
+namespace {
+
+// Item numbers the exits ask for; they index the item table below.
+constexpr int16_t kCastleKey = 1;
+constexpr int16_t kTorch = 2;
+constexpr int16_t kAmulet = 3;
+constexpr int16_t kWarmCloak = 9;
+constexpr int16_t kPickaxe = 10;
+
+using B = BitmapVariant;
+using L = PortalLook;
+
+QList<MapDesign> MapTable()
+{
+    return {
+        {1, QStringLiteral("Деревня"), {389, 301}, B::Rgb24BottomUp, Scenery::Village, 1,
+            14, {1, 15, 14, 6}, {10}, 3, 6, true,
+            {{"west", {6, 176}, {22, 176}, L::RoadEnd},
+                {"east", {372, 118}, {356, 120}, L::RoadEnd},
+                {"north", {214, 6}, {214, 22}, L::RoadEnd},
+                {"south", {160, 294}, {160, 278}, L::RoadEnd}}},
+        {2, QStringLiteral("Тёмный лес"), {389, 301}, B::Rgb24TopDown, Scenery::Forest, 3,
+            150, {11, 12, 3, 0, 6, 7, 14, 8}, {7, 8}, 4, 8, true,
+            {{"west", {6, 150}, {22, 150}, L::RoadEnd},
+                {"south", {300, 294}, {300, 278}, L::RoadEnd},
+                {"cave", {334, 44}, {334, 64}, L::CaveMouth}}},
+        {3, QStringLiteral("Замок"), {800, 600}, B::Rgb32, Scenery::Castle, 6,
+            48, {1, 15, 9, 13}, {10, 9, 13}, 12, 7, true,
+            {{"west", {6, 170}, {22, 170}, L::RoadEnd},
+                {"stairs", {232, 196}, {232, 216}, L::StairsDown}}},
+        {-3, QStringLiteral("Подземелье"), {389, 301}, B::Paletted8, Scenery::Dungeon, 10,
+            36, {4, 5, 17, 25}, {17, 16}, 4, 9, true,
+            {{"stairs", {40, 42}, {40, 62}, L::StairsUp},
+                {"catacomb", {350, 262}, {350, 242}, L::StairsUp}}},
+        {4, QStringLiteral("Болото"), {360, 280}, B::Rgb24BottomUp, Scenery::Swamp, 4,
+            30, {4, 11, 12, 8}, {8}, 1, std::nullopt, true,
+            {{"north", {120, 6}, {120, 22}, L::RoadEnd},
+                {"east", {354, 200}, {338, 200}, L::RoadEnd}}},
+        {5, QStringLiteral("Озеро"), {389, 301}, B::Rgb32, Scenery::Lake, 2,
+            std::nullopt, {}, {}, 0, 3, true,
+            {{"north", {60, 6}, {60, 22}, L::RoadEnd},
+                {"east", {372, 70}, {356, 72}, L::RoadEnd}}},
+        {6, QStringLiteral("Снежные горы"), {400, 320}, B::Rgb24TopDown, Scenery::Snowfield, 12,
+            28, {2, 7, 19, 0}, {19}, 2, 4, true,
+            {{"south", {120, 292}, {120, 276}, L::RoadEnd},
+                {"cave", {48, 74}, {48, 94}, L::CaveMouth}}},
+        {7, QStringLiteral("Пещера"), {300, 200}, B::Paletted8, Scenery::Cave, 8,
+            18, {6, 2, 19, 18, 25}, {18}, 2, 3, true,
+            {{"west", {8, 110}, {24, 110}, L::Daylight},
+                {"east", {290, 50}, {274, 52}, L::Daylight}}},
+        {9, QStringLiteral("Остров"), {389, 301}, B::Rgb24BottomUp, Scenery::Island, 5,
+            24, {3, 11, 1, 14}, {3}, 2, 5, false, {}},
+        {10, QStringLiteral("Кладбище"), {389, 301}, B::Rgb24TopDown, Scenery::Graveyard, 7,
+            32, {17, 4, 5, 15}, {17}, 3, 6, true,
+            {{"east", {372, 150}, {356, 150}, L::RoadEnd},
+                {"south", {200, 294}, {200, 278}, L::RoadEnd},
+                {"crypt", {92, 66}, {92, 86}, L::StairsDown}}},
+    };
+}
+
+QList<Link> LinkTable()
+{
+    return {
+        {1, "east", 2, "west", {}, {}},
+        {1, "north", 3, "west", {0, 5}, {}},
+        {1, "south", 5, "north", {}, {}},
+        {1, "west", 10, "east", {0, 3}, {}},
+        {2, "south", 4, "north", {}, {0, 4}},
+        {2, "cave", 7, "west", {kTorch, 0}, {}},
+        {3, "stairs", -3, "stairs", {kCastleKey, 10}, {}},
+        {5, "east", 6, "south", {kWarmCloak, 12}, {}},
+        {6, "cave", 7, "east", {0, 15}, {kPickaxe, 0}},
+        {4, "east", 10, "south", {kAmulet, 0}, {kAmulet, 6}},
+        {10, "crypt", -3, "catacomb", {kTorch, 8}, {}},
+    };
+}
+
+QList<ItemDesign> ItemTable()
+{
+    return {
+        {QStringLiteral("Ключ от замка"), QStringLiteral("Тяжёлый железный ключ. Отпирает дверь в подземелье под замком."), 11, ItemLook::Key},
+        {QStringLiteral("Факел"), QStringLiteral("Смоляной факел. Без него в пещерах и склепах не видно ни зги."), 12, ItemLook::Torch},
+        {QStringLiteral("Амулет"), QStringLiteral("Серебряный амулет с лунным камнем. Оберегает от нежити на болотах и кладбищах."), 17, ItemLook::Amulet},
+        {QStringLiteral("Меч стражника"), QStringLiteral("Прямой стальной меч с гардой. Урон +12."), 21, ItemLook::Sword},
+        {QStringLiteral("Дубовый щит"), QStringLiteral("Круглый щит, окованный железом. Защита +8."), 22, ItemLook::Shield},
+        {QStringLiteral("Зелье здоровья"), QStringLiteral("Красное зелье в склянке. Восстанавливает 50 единиц здоровья."), 30, ItemLook::HealingPotion},
+        {QStringLiteral("Зелье маны"), QStringLiteral("Синее зелье в склянке. Восстанавливает 40 единиц маны."), 31, ItemLook::ManaPotion},
+        {QStringLiteral("Свиток телепорта"), QStringLiteral("Старый пергамент с печатью. Переносит владельца в деревню."), 40, ItemLook::Scroll},
+        {QStringLiteral("Тёплый плащ"), QStringLiteral("Шерстяной плащ с меховым воротом. Без него в горах замёрзнешь."), 45, ItemLook::Cloak},
+        {QStringLiteral("Кирка"), QStringLiteral("Кирка рудокопа. Ею можно расчистить завал в пещере."), 50, ItemLook::Pickaxe},
+        {QStringLiteral("Кольцо силы"), QStringLiteral("Золотое кольцо с рубином. Сила +3."), 60, ItemLook::Ring},
+        {QStringLiteral("Охотничий лук"), QStringLiteral("Тисовый лук с тетивой из жил. Дальность стрельбы 8."), 200, ItemLook::Bow},
+    };
+}
+
+} // namespace
+
+WorldPlan::WorldPlan() : maps_(MapTable()), links_(LinkTable()), items_(ItemTable()) {}
+
+const MapDesign* WorldPlan::map(MapNumber n) const
+{
+    for (const MapDesign& design : maps_) {
+        if (design.Number == n)
+            return &design;
+    }
+    return nullptr;
+}
+
+const Portal* WorldPlan::portal(MapNumber n, const QString& name) const
+{
+    if (const MapDesign* design = map(n)) {
+        for (const Portal& portal : design->Portals) {
+            if (portal.Name == name)
+                return &portal;
+        }
+    }
+    return nullptr;
+}
+
+QList<ExitEntry> WorldPlan::exitsOf(MapNumber n) const
+{
+    QList<ExitEntry> exits;
+    const auto add = [&](const Portal* from, MapNumber to, const Portal* arrival, const Requirement& needs) {
+        if (!from || !arrival)
+            return;
+        // The marker is 5 pixels square with its corner at (X, Y): centre it.
+        exits.append({int16_t(from->At.x() - 2), int16_t(from->At.y() - 2), int16_t(arrival->Arrival.x()),
+            int16_t(arrival->Arrival.y()), to, needs.Item, needs.Level});
+    };
+    for (const Link& link : links_) {
+        if (link.From == n)
+            add(portal(n, link.FromPortal), link.To, portal(link.To, link.ToPortal), link.There);
+        if (link.To == n)
+            add(portal(n, link.ToPortal), link.From, portal(link.From, link.FromPortal), link.Back);
+    }
+    return exits;
+}
+
+} // namespace mapview
