@@ -2,23 +2,54 @@
 
 #include "data/map_title.h"
 
-#include <QDir>
+#include <QDirIterator>
+
+#include <algorithm>
+#include <vector>
 
 namespace mapview {
 
 QStringList ListMapPictureFiles(const QString& dataFolder)
 {
-    QDir folder(dataFolder);
-    folder.setNameFilters({QStringLiteral("*.full")});
-    folder.setFilter(QDir::Files | QDir::Hidden);
-    folder.setSorting(QDir::Name | QDir::IgnoreCase);
-    return folder.entryList();
+    // QDir sorts the same way (lower-case names, compared as text) but with
+    // file information behind every comparison, which costs a game folder of
+    // thousands of maps more than reading the titles does.
+    struct Name {
+        QString Key;
+        QString Text;
+    };
+    std::vector<Name> names;
+    // The suffix is checked here: a name filter would run a regular
+    // expression over every name in the folder.
+    QDirIterator folder(dataFolder, QDir::Files | QDir::Hidden);
+    while (folder.hasNext()) {
+        QString name = folder.nextFileInfo().fileName();
+        if (name.endsWith(QLatin1String(".full"), Qt::CaseInsensitive))
+            names.push_back({name.toLower(), std::move(name)});
+    }
+    // Names that differ only in case keep a fixed order among themselves.
+    std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
+        const int byKey = a.Key.compare(b.Key);
+        return byKey != 0 ? byKey < 0 : a.Text < b.Text;
+    });
+    QStringList files;
+    files.reserve(qsizetype(names.size()));
+    for (Name& name : names)
+        files.append(std::move(name.Text));
+    return files;
 }
 
 QString CatalogueEntry(const QString& title, const QString& pictureFileName)
 {
-    const QString number = pictureFileName.section(QLatin1Char('.'), 0, 0);
-    return title + QLatin1Char('(') + number + QLatin1Char(')');
+    const qsizetype dot = pictureFileName.indexOf(QLatin1Char('.'));
+    const QStringView number = dot < 0 ? QStringView(pictureFileName) : QStringView(pictureFileName).first(dot);
+    QString entry;
+    entry.reserve(title.size() + number.size() + 2);
+    entry += title;
+    entry += QLatin1Char('(');
+    entry += number;
+    entry += QLatin1Char(')');
+    return entry;
 }
 
 MapCatalogue BuildMapCatalogue(const QString& dataFolder)

@@ -1,0 +1,333 @@
+// The viewer's costs that a user feels, each next to a floor measured in the
+// same run: a map load with its first paint against decoding the bare bitmap,
+// start-up against reading every title, and one hover event on a crowded map
+// against the same on a map of 100 markers. The ratios are printed last.
+
+#include "bench/bench_world.h"
+#include "ui/form1.h"
+#include "ui/map_canvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace mapview;
+using namespace mapview::bench;
+
+namespace {
+
+constexpr int kCatalogueMaps = 10000;
+
+// Test data is written once, on first use, so a filtered run only pays for
+// what it measures.
+struct LoadWorld {
+    QTemporaryDir dir;
+    QByteArray typicalBitmap; // complete files, signature included
+    QByteArray largestBitmap;
+    int hundredMonsters = 0, hundredExits = 0;
+    int largestMonsters = 0, largestExits = 0;
+
+    LoadWorld()
+    {
+        typicalBitmap = "BM" + WriteMap(dir.path(), kTypicalMap, TypicalMap());
+        const MapContents largest = LargestMap();
+        largestMonsters = int(largest.Monsters.size());
+        largestExits = int(largest.Exits.size());
+        largestBitmap = "BM" + WriteMap(dir.path(), kLargestMap, largest);
+        const MapContents hundred = HundredMarkerMap();
+        hundredMonsters = int(hundred.Monsters.size());
+        hundredExits = int(hundred.Exits.size());
+        WriteMap(dir.path(), kHundredMarkerMap, hundred);
+    }
+};
+
+LoadWorld& Loads()
+{
+    static LoadWorld world;
+    return world;
+}
+
+struct CatalogueWorld {
+    QTemporaryDir dir;
+    std::vector<std::string> titlePaths;
+
+    CatalogueWorld()
+    {
+        for (const QString& path : WriteCatalogueFolder(dir.path(), kCatalogueMaps))
+            titlePaths.push_back(QFile::encodeName(path).toStdString());
+    }
+};
+
+CatalogueWorld& Catalogue()
+{
+    static CatalogueWorld world;
+    return world;
+}
+
+// The window as the user has it: shown, with everything it asked for done.
+std::unique_ptr<Form1> ShownWindow(const QString& folder)
+{
+    auto form = std::make_unique<Form1>(folder);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+// Minor page faults so far. On these virtual machines a fault costs several
+// microseconds, so fresh memory taken per load shows in the time.
+long PageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void CountFaults(benchmark::State& state, long before)
+{
+    state.counters["faults"] = benchmark::Counter(double(PageFaults() - before), benchmark::Counter::kAvgIterations);
+}
+
+// ---- Map load -------------------------------------------------------------
+
+void DecodeFloor(benchmark::State& state, const QByteArray& bitmap)
+{
+    const long faults = PageFaults();
+    for (auto _ : state) {
+        QImage image;
+        benchmark::DoNotOptimize(image.loadFromData(bitmap, "BMP"));
+        if (image.isNull())
+            state.SkipWithError("the bitmap does not decode");
+    }
+    CountFaults(state, faults);
+}
+
+// The whole load and then the canvas painted at once, through the widget's
+// paint event into the window's backing store, as the first frame after a
+// choice in the map list is painted.
+void LoadAndFirstPaint(benchmark::State& state, MapNumber n)
+{
+    const auto form = ShownWindow(Loads().dir.path());
+    MapCanvas* canvas = form->canvas();
+    form->loadMap(n, 0); // fonts, style and backing store are made once per run
+    canvas->repaint();
+    QCoreApplication::processEvents();
+    if (canvas->monsterMarkers().isEmpty())
+        state.SkipWithError("the map did not load");
+    const long faults = PageFaults();
+    for (auto _ : state) {
+        form->loadMap(n, 0);
+        canvas->repaint();
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // the labels' repaints, not measured
+        state.ResumeTiming();
+    }
+    CountFaults(state, faults);
+}
+
+// ---- Start-up ---------------------------------------------------------------
+
+// The least any catalogue must do: open each title file and read its field.
+void TitleReadFloor(benchmark::State& state)
+{
+    const std::vector<std::string>& paths = Catalogue().titlePaths;
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            char field[30];
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || ::fstat(fd, &info) != 0 || ::pread(fd, field, sizeof field, info.st_size - 60) != 30)
+                state.SkipWithError("a title file cannot be read");
+            benchmark::DoNotOptimize(field);
+            ::close(fd);
+        }
+    }
+}
+
+// The constructor lists the folder, reads every title and fills both lists.
+void StartUp(benchmark::State& state)
+{
+    const QString folder = Catalogue().dir.path();
+    std::optional<Form1> form;
+    for (auto _ : state) {
+        form.emplace(folder);
+        state.PauseTiming();
+        form.reset(); // closing is not start-up
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// ---- Hover ------------------------------------------------------------------
+
+void SendMove(QWidget* target, QPoint widgetPoint)
+{
+    const QPointF local(widgetPoint);
+    QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+}
+
+enum class HoverTarget { Monster, Exit };
+
+// One mouse-move event over a marker. Over monsters the pointer goes back
+// and forth between two of them, so every event builds and sets a new text;
+// over an exit it moves inside the square that is already hovered, so the
+// item database is not read.
+void Hover(benchmark::State& state, MapNumber n, HoverTarget target)
+{
+    const auto form = ShownWindow(Loads().dir.path());
+    form->loadMap(n, 0);
+    QCoreApplication::processEvents();
+    MapCanvas* canvas = form->canvas();
+    const auto* info = form->findChild<QLabel*>(QStringLiteral("Label25"));
+
+    int lastMonster = 0, lastExit = 0;
+    QObject::connect(canvas, &MapCanvas::monsterHovered, [&](int index) { lastMonster = index; });
+    QObject::connect(canvas, &MapCanvas::exitHovered, [&](int index) { lastExit = index; });
+
+    const bool largest = n == kLargestMap;
+    const int monsters = largest ? Loads().largestMonsters : Loads().hundredMonsters;
+    const int exits = largest ? Loads().largestExits : Loads().hundredExits;
+    QPoint points[2];
+    if (target == HoverTarget::Monster) {
+        points[0] = canvas->toWidget(kHoverMonsterA);
+        points[1] = canvas->toWidget(kHoverMonsterB);
+        SendMove(canvas, points[0]);
+        const QString first = info->text();
+        SendMove(canvas, points[1]);
+        if (lastMonster != monsters || info->text() == first)
+            state.SkipWithError("the pointer is not over the intended monsters");
+    } else {
+        points[0] = canvas->toWidget(kHoverExit + QPoint(1, 1));
+        points[1] = canvas->toWidget(kHoverExit + QPoint(3, 3));
+        SendMove(canvas, points[0]);
+        if (lastExit != exits || form->state().HoveredExit != exits)
+            state.SkipWithError("the pointer is not over the intended exit");
+    }
+    state.counters["markers"] = monsters + exits;
+
+    int i = 0;
+    for (auto _ : state) {
+        SendMove(canvas, points[i]);
+        i ^= 1;
+    }
+    QCoreApplication::processEvents();
+}
+
+// ---- Ratios -----------------------------------------------------------------
+
+// Shows the runs as usual and keeps each run's time per iteration, so the
+// ratios can be printed once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    struct Times {
+        double Real = 0, Cpu = 0; // seconds per iteration
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // With repetitions the median stands for the benchmark.
+            const std::string name = run.run_type == Run::RT_Aggregate ? run.run_name.str() : run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate || !times_.count(name))
+                times_[name] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
+        }
+    }
+
+    void PrintRatio(const char* what, const std::string& measured, const std::string& floor, double target) const
+    {
+        const auto m = times_.find(measured);
+        const auto f = times_.find(floor);
+        if (m == times_.end() || f == times_.end())
+            return;
+        const double real = m->second.Real / f->second.Real;
+        const double cpu = m->second.Cpu / f->second.Cpu;
+        std::printf("%-52s %6.2fx  (cpu %5.2fx)  target <= %.1fx  %s\n", what, real, cpu, target,
+                    real <= target ? "met" : "MISSED");
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nratios (wall-clock time per iteration, measured over floor)\n");
+        PrintRatio("typical map: load + first paint / bare decode", "map_load/typical/load_and_first_paint",
+                   "map_load/typical/floor_decode", 1.5);
+        PrintRatio("largest map: load + first paint / bare decode", "map_load/largest/load_and_first_paint",
+                   "map_load/largest/floor_decode", 4.0);
+        PrintRatio("start-up: Form1 on 10000 maps / title reads", "start_up/form1_constructor",
+                   "start_up/floor_title_reads", 2.0);
+        PrintRatio("hover monster: largest map / 100 markers", "hover/monster/largest", "hover/monster/100_markers",
+                   2.0);
+        PrintRatio("hover exit: largest map / 100 markers", "hover/exit/largest", "hover/exit/100_markers", 2.0);
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, Times> times_;
+};
+
+void RegisterAll()
+{
+    using benchmark::RegisterBenchmark;
+    const auto ms = benchmark::kMillisecond;
+    const auto us = benchmark::kMicrosecond;
+    RegisterBenchmark("map_load/typical/floor_decode",
+                      [](benchmark::State& s) { DecodeFloor(s, Loads().typicalBitmap); })->Unit(ms);
+    RegisterBenchmark("map_load/typical/load_and_first_paint",
+                      [](benchmark::State& s) { LoadAndFirstPaint(s, kTypicalMap); })->Unit(ms);
+    RegisterBenchmark("map_load/largest/floor_decode",
+                      [](benchmark::State& s) { DecodeFloor(s, Loads().largestBitmap); })->Unit(ms);
+    RegisterBenchmark("map_load/largest/load_and_first_paint",
+                      [](benchmark::State& s) { LoadAndFirstPaint(s, kLargestMap); })->Unit(ms);
+    RegisterBenchmark("start_up/floor_title_reads", TitleReadFloor)->Unit(ms);
+    RegisterBenchmark("start_up/form1_constructor", StartUp)->Unit(ms);
+    RegisterBenchmark("hover/monster/100_markers",
+                      [](benchmark::State& s) { Hover(s, kHundredMarkerMap, HoverTarget::Monster); })->Unit(us);
+    RegisterBenchmark("hover/monster/largest",
+                      [](benchmark::State& s) { Hover(s, kLargestMap, HoverTarget::Monster); })->Unit(us);
+    RegisterBenchmark("hover/exit/100_markers",
+                      [](benchmark::State& s) { Hover(s, kHundredMarkerMap, HoverTarget::Exit); })->Unit(us);
+    RegisterBenchmark("hover/exit/largest",
+                      [](benchmark::State& s) { Hover(s, kLargestMap, HoverTarget::Exit); })->Unit(us);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RegisterAll();
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

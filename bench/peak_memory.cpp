@@ -1,0 +1,93 @@
+// Peak resident memory of the viewer with the largest map a game file can
+// describe. The map is written by this program, then a child process that
+// does nothing but open the window and load it is measured, so writing the
+// test data does not count.
+//
+//   mapview_peak_memory            writes the map, runs the child, prints
+//   mapview_peak_memory --measure FOLDER
+
+#include "bench/bench_world.h"
+#include "ui/form1.h"
+#include "ui/map_canvas.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace mapview;
+using namespace mapview::bench;
+
+namespace {
+
+constexpr double kTargetMb = 150;
+
+// A line of /proc/self/status in MB: VmHWM is the peak, VmRSS the present.
+double StatusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void Report(const char* stage)
+{
+    std::printf("%-34s peak %6.1f MB   now %6.1f MB\n", stage, StatusMb("VmHWM"), StatusMb("VmRSS"));
+}
+
+int Measure(int argc, char* argv[], const QString& folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Report("application");
+    Form1 form(folder);
+    form.show();
+    form.canvas()->repaint();
+    QCoreApplication::processEvents();
+    Report("window shown");
+    form.loadMap(kLargestMap, 0);
+    form.canvas()->repaint();
+    QCoreApplication::processEvents();
+    Report("largest map loaded and painted");
+    const double peak = StatusMb("VmHWM");
+    form.loadMap(kLargestMap, 0); // the previous map's buffers are still held while the next is read
+    form.canvas()->repaint();
+    QCoreApplication::processEvents();
+    Report("loaded again");
+    const double peakAgain = StatusMb("VmHWM");
+    std::printf("peak resident memory with the largest map: %.1f MB, %.1f MB after loading it again "
+                "(target < %.0f MB) %s\n",
+                peak, peakAgain, kTargetMb, peakAgain < kTargetMb ? "met" : "MISSED");
+    return form.canvas()->monsterMarkers().isEmpty() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--measure") == 0)
+        return Measure(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    WriteMap(dir.path(), kLargestMap, LargestMap());
+    std::printf("largest map: 2048 x 2048 24-bit picture, 32767 monsters, exits and hidden objects\n");
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), dir.path()});
+    if (!child.waitForFinished(120000))
+        return 1;
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+}
