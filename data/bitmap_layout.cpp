@@ -2,7 +2,8 @@
 
 #include "data/byte_reader.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <optional>
 
 namespace mapview {
 
@@ -13,10 +14,71 @@ namespace {
 constexpr qint64 kMissingSignature = 2;
 constexpr qint64 kPixelOffsetField = 10;
 constexpr qint64 kInfoHeader = 14;
+
+// The header sizes the decoder reads. The old OS/2 header has 16-bit
+// dimensions and 3-byte palette entries; from 108 bytes on the colour masks
+// are part of the header. The decoder refuses every other size.
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kOs2InfoHeaderSize = 64;
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
+constexpr qint64 kColourMaskBytes = 12;
 
-enum Compression : uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+enum Compression : uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+struct Header {
+    int64_t Width = 0;
+    int64_t Height = 0; // negative: stored top-down
+    int Planes = 0;
+    int Bits = 0;
+    uint32_t Compression = Rgb;
+    uint32_t ColoursUsed = 0;
+    qint64 PaletteEntrySize = 4;
+};
+
+std::optional<Header> ReadHeader(const ByteReader& file, uint32_t headerSize)
+{
+    const auto at = [](qint64 bitmapOffset) { return bitmapOffset - kMissingSignature; };
+    const auto u16 = [&](qint64 bitmapOffset) -> std::optional<int> {
+        const auto v = file.int16At(at(bitmapOffset));
+        return v ? std::optional<int>(static_cast<uint16_t>(*v)) : std::nullopt;
+    };
+    Header header;
+    if (headerSize == kCoreHeaderSize) {
+        // The decoder takes these dimensions as signed, like the larger headers.
+        const auto w = file.int16At(at(kInfoHeader + 4));
+        const auto h = file.int16At(at(kInfoHeader + 6));
+        const auto planes = u16(kInfoHeader + 8);
+        const auto bits = u16(kInfoHeader + 10);
+        if (!w || !h || !planes || !bits)
+            return std::nullopt;
+        header.Width = *w;
+        header.Height = *h;
+        header.Planes = *planes;
+        header.Bits = *bits;
+        header.PaletteEntrySize = 3;
+        return header;
+    }
+    if (headerSize != kInfoHeaderSize && headerSize != kOs2InfoHeaderSize && headerSize != kV4HeaderSize &&
+        headerSize != kV5HeaderSize)
+        return std::nullopt;
+    const auto w = file.int32At(at(kInfoHeader + 4));
+    const auto h = file.int32At(at(kInfoHeader + 8));
+    const auto planes = u16(kInfoHeader + 12);
+    const auto bits = u16(kInfoHeader + 14);
+    const auto compression = file.uint32At(at(kInfoHeader + 16));
+    const auto coloursUsed = file.uint32At(at(kInfoHeader + 32));
+    if (!w || !h || !planes || !bits || !compression || !coloursUsed)
+        return std::nullopt;
+    header.Width = *w;
+    header.Height = *h;
+    header.Planes = *planes;
+    header.Bits = *bits;
+    header.Compression = *compression;
+    header.ColoursUsed = *coloursUsed;
+    return header;
+}
 
 bool IsKnownDepth(int bits)
 {
@@ -28,64 +90,57 @@ bool IsKnownDepth(int bits)
 BitmapLayout InspectMapPicture(QByteArrayView mapFileBytes)
 {
     const ByteReader file(mapFileBytes);
-    const auto at = [](qint64 bitmapOffset) { return bitmapOffset - kMissingSignature; };
     const qint64 bitmapSize = mapFileBytes.size() + kMissingSignature;
 
     BitmapLayout layout;
-    const auto pixelOffset = file.uint32At(at(kPixelOffsetField));
-    const auto headerSize = file.uint32At(at(kInfoHeader));
+    const auto pixelOffset = file.uint32At(kPixelOffsetField - kMissingSignature);
+    const auto headerSize = file.uint32At(kInfoHeader - kMissingSignature);
     if (!pixelOffset || !headerSize)
         return layout;
-
-    int64_t width = 0;
-    int64_t height = 0;
-    int bits = 0;
-    uint32_t compression = Rgb;
-    if (*headerSize == kCoreHeaderSize) {
-        const auto w = file.int16At(at(kInfoHeader + 4));
-        const auto h = file.int16At(at(kInfoHeader + 6));
-        const auto b = file.int16At(at(kInfoHeader + 10));
-        if (!w || !h || !b)
-            return layout;
-        width = static_cast<uint16_t>(*w);
-        height = static_cast<uint16_t>(*h);
-        bits = *b;
-    } else if (*headerSize >= kInfoHeaderSize) {
-        const auto w = file.int32At(at(kInfoHeader + 4));
-        const auto h = file.int32At(at(kInfoHeader + 8));
-        const auto b = file.int16At(at(kInfoHeader + 14));
-        const auto c = file.uint32At(at(kInfoHeader + 16));
-        if (!w || !h || !b || !c)
-            return layout;
-        width = *w;
-        height = *h;
-        bits = *b;
-        compression = *c;
-    } else {
+    const auto header = ReadHeader(file, *headerSize);
+    if (!header)
         return layout;
+
+    const bool topDown = header->Height < 0;
+    const int64_t width = header->Width;
+    const int64_t height = topDown ? -header->Height : header->Height;
+    const int bits = header->Bits;
+    if (width <= 0 || height <= 0 || header->Planes != 1 || !IsKnownDepth(bits) ||
+        width * height > kMaxPicturePixels)
+        return layout;
+
+    const uint32_t compression = header->Compression;
+    const bool runLength = (compression == Rle8 && bits == 8) || (compression == Rle4 && bits == 4);
+    const bool bitFields = compression == BitFields && (bits == 16 || bits == 32);
+    // Run-length pictures are stored bottom-up only.
+    if (runLength ? topDown : (compression != Rgb && !bitFields))
+        return layout;
+
+    // The decoder reads the header, the colour masks and the palette in turn
+    // and never seeks back: an offset that points into them is ignored and the
+    // pixels are read from where the palette ends.
+    qint64 headerEnd = kInfoHeader + *headerSize;
+    if (bitFields && *headerSize < kV4HeaderSize)
+        headerEnd += kColourMaskBytes;
+    if (bits <= 8) {
+        const qint64 colours = header->ColoursUsed != 0 ? header->ColoursUsed : qint64(1) << bits;
+        if (colours > 256)
+            return layout;
+        headerEnd += colours * header->PaletteEntrySize;
     }
-
-    const bool topDown = height < 0;
-    height = std::llabs(height);
-    if (width <= 0 || height <= 0 || !IsKnownDepth(bits) || width * height > kMaxPicturePixels)
-        return layout;
-    if (*pixelOffset >= bitmapSize)
+    const qint64 pixelStart = std::max<qint64>(*pixelOffset, headerEnd);
+    if (pixelStart >= bitmapSize)
         return layout;
 
     layout.Width = static_cast<int32_t>(width);
     layout.Height = static_cast<int32_t>(height);
     layout.BitsPerPixel = bits;
-
-    const bool runLength = (compression == Rle8 && bits == 8) || (compression == Rle4 && bits == 4);
     if (runLength) {
-        if (!topDown)
-            layout.PixelData = BitmapLayout::Pixels::RunLength;
+        layout.PixelData = BitmapLayout::Pixels::RunLength;
         return layout;
     }
-    if (compression != Rgb && compression != BitFields && compression != AlphaBitFields)
-        return layout;
     const int64_t stride = (width * bits + 31) / 32 * 4;
-    if (*pixelOffset + stride * height <= bitmapSize)
+    if (pixelStart + stride * height <= bitmapSize)
         layout.PixelData = BitmapLayout::Pixels::Complete;
     return layout;
 }

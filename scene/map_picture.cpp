@@ -1,7 +1,6 @@
 #include "scene/map_picture.h"
 
 #include "data/bitmap_layout.h"
-#include "data/byte_reader.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -56,32 +55,40 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
     SignedBitmapDevice device(mapFileBytes);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, "bmp");
+    const QSize size(layout.Width, layout.Height);
     QImage picture;
+    const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
         // Run-length pictures may skip pixels, which the decoder then leaves
         // as they were: start from a picture of palette colour 0 everywhere.
-        if (reader.size() != QSize(layout.Width, layout.Height))
+        // The decoder draws into a picture it is given when size and format
+        // match what it would make.
+        if (reader.size() != size)
             return {};
-        picture = QImage(reader.size(), reader.imageFormat());
+        picture = QImage(size, reader.imageFormat());
         if (picture.isNull())
             return {};
         picture.fill(0);
+        prepared = picture.constBits();
     }
-    if (!reader.read(&picture) || picture.size() != QSize(layout.Width, layout.Height))
+    if (!reader.read(&picture) || picture.size() != size)
+        return {};
+    // A picture of its own would hold whatever memory it got where pixels
+    // were skipped.
+    if (prepared && picture.constBits() != prepared)
         return {};
     return picture;
 }
 
 QByteArray ReadMapPictureFile(const QString& path)
 {
-    // Four bytes a pixel, a full palette and a generous header: no acceptable
-    // picture is larger, so a huge file is refused without reading it all.
-    constexpr qint64 kLargestUsefulFile = kMaxPicturePixels * 4 + 4096;
+    // A huge file is refused by its size, without reading it; a device that
+    // reports no size is cut off one byte past the bound.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestUsefulFile)
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestMapPictureFile)
         return {};
-    QByteArray bytes = file.read(kLargestUsefulFile + 1);
-    if (bytes.size() > kLargestUsefulFile)
+    QByteArray bytes = file.read(kLargestMapPictureFile + 1);
+    if (bytes.size() > kLargestMapPictureFile)
         return {};
     return bytes;
 }

@@ -1,0 +1,123 @@
+// Writes the seed corpus of every fuzz target: a handful of small, valid and
+// slightly broken files per format, made with the game writers.
+//   fuzz_seed_writer <folder>   (the committed corpus is fuzz/corpus)
+
+#include "tools/bitmap_writer.h"
+#include "tools/game_file_writer.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+
+using namespace mapview;
+
+namespace {
+
+QString root;
+
+void Seed(const char* target, const char* name, const QByteArray& bytes)
+{
+    const QString folder = root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(folder);
+    if (!WriteFileBytes(folder + QLatin1Char('/') + QLatin1String(name), bytes))
+        std::fprintf(stderr, "cannot write %s/%s\n", target, name);
+}
+
+QByteArray WithU32(QByteArray mapFile, int bitmapOffset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        mapFile[bitmapOffset - 2 + i] = char((value >> (8 * i)) & 0xff);
+    return mapFile;
+}
+
+QByteArray WithU16(QByteArray mapFile, int bitmapOffset, uint16_t value)
+{
+    mapFile[bitmapOffset - 2] = char(value & 0xff);
+    mapFile[bitmapOffset - 1] = char(value >> 8);
+    return mapFile;
+}
+
+QByteArray ItemNumber(int16_t n)
+{
+    return QByteArray(1, char(n & 0xff)) + QByteArray(1, char((uint16_t(n) >> 8) & 0xff));
+}
+
+QImage Sample(int width, int height, int colours)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int c = (x + 3 * y) % colours;
+            image.setPixel(x, y, qRgb(37 * c, 255 - 23 * c, (97 * c) & 0xff));
+        }
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    root = QString::fromLocal8Bit(argv[1]);
+
+    Seed("title", "village", TitleFileBytes(EncodeWindows1251(QStringLiteral("Деревня"))));
+    Seed("title", "exactly_60", TitleFileBytes("Old mill", 60));
+    Seed("title", "no_nul", TitleFileBytes("abcdefghijklmnopqrstuvwxyz0123"));
+    Seed("title", "59_bytes", TitleFileBytes("short", 60).first(59));
+
+    Seed("hidden_objects", "two", HiddenObjectFileBytes({{10, 20}, {300, 40}}));
+    Seed("hidden_objects", "count_minus_1", HiddenObjectFileBytes({}, -1));
+    Seed("hidden_objects", "count_beyond_file", HiddenObjectFileBytes({{3, 3}}, 5));
+    Seed("hidden_objects", "count_only", HiddenObjectFileBytes({}, 0));
+
+    MonsterEntry guard;
+    guard.Kind = 3;
+    guard.X = 120;
+    guard.Y = 45;
+    guard.HP = 200;
+    guard.Experience = 55;
+    guard.Guard = 1;
+    MonsterEntry odd = guard;
+    odd.Kind = 25;
+    odd.X = -5;
+    odd.Guard = 2;
+    Seed("monsters", "three", MonsterFileBytes({guard, odd, guard}));
+    Seed("monsters", "count_beyond_file", MonsterFileBytes({guard}, 4));
+    Seed("monsters", "count_negative", MonsterFileBytes({guard}, -7));
+    Seed("monsters", "count_only", MonsterFileBytes({}, 0));
+
+    const ExitEntry exitA{120, 45, 300, 210, 7, 0, 15};
+    const ExitEntry exitB{-5, 3, 10, 10, -1, 2, 0};
+    Seed("exits", "two", ExitFileBytes({exitA, exitB}));
+    Seed("exits", "count_beyond_file", ExitFileBytes({exitA}, 600));
+    Seed("exits", "count_negative", ExitFileBytes({exitB}, -2));
+    Seed("exits", "count_only", ExitFileBytes({}, 0));
+
+    const QByteArray items = ItemDatabaseBytes({{QStringLiteral("Ключ"), QStringLiteral("Открывает ворота"), 17},
+                                                {QStringLiteral("Amulet"), QStringLiteral("Old"), 200}});
+    Seed("item_record", "item_1", ItemNumber(1) + items);
+    Seed("item_record", "item_2", ItemNumber(2) + items);
+    Seed("item_record", "item_2_cut", ItemNumber(2) + items.first(1476 + 100));
+    Seed("item_record", "item_minus_5", ItemNumber(-5) + items);
+
+    // Small pictures in the writer's layouts, and the same bytes relabelled
+    // as other depths, run lengths and header sizes for the fuzzer to repair.
+    const QImage image = Sample(7, 5, 6);
+    const QByteArray bottomUp = EncodeMapPicture(image, BitmapVariant::Rgb24BottomUp);
+    const QByteArray paletted = EncodeMapPicture(image, BitmapVariant::Paletted8);
+    Seed("picture", "rgb24_bottom_up", bottomUp);
+    Seed("picture", "rgb24_top_down", EncodeMapPicture(image, BitmapVariant::Rgb24TopDown));
+    Seed("picture", "rgb32", EncodeMapPicture(image, BitmapVariant::Rgb32));
+    Seed("picture", "paletted8", paletted);
+    Seed("picture", "paletted8_as_4_bits", WithU16(paletted, 28, 4));
+    Seed("picture", "paletted8_as_1_bit", WithU32(WithU16(paletted, 28, 1), 46, 2));
+    Seed("picture", "paletted8_as_rle8", WithU32(paletted, 30, 1));
+    Seed("picture", "paletted8_as_rle4", WithU32(WithU16(paletted, 28, 4), 30, 2));
+    Seed("picture", "rgb24_as_16_bits", WithU16(bottomUp, 28, 16));
+    Seed("picture", "rgb24_pixel_data_short", bottomUp.chopped(5));
+    return 0;
+}
