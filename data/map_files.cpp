@@ -49,8 +49,9 @@ std::optional<MapNumber> MapNumberFromFileName(QStringView fileName)
     const QStringView text = fileName.chopped(kPictureSuffix.size());
     const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     // toInt() alone would also take "+5", " 5" and "5 "; only plain digits are
-    // a map number.
-    if (text.size() == firstDigit || text.size() - firstDigit > 6)
+    // a map number. Leading zeros are allowed, however many: toInt() reports
+    // overflow itself.
+    if (text.size() == firstDigit)
         return std::nullopt;
     for (qsizetype i = firstDigit; i < text.size(); ++i) {
         if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
