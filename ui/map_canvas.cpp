@@ -60,13 +60,13 @@ void MapCanvas::markShownStale()
 void MapCanvas::setMonsterMarkers(QList<MonsterMarker> markers)
 {
     monsters_ = std::move(markers);
-    rebuildHitMap();
+    hitMapStale_ = true;
 }
 
 void MapCanvas::setExitMarkers(QList<ExitMarker> markers)
 {
     exits_ = std::move(markers);
-    rebuildHitMap();
+    hitMapStale_ = true;
     markShownStale();
 }
 
@@ -83,12 +83,13 @@ void MapCanvas::rebuildHitMap()
         enter(monsters_[i].TopLeft, MonsterMarker::kSize, int32_t(i + 1));
     for (qsizetype i = 0; i < exits_.size(); ++i)
         enter(exits_[i].TopLeft, ExitMarker::kSize, -int32_t(i + 1));
+    hitMapStale_ = false;
 }
 
 void MapCanvas::resizeEvent(QResizeEvent* event)
 {
     PictureBox::resizeEvent(event);
-    rebuildHitMap();
+    hitMapStale_ = true;
 }
 
 const QImage& MapCanvas::imageToShow()
@@ -111,10 +112,12 @@ bool MapCanvas::inDrawingArea(QPoint widgetPoint) const
     return contentsRect().contains(widgetPoint);
 }
 
-MapCanvas::Hit MapCanvas::hitAt(QPoint widgetPoint) const
+MapCanvas::Hit MapCanvas::hitAt(QPoint widgetPoint)
 {
     if (!inDrawingArea(widgetPoint))
         return {};
+    if (hitMapStale_)
+        rebuildHitMap();
     const QPoint p = widgetPoint - contentsRect().topLeft();
     const qsizetype cell = qsizetype(p.y()) * contentsRect().width() + p.x();
     if (cell >= hitMap_.size())

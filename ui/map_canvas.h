@@ -47,7 +47,7 @@ private:
         enum class Kind { None, Monster, Exit } Type = Kind::None;
         int Index = 0;
     };
-    Hit hitAt(QPoint widgetPoint) const;
+    Hit hitAt(QPoint widgetPoint);
     bool inDrawingArea(QPoint widgetPoint) const;
     void rebuildHitMap();
     void markShownStale();
@@ -57,8 +57,10 @@ private:
     // One entry per pixel of the drawing area: 0 for none, k for monster
     // marker k, -k for exit marker k. Exits are entered after monsters and
     // later markers after earlier ones, so each pixel holds the topmost and a
-    // mouse move costs the same however many markers the map has.
+    // mouse move costs the same however many markers the map has. Built at
+    // the first hit test after the markers change, so a load pays for it once.
     QList<int32_t> hitMap_;
+    bool hitMapStale_ = true;
     // The image with the exit squares on top, rebuilt when either changes.
     QImage shown_;
     bool shownStale_ = true;

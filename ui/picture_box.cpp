@@ -14,6 +14,13 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
 void PictureBox::setPicture(const QImage& picture)
 {
     const QSize area = contentsRect().size();
+    if (picture.format() == QImage::Format_RGB32 && picture.width() >= area.width() &&
+        picture.height() >= area.height()) {
+        // The usual map: one copy of the part that shows, nothing to fill.
+        image_ = picture.copy(QRect(QPoint(0, 0), area));
+        update();
+        return;
+    }
     image_ = QImage(area, QImage::Format_RGB32);
     image_.fill(palette().color(QPalette::Window));
     if (!picture.isNull()) {
