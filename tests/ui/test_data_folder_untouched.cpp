@@ -1,0 +1,134 @@
+#include "data/exit_file.h"
+#include "tests/ui/window_driver.h"
+#include "tools/worldgen/world_writer.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+using namespace mapview;
+
+namespace {
+
+// One line per file and folder below root: relative name, kind, size, content
+// hash, permission bits and, for files, the modification time, since writing
+// the same bytes back is a change too. Sorted, so a difference names its path.
+QStringList Snapshot(const QString& root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString line = QDir(root).relativeFilePath(info.filePath()) + QLatin1Char(' ') +
+                       QString::number(int(info.permissions()), 16);
+        if (info.isFile()) {
+            QFile file(info.filePath());
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(&file);
+            line += QStringLiteral(" file %1 %2 %3")
+                        .arg(info.size())
+                        .arg(QString::fromLatin1(hash.result().toHex()))
+                        .arg(info.lastModified().toMSecsSinceEpoch());
+        } else {
+            line += QStringLiteral(" folder");
+        }
+        lines.append(line);
+    }
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+class TestDataFolderUntouched : public QObject {
+    Q_OBJECT
+
+private slots:
+    void browsingTheWorldChangesNoFile();
+};
+
+// Every map is loaded, every reachable marker hovered (which reads the item
+// database and pictures) and every reachable exit clicked; the world's folder
+// must be exactly as it was.
+void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(WriteWorld(root.path()));
+    const QStringList before = Snapshot(root.path());
+    QVERIFY(before.size() > 10);
+
+    const QString maps = root.path() + QStringLiteral("/maps");
+    WindowDriver window(maps);
+    auto* file1 = window.control<QListWidget>("File1");
+    QVERIFY(file1->count() > 0);
+    MapCanvas* canvas = window.form.canvas();
+    const QRect drawingArea(QPoint(0, 0), canvas->contentsRect().size());
+    // A marker is reached through its middle pixel, if that shows: inside the
+    // drawing area and not under the item panel.
+    const auto reachable = [&](QPoint mapPixel) {
+        return drawingArea.contains(mapPixel) && window.form.childAt(window.onCanvas(mapPixel)) == canvas;
+    };
+    const auto loadRow = [&](int row) {
+        file1->setCurrentRow(-1); // choosing the current row again loads nothing
+        file1->setCurrentRow(row);
+    };
+    const QPoint monsterMiddle(MonsterMarker::kSize / 2, MonsterMarker::kSize / 2);
+    const QPoint exitMiddle(ExitMarker::kSize / 2, ExitMarker::kSize / 2);
+
+    int monstersHovered = 0;
+    int exitsEntered = 0;
+    int travels = 0;
+    for (int row = 0; row < file1->count(); ++row) {
+        loadRow(row);
+        for (const MonsterMarker& marker : canvas->monsterMarkers()) {
+            if (reachable(marker.TopLeft + monsterMiddle)) {
+                window.moveTo(marker.TopLeft + monsterMiddle);
+                ++monstersHovered;
+            }
+        }
+        const QList<ExitMarker> exits = canvas->exitMarkers();
+        for (qsizetype i = 0; i < exits.size(); ++i) {
+            if (reachable(exits[i].TopLeft + exitMiddle)) {
+                window.moveTo(exits[i].TopLeft + exitMiddle);
+                exitsEntered += window.form.state().HoveredExit == i + 1;
+            }
+        }
+        for (qsizetype i = 0; i < exits.size(); ++i) {
+            if (!reachable(exits[i].TopLeft + exitMiddle))
+                continue;
+            loadRow(row);
+            const MapNumber target = window.form.state().Exits[i + 1].TargetMap;
+            window.clickAt(exits[i].TopLeft + exitMiddle);
+            // The click went through: the target's exits are the ones shown.
+            QCOMPARE(window.form.state().Exits.mid(1), LoadExitFile(maps, target).Entries);
+            ++travels;
+        }
+    }
+    // Guards against a run that reached nothing.
+    QVERIFY(monstersHovered > 0);
+    QVERIFY(exitsEntered > 0);
+    QVERIFY(travels > 0);
+    QVERIFY(window.text("Label25") != QStringLiteral("Label25"));
+
+    const QStringList after = Snapshot(root.path());
+    const auto missingFrom = [](const QStringList& lines, const QStringList& other) {
+        QStringList missing;
+        for (const QString& line : lines) {
+            if (!other.contains(line))
+                missing.append(line);
+        }
+        return missing.join(QStringLiteral("\n    "));
+    };
+    QVERIFY2(after == before, qPrintable(QStringLiteral("\n  before:\n    %1\n  after:\n    %2")
+                                             .arg(missingFrom(before, after), missingFrom(after, before))));
+}
+
+QTEST_MAIN(TestDataFolderUntouched)
+#include "test_data_folder_untouched.moc"
