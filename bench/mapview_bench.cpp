@@ -196,6 +196,10 @@ void Hover(benchmark::State& state, MapNumber n, HoverTarget target)
     QCoreApplication::processEvents();
     MapCanvas* canvas = form->canvas();
     const auto* info = form->findChild<QLabel*>(QStringLiteral("Label25"));
+    if (!info) {
+        state.SkipWithError("the window has no Label25");
+        return;
+    }
 
     int lastMonster = 0, lastExit = 0;
     QObject::connect(canvas, &MapCanvas::monsterHovered, [&](int index) { lastMonster = index; });
