@@ -57,9 +57,9 @@ QByteArray ReadFilePrefix(const QString& path, qint64 maxBytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    // size() is 0 for devices that are not regular files; read() then gives
-    // what is there up to the cap, which keeps the bound either way.
-    return file.read(maxBytes);
+    // read(n) reserves n bytes before reading; ask for no more than the file
+    // holds. Devices that report no size give nothing.
+    return file.read(std::min(maxBytes, file.size()));
 }
 
 } // namespace mapview

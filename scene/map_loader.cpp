@@ -108,7 +108,7 @@ void MapLoader::DrawExits(MapNumber n)
     QList<ExitMarker> markers;
     markers.reserve(file.Entries.size());
     for (const ExitEntry& exit : file.Entries)
-        markers.append({QPoint(exit.X, exit.Y), ExitToolTip(exit.TargetMap)});
+        markers.append({QPoint(exit.X, exit.Y), exit.TargetMap});
     view_.setExitMarkers(std::move(markers));
 }
 

@@ -16,11 +16,12 @@ struct MonsterMarker {
 };
 
 // An exit's visible mark and click target: a 5 x 5 magenta square whose
-// top-left pixel is the exit's position.
+// top-left pixel is the exit's position. Its tooltip names the target map;
+// the text is made when it is shown, not for every exit of every load.
 struct ExitMarker {
     static constexpr int kSize = 5;
     QPoint TopLeft;
-    QString ToolTip;
+    int16_t TargetMap = 0;
     friend bool operator==(const ExitMarker&, const ExitMarker&) = default;
 };
 

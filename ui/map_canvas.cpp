@@ -1,5 +1,6 @@
 #include "ui/map_canvas.h"
 
+#include "scene/hover_texts.h"
 #include "ui/raster_figures.h"
 
 #include <QHelpEvent>
@@ -174,7 +175,7 @@ bool MapCanvas::event(QEvent* event)
         if (hit.Type == Hit::Kind::Exit) {
             const ExitMarker& marker = exits_[hit.Index - 1];
             const QRect area(toWidget(marker.TopLeft), QSize(ExitMarker::kSize, ExitMarker::kSize));
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(marker.ToolTip), this, area);
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(ExitToolTip(marker.TargetMap)), this, area);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -146,7 +146,7 @@ void TestMapLoader::nextMapReplacesMarkersAndTables()
     QCOMPARE(state.Exits[3], Exits(3, -1)[2]);
     // An exit marker's corner is the exit's position, not centred on it.
     QCOMPARE(view.exitMarkers[1].TopLeft, QPoint(36, 40));
-    QCOMPARE(view.exitMarkers[1].ToolTip, QStringLiteral("Вход на локацию № -1"));
+    QCOMPARE(view.exitMarkers[1].TargetMap, -1);
 }
 
 void TestMapLoader::mapLineHoldsTitleAndStatistics_data()
