@@ -135,7 +135,6 @@ BitmapLayout InspectMapPicture(QByteArrayView mapFileBytes)
     layout.Width = static_cast<int32_t>(width);
     layout.Height = static_cast<int32_t>(height);
     layout.BitsPerPixel = bits;
-    layout.PixelStart = pixelStart;
     if (runLength) {
         layout.PixelData = BitmapLayout::Pixels::RunLength;
         return layout;

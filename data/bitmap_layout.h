@@ -21,9 +21,6 @@ struct BitmapLayout {
     int32_t Width = 0;
     int32_t Height = 0; // rows as shown, always positive
     int BitsPerPixel = 0;
-    // Where the decoder starts reading pixels, counted in the complete bitmap
-    // (signature included).
-    qint64 PixelStart = 0;
 };
 
 // Most pixels a picture may decode to: 4 bytes each, within the toolkit's

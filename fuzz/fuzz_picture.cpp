@@ -36,18 +36,19 @@ bool SamePixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.format() != b.format())
         return false;
-    if (a.depth() < 8) {
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (a.pixelIndex(x, y) != b.pixelIndex(x, y))
-                    return false;
-        return true;
-    }
-    // Row padding is not part of the picture.
-    const size_t used = size_t(a.width()) * size_t(a.depth() / 8);
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), used) != 0)
+    // Row padding is not part of the picture; one-bit rows start at the
+    // highest bit.
+    const size_t bits = size_t(a.width()) * size_t(a.depth());
+    const size_t whole = bits / 8;
+    const uchar lastMask = uchar(0xff << (8 - bits % 8));
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        if (std::memcmp(rowA, rowB, whole) != 0)
             return false;
+        if (bits % 8 != 0 && ((rowA[whole] ^ rowB[whole]) & lastMask) != 0)
+            return false;
+    }
     return true;
 }
 
@@ -73,13 +74,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     FUZZ_CHECK(layout.Width > 0 && layout.Height > 0 && qint64(layout.Width) * layout.Height <= kMaxPicturePixels);
 
+    // Run-length headers may promise millions of pixels from a few bytes;
+    // decoding those once more would slow the search down to a crawl.
+    constexpr qint64 kMostRunLengthPixelsCompared = 1 << 16;
+    if (layout.PixelData == BitmapLayout::Pixels::RunLength &&
+        qint64(layout.Width) * layout.Height > kMostRunLengthPixelsCompared)
+        return 0;
+    const QByteArray bitmap = QByteArray("BM", 2) + bytes.toByteArray();
+    const QImage zeros = DecodeOver(bitmap, layout, 0x00);
+    if (zeros.isNull())
+        return 0;
     if (layout.PixelData == BitmapLayout::Pixels::Complete) {
         // Every pixel of a picture judged complete comes from the file.
-        const QByteArray bitmap = QByteArray("BM", 2) + bytes.toByteArray();
-        const QImage zeros = DecodeOver(bitmap, layout, 0x00);
         const QImage ones = DecodeOver(bitmap, layout, 0xff);
-        if (!zeros.isNull() && !ones.isNull())
+        if (!ones.isNull())
             FUZZ_CHECK(SamePixels(zeros, ones));
+    } else if (!picture.isNull()) {
+        // Pixels the runs skip are palette colour 0, whatever the memory held.
+        FUZZ_CHECK(SamePixels(picture, zeros));
     }
     return 0;
 }

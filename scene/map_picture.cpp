@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImageReader>
-#include <QList>
 
 #include <algorithm>
 #include <cstring>
@@ -45,64 +44,6 @@ private:
     QByteArrayView body_;
 };
 
-// Decodes a run-length pixel stream (8 or 4 bits a pixel, rows stored
-// bottom-up) into a paletted picture of the right size. Pixels the stream
-// skips, by a jump or an early end of line or picture, are palette colour 0;
-// indexes beyond the palette show black.
-void DrawRunLengthPixels(QImage& picture, QByteArrayView stream, int bits)
-{
-    picture.fill(0);
-    QList<QRgb> palette = picture.colorTable();
-    palette.resize(256, qRgb(0, 0, 0));
-    picture.setColorTable(palette);
-
-    const int width = picture.width();
-    const int height = picture.height();
-    int x = 0;
-    int y = 0; // rows counted from the bottom
-    const auto put = [&](int index) {
-        if (x >= width)
-            return;
-        picture.scanLine(height - 1 - y)[x] = uchar(index);
-        ++x;
-    };
-    const auto byte = [&](qsizetype at) { return int(uint8_t(stream[at])); };
-    // Pixel i of a run or literal: a whole byte, or alternately its high and
-    // low half.
-    const auto pixel = [&](int value, int i) { return bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0f); };
-
-    qsizetype at = 0;
-    while (y < height && at + 1 < stream.size()) {
-        const int count = byte(at);
-        const int code = byte(at + 1);
-        at += 2;
-        if (count > 0) {
-            for (int i = 0; i < count && x < width; ++i)
-                put(pixel(code, i));
-            continue;
-        }
-        if (code == 0) { // end of line
-            x = 0;
-            ++y;
-        } else if (code == 1) { // end of picture
-            return;
-        } else if (code == 2) { // jump right and up
-            if (at + 1 >= stream.size())
-                return;
-            x = std::min(width, x + byte(at));
-            y += byte(at + 1);
-            at += 2;
-        } else { // literal pixels, padded to a 16-bit boundary
-            const qsizetype bytes = bits == 8 ? code : (code + 1) / 2;
-            if (at + bytes > stream.size())
-                return;
-            for (int i = 0; i < code; ++i)
-                put(pixel(byte(at + (bits == 8 ? i : i / 2)), i));
-            at += bytes + (bytes & 1);
-        }
-    }
-}
-
 } // namespace
 
 QImage DecodeMapPicture(QByteArrayView mapFileBytes)
@@ -114,17 +55,28 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
     SignedBitmapDevice device(mapFileBytes);
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, "bmp");
+    const QSize size(layout.Width, layout.Height);
     QImage picture;
-    if (!reader.read(&picture) || picture.size() != QSize(layout.Width, layout.Height))
-        return {};
+    const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
-        // The toolkit leaves pixels the runs skip as whatever memory it got;
-        // its picture serves for the palette, the pixels are drawn anew.
-        if (picture.format() != QImage::Format_Indexed8)
+        // Run-length pictures may skip pixels, which the decoder then leaves
+        // as they were: start from a picture of palette colour 0 everywhere.
+        // The decoder draws into a picture it is given when size and format
+        // match what it would make.
+        if (reader.size() != size)
             return {};
-        const qint64 start = layout.PixelStart - qint64(sizeof kSignature);
-        DrawRunLengthPixels(picture, mapFileBytes.sliced(start), layout.BitsPerPixel);
+        picture = QImage(size, reader.imageFormat());
+        if (picture.isNull())
+            return {};
+        picture.fill(0);
+        prepared = picture.constBits();
     }
+    if (!reader.read(&picture) || picture.size() != size)
+        return {};
+    // A picture of its own would hold whatever memory it got where pixels
+    // were skipped.
+    if (prepared && picture.constBits() != prepared)
+        return {};
     return picture;
 }
 
