@@ -13,6 +13,10 @@ enum class BitmapVariant {
     Rgb32,
 };
 
+// Little-endian fields appended to a file being written.
+void PutU16(QByteArray& out, uint16_t v);
+void PutU32(QByteArray& out, uint32_t v);
+
 // A complete bitmap file, signature included.
 QByteArray EncodeBitmap(const QImage& image, BitmapVariant variant);
 // A map picture file: the bitmap without its two-byte signature.

@@ -16,18 +16,6 @@ using namespace mapview;
 
 namespace {
 
-void PutU16(QByteArray& out, uint16_t v)
-{
-    out.append(char(v & 0xff));
-    out.append(char(v >> 8));
-}
-
-void PutU32(QByteArray& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xff));
-}
-
 // The header fields of a bitmap layout the writer does not make (fewer bits,
 // run lengths, other header sizes); the pixels are given as stored.
 struct RawHeader {
