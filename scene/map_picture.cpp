@@ -7,7 +7,15 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mapview {
 
@@ -48,6 +56,11 @@ private:
 
 QImage DecodeMapPicture(QByteArrayView mapFileBytes)
 {
+    return DecodeMapPicture(mapFileBytes, QImage());
+}
+
+QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
+{
     const BitmapLayout layout = InspectMapPicture(mapFileBytes);
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
@@ -56,16 +69,17 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, "bmp");
     const QSize size(layout.Width, layout.Height);
-    QImage picture;
+    // The decoder draws into the picture it is given when size and format
+    // match what it would make, and makes a new one otherwise.
+    QImage picture = std::move(reuse);
     const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
         // Run-length pictures may skip pixels, which the decoder then leaves
         // as they were: start from a picture of palette colour 0 everywhere.
-        // The decoder draws into a picture it is given when size and format
-        // match what it would make.
         if (reader.size() != size)
             return {};
-        picture = QImage(size, reader.imageFormat());
+        if (picture.size() != size || picture.format() != reader.imageFormat())
+            picture = QImage(size, reader.imageFormat());
         if (picture.isNull())
             return {};
         picture.fill(0);
@@ -82,13 +96,48 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
 
 QByteArray ReadMapPictureFile(const QString& path)
 {
-    // A huge file is refused by its size, without reading it. Exactly the
-    // file's size is asked for: read(n) reserves n bytes first, and fresh
-    // memory costs a page fault per page touched on every load.
+    QByteArray bytes;
+    ReadMapPictureFile(path, bytes);
+    return bytes;
+}
+
+bool ReadMapPictureFile(const QString& path, QByteArray& buffer)
+{
+    buffer.resize(0); // keeps the memory for the next file
+#ifdef Q_OS_UNIX
+    // Not blocking on a pipe's open, and only a regular file: its size is
+    // known before anything is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    // A huge file is refused by its size, without reading it.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestMapPictureFile) {
+        ::close(fd);
+        return false;
+    }
+    buffer.resize(qsizetype(status.st_size));
+    qsizetype done = 0;
+    while (done < buffer.size()) {
+        const ssize_t count = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break; // cut short while being read: what arrived is the file
+        done += count;
+    }
+    ::close(fd);
+    buffer.resize(done);
+    return true;
+#else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestMapPictureFile)
-        return {};
-    return file.read(file.size());
+        return false;
+    buffer.resize(file.size());
+    const qint64 count = file.read(buffer.data(), buffer.size());
+    buffer.resize(count < 0 ? 0 : count);
+    return count >= 0;
+#endif
 }
 
 } // namespace mapview

@@ -2,7 +2,7 @@
 
 #include "data/map_catalogue.h"
 #include "scene/hover_texts.h"
-#include "scene/map_loader.h"
+#include "scene/map_rendering.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
 
@@ -22,17 +22,6 @@ constexpr QRect Twips(int left, int top, int width, int height)
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
-// Game texts are fixed-length fields padded with NUL; the filler is not text.
-QString WithoutNuls(QString text)
-{
-    return text.remove(QChar(0));
-}
-
-QString DisplayLines(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -43,7 +32,8 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 } // namespace
 
 Form1::Form1(QString dataFolder, QWidget* parent)
-    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord)
+    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord),
+      loader_(dataFolder_)
 {
     buildControls();
     Form_Load();
@@ -198,7 +188,7 @@ void Form1::Picture1_MouseMove(QPoint canvasPoint)
 void Form1::sp_MouseMove(int index)
 {
     if (index >= 1 && index <= state_.MonsterTable.size())
-        label25_->setText(DisplayLines(MonsterInfoText(state_.MonsterTable[index - 1])));
+        label25_->setText(MonsterInfoLines(state_.MonsterTable[index - 1]));
 }
 
 void Form1::lblExits_MouseMove(int index)
@@ -236,55 +226,51 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
     const QString database = ItemDatabasePath(*itemRoot_);
     label24_->setText(database);
     const ItemRecord record = readItem_(database, itemNumber);
-    label21_->setText(WithoutNuls(record.Name));
-    label22_->setText(WithoutNuls(record.InfoText));
+    label21_->setText(WithoutFiller(record.Name));
+    label22_->setText(WithoutFiller(record.InfoText));
     wb_->navigate(ItemPicturePath(*itemRoot_, record.PictureNumber));
 }
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
 {
-    mapview::MapLoader(dataFolder_, state_, *this).load(n, arrivalExit);
+    // The arrival point is the clicked exit's, read before the new map's
+    // exits replace the table.
+    std::optional<QPoint> arrival;
+    if (arrivalExit > 0 && arrivalExit < state_.Exits.size())
+        arrival = QPoint(state_.Exits[arrivalExit].ArrivalX, state_.Exits[arrivalExit].ArrivalY);
+    loader_.recycle(std::move(shown_));
+    showLoadedMap(loader_.load(n, arrival));
 }
 
-void Form1::setMapPicture(const QImage& picture)
+void Form1::showLoadedMap(LoadedMap map)
 {
-    picture1_->setPicture(picture);
-    picture13_->setPicture(picture);
-}
+    shown_ = std::move(map);
+    state_.MonsterTable = shown_.Monsters.Entries;
+    state_.ExitCount = shown_.Exits.ExitCount;
+    state_.Exits = QList<ExitEntry>{ExitEntry{}} + shown_.Exits.Entries;
+    // The hovered index named a marker of the map being left; keeping it would
+    // hide the panel update for the new map's marker with the same index.
+    state_.HoveredExit = 0;
+    state_.ShownMap = shown_.Number;
 
-void Form1::drawRing(QPoint centre, int radius, QRgb colour)
-{
-    picture1_->drawRing(centre, radius, colour);
-}
+    label14_->setText(shown_.Texts.mapLine());
+    label15_->setText(shown_.Texts.HiddenObjectCount);
+    label2_->setText(shown_.Texts.MonsterCount);
 
-void Form1::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
-{
-    picture1_->drawBox(corner, oppositeCorner, colour);
-}
+    // An unusable picture blanks the canvas rather than leaving the previous
+    // map's picture, which this map's marks would then be drawn over.
+    RenderOptions canvas;
+    canvas.ExitSquares = false; // painted over the picture as markers
+    canvas.Background = picture1_->palette().color(QPalette::Window).rgb();
+    canvas.MinimumSize = kCanvasSize;
+    picture1_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture1_->contentsRect().size()), canvas));
+    picture1_->setMonsterMarkers(MonsterMarkers(shown_));
+    picture1_->setExitMarkers(ExitMarkers(shown_));
 
-void Form1::setMapLine(const QString& caption)
-{
-    label14_->setText(WithoutNuls(caption));
-}
-
-void Form1::setHiddenObjectCount(const QString& caption)
-{
-    label15_->setText(caption);
-}
-
-void Form1::setMonsterCount(const QString& caption)
-{
-    label2_->setText(caption);
-}
-
-void Form1::setMonsterMarkers(QList<MonsterMarker> markers)
-{
-    picture1_->setMonsterMarkers(std::move(markers));
-}
-
-void Form1::setExitMarkers(QList<ExitMarker> markers)
-{
-    picture1_->setExitMarkers(std::move(markers));
+    RenderOptions plain;
+    plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
+    plain.Background = picture13_->palette().color(QPalette::Window).rgb();
+    picture13_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture13_->contentsRect().size()), plain));
 }
 
 } // namespace mapview

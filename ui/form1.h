@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/item_database.h"
-#include "scene/map_view.h"
+#include "scene/loaded_map.h"
+#include "scene/map_loader.h"
 #include "scene/map_view_state.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
@@ -21,10 +23,10 @@ class ItemPictureView;
 class MapCanvas;
 class PictureBox;
 
-// The viewer's one window: the two map lists, the map canvas with its legend
-// and the item panel of the hovered exit. It owns the state of the shown map
-// and is the view the map loader draws on.
-class Form1 : public QWidget, public MapView {
+// The viewer's main window: the two map lists, the map canvas with its
+// legend and the item panel of the hovered exit. It owns the shown map and
+// the state its handlers read.
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QString dataFolder, QWidget* parent = nullptr);
@@ -36,20 +38,12 @@ public:
     const MapViewState& state() const { return state_; }
     MapCanvas* canvas() const { return picture1_; }
 
-    // Shows map n; arrivalExit as for MapLoader::load.
-    void loadMap(MapNumber n, int16_t arrivalExit);
+    // Shows map n. arrivalExit is the index, in the exit table of the map
+    // being left, of the exit the map is entered through; 0 when chosen from
+    // a list.
+    void loadMap(MapNumber n, int16_t arrivalExit = 0);
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
-
-    // MapView
-    void setMapPicture(const QImage& picture) override;
-    void drawRing(QPoint centre, int radius, QRgb colour) override;
-    void drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour) override;
-    void setMapLine(const QString& caption) override;
-    void setHiddenObjectCount(const QString& caption) override;
-    void setMonsterCount(const QString& caption) override;
-    void setMonsterMarkers(QList<MonsterMarker> markers) override;
-    void setExitMarkers(QList<ExitMarker> markers) override;
 
 private:
     void buildControls();
@@ -61,12 +55,15 @@ private:
     void sp_MouseMove(int index);
     void lblExits_MouseMove(int index);
     void lblExits_Click(int index);
+    void showLoadedMap(LoadedMap map);
 
     QLabel* addLabel(QWidget* parent, const char* name, QRect pixels, const QString& text);
 
     const QString dataFolder_;
     const std::optional<QString> itemRoot_;
     ItemReader readItem_;
+    MapLoader loader_;
+    LoadedMap shown_;
     MapViewState state_;
 
     QListWidget* list1_ = nullptr;
