@@ -2,15 +2,26 @@
 
 #include "data/map_catalogue.h"
 #include "scene/hover_texts.h"
+#include "scene/map_export.h"
 #include "scene/map_rendering.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
+#include "ui/whole_map_view.h"
+#include "ui/whole_map_window.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStandardPaths>
 
 namespace mapview {
 
@@ -144,6 +155,24 @@ void Form1::buildControls()
     connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
     connect(picture1_, &MapCanvas::exitHovered, this, &Form1::lblExits_MouseMove);
     connect(picture1_, &MapCanvas::exitClicked, this, &Form1::lblExits_Click);
+
+    // The canvas's menu; the plain view in its place offers the same.
+    wholeMapAction_ = new QAction(QStringLiteral("Вся карта"), this);
+    wholeMapAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(wholeMapAction_, &QAction::triggered, this, &Form1::showWholeMap);
+    saveAction_ = new QAction(QStringLiteral("Сохранить карту как PNG…"), this);
+    saveAction_->setEnabled(false);
+    connect(saveAction_, &QAction::triggered, this, &Form1::saveMapPictureAs);
+    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addAction(wholeMapAction_);
+        view->addAction(saveAction_);
+    }
+    auto* atlas = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(atlas, &QShortcut::activated, this, &Form1::atlasRequested);
+    chooseSaveFile_ = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, saveAction_->text(), proposed, QStringLiteral("PNG (*.png)"));
+    };
 }
 
 void Form1::Form_Load()
@@ -178,6 +207,7 @@ void Form1::List1_Click(int row)
 void Form1::Check1_Click(bool checked)
 {
     picture13_->setVisible(checked);
+    showInWholeMap();
 }
 
 void Form1::Picture1_MouseMove(QPoint canvasPoint)
@@ -213,7 +243,8 @@ void Form1::lblExits_Click(int index)
 {
     if (index < 1 || index >= state_.Exits.size())
         return;
-    loadMap(state_.Exits[index].TargetMap, static_cast<int16_t>(index));
+    const ExitEntry& exit = state_.Exits[index];
+    travelTo(exit.TargetMap, QPoint(exit.ArrivalX, exit.ArrivalY));
 }
 
 void Form1::Basik_OTSTOI(int16_t itemNumber)
@@ -240,6 +271,33 @@ void Form1::loadMap(MapNumber n, int16_t arrivalExit)
         arrival = QPoint(state_.Exits[arrivalExit].ArrivalX, state_.Exits[arrivalExit].ArrivalY);
     loader_.recycle(std::move(shown_));
     showLoadedMap(loader_.load(n, arrival));
+}
+
+void Form1::travelTo(MapNumber target, QPoint arrival)
+{
+    loader_.recycle(std::move(shown_));
+    showLoadedMap(loader_.load(target, arrival));
+}
+
+void Form1::showListedMap(MapNumber n)
+{
+    int row = -1;
+    for (int i = 0; i < file1_->count() && row < 0; ++i) {
+        if (MapNumberFromFileName(file1_->item(i)->text()) == n)
+            row = i;
+    }
+    if (row < 0) {
+        loadMap(n);
+        return;
+    }
+    {
+        // Both lines at once, and one load whether or not a line moved.
+        const QSignalBlocker blockList(list1_);
+        const QSignalBlocker blockFiles(file1_);
+        list1_->setCurrentRow(row);
+        file1_->setCurrentRow(row);
+    }
+    File1_Click(row);
 }
 
 void Form1::showLoadedMap(LoadedMap map)
@@ -271,6 +329,81 @@ void Form1::showLoadedMap(LoadedMap map)
     plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
     plain.Background = picture13_->palette().color(QPalette::Window).rgb();
     picture13_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture13_->contentsRect().size()), plain));
+
+    saveAction_->setEnabled(!shown_.Picture.isNull());
+    showInWholeMap();
+    emit mapShown(shown_.Number);
+}
+
+QRgb Form1::canvasBackground() const
+{
+    return picture1_->palette().color(QPalette::Window).rgb();
+}
+
+void Form1::showWholeMap()
+{
+    if (!wholeMap_) {
+        wholeMap_ = new WholeMapWindow(this);
+        WholeMapView* view = wholeMap_->view();
+        connect(view, &WholeMapView::cursorMoved, this, &Form1::Picture1_MouseMove);
+        connect(view, &WholeMapView::monsterHovered, this, &Form1::sp_MouseMove);
+        connect(view, &WholeMapView::exitHovered, this, &Form1::lblExits_MouseMove);
+        connect(view, &WholeMapView::exitClicked, this, &Form1::lblExits_Click);
+        connect(wholeMap_, &WholeMapWindow::wholeMapRequested, this, &Form1::showWholeMap);
+        connect(wholeMap_, &WholeMapWindow::atlasRequested, this, &Form1::atlasRequested);
+    }
+    if (!wholeMap_->isVisible()) {
+        if (state_.ShownMap)
+            wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
+        else
+            wholeMap_->showNoMap();
+        wholeMap_->open();
+    }
+    wholeMap_->raise();
+    wholeMap_->activateWindow();
+}
+
+void Form1::showInWholeMap()
+{
+    // A closed window renders nothing; opening it renders the map then.
+    if (wholeMap_ && wholeMap_->isVisible() && state_.ShownMap)
+        wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
+}
+
+QString Form1::saveMapPicture(const QString& path) const
+{
+    return ExportMapPicture(shown_, path, {.Scale = 1, .Plain = check1_->isChecked(), .ArrivalRing = true});
+}
+
+QString Form1::proposedPicturePath() const
+{
+    const QString name = QString::number(shown_.Number) + QStringLiteral(".png");
+    const QString data = QFileInfo(dataFolder_).canonicalFilePath();
+    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
+        const QFileInfo place(folder);
+        if (!folder.isEmpty() && place.isDir() && place.canonicalFilePath() != data)
+            return QDir(folder).filePath(name);
+    }
+    return QDir(QDir::tempPath()).filePath(name);
+}
+
+void Form1::saveMapPictureAs()
+{
+    if (shown_.Picture.isNull())
+        return;
+    const QString path = chooseSaveFile_(proposedPicturePath());
+    if (path.isEmpty())
+        return;
+    const QString error = saveMapPicture(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, saveAction_->text(), error);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (wholeMap_)
+        wholeMap_->close();
+    QWidget::closeEvent(event);
 }
 
 } // namespace mapview

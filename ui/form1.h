@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -22,6 +23,7 @@ namespace mapview {
 class ItemPictureView;
 class MapCanvas;
 class PictureBox;
+class WholeMapWindow;
 
 // The viewer's main window: the two map lists, the map canvas with its
 // legend and the item panel of the hovered exit. It owns the shown map and
@@ -45,6 +47,41 @@ public:
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
+    // The map shown; none before the first load.
+    std::optional<MapNumber> shownMap() const { return state_.ShownMap; }
+    const LoadedMap& shownLoadedMap() const { return shown_; }
+    // Selects n's line in both lists as a click on List1 would, and loads n,
+    // also when its line is already selected but another map is shown. A map
+    // the lists do not hold is loaded all the same.
+    void showListedMap(MapNumber n);
+    // Loads target with the arrival ring at arrival, as an exit click does.
+    void travelTo(MapNumber target, QPoint arrival);
+
+    // Opens the whole-map window, or raises it when it is open.
+    void showWholeMap();
+    // Null until the whole-map window is first opened.
+    WholeMapWindow* wholeMapWindow() const { return wholeMap_; }
+
+    // Saves the shown map as a PNG at its picture's size, as the canvas shows
+    // it (arrival ring included, marks left out while Check1 shows the bare
+    // map); the reason for a failure, or an empty text.
+    QString saveMapPicture(const QString& path) const;
+    // Asks where to save; a seam so tests need no dialog. It gets the
+    // proposed path and answers the chosen one, empty for none.
+    using SaveFileChooser = std::function<QString(const QString& proposedPath)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+    // "<n>.png" in the user's pictures folder, else the home folder; never
+    // the data folder.
+    QString proposedPicturePath() const;
+
+signals:
+    void mapShown(mapview::MapNumber n);
+    // Ctrl+F in this window or the whole-map window; the atlas answers it.
+    void atlasRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildControls();
     void Form_Load();
@@ -56,6 +93,9 @@ private:
     void lblExits_MouseMove(int index);
     void lblExits_Click(int index);
     void showLoadedMap(LoadedMap map);
+    void showInWholeMap();
+    void saveMapPictureAs();
+    QRgb canvasBackground() const;
 
     QLabel* addLabel(QWidget* parent, const char* name, QRect pixels, const QString& text);
 
@@ -65,6 +105,10 @@ private:
     MapLoader loader_;
     LoadedMap shown_;
     MapViewState state_;
+    SaveFileChooser chooseSaveFile_;
+    WholeMapWindow* wholeMap_ = nullptr;
+    QAction* wholeMapAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
 
     QListWidget* list1_ = nullptr;
     QListWidget* file1_ = nullptr;
