@@ -5,12 +5,14 @@
 #include "scene/map_loader.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
+#include "ui/map_line_label.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 
 namespace mapview {
 
@@ -33,6 +35,31 @@ QString DisplayLines(const QString& text)
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The layout was drawn in pixels for a narrow 8-point interface font; common
+// default fonts (DejaVu Sans 9 pt) cut several of its fixed texts. At 7.5 pt
+// (10 px) this face fits them all, the widest, Label16, with 23 px to spare.
+// Without it installed, Qt falls back to another family and the layout still
+// comes up, only with texts that may be cut.
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPointSizeF(7.5);
+    return font;
+}
+
+// The loader hands over the map line whole: the title field, then
+// ", Мобов N, Обший опыт T" once the monsters are read. The line is split
+// back at that tail so the label can shorten the title rather than the
+// numbers; before the monsters are read the line is all title.
+std::pair<QString, QString> SplitMapLine(const QString& line)
+{
+    static const QRegularExpression statistics(QStringLiteral(", Мобов -?\\d+, Обший опыт -?\\d+$"));
+    const QRegularExpressionMatch match = statistics.match(line);
+    if (!match.hasMatch())
+        return {line, QString()};
+    return {line.left(match.capturedStart()), match.captured()};
+}
+
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -45,6 +72,7 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 Form1::Form1(QString dataFolder, QWidget* parent)
     : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord)
 {
+    setFont(WindowFont());
     buildControls();
     Form_Load();
 }
@@ -70,7 +98,10 @@ void Form1::buildControls()
     label2_ = addLabel(this, "Label2", Twips(1560, 3600, 375, 255), QStringLiteral("000"));
     label15_ = addLabel(this, "Label15", Twips(2040, 3600, 375, 255), QStringLiteral("0"));
     SetPaletteColour(label15_, QPalette::WindowText, QColor(255, 0, 0));
-    label14_ = addLabel(this, "Label14", Twips(2640, 4800, 4665, 255), QStringLiteral("0"));
+    label14_ = new MapLineLabel(QStringLiteral("0"), this);
+    label14_->setObjectName(QStringLiteral("Label14"));
+    label14_->setGeometry(Twips(2640, 4800, 4665, 255));
+    label14_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label13_ = addLabel(this, "Label13", Twips(7500, 4800, 1035, 255), QStringLiteral("0"));
     const struct {
         const char* name;
@@ -264,7 +295,8 @@ void Form1::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
 
 void Form1::setMapLine(const QString& caption)
 {
-    label14_->setText(WithoutNuls(caption));
+    const auto [title, statistics] = SplitMapLine(caption);
+    label14_->setMapLine(title, statistics);
 }
 
 void Form1::setHiddenObjectCount(const QString& caption)

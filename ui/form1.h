@@ -19,6 +19,7 @@ namespace mapview {
 
 class ItemPictureView;
 class MapCanvas;
+class MapLineLabel;
 class PictureBox;
 
 // The viewer's one window: the two map lists, the map canvas with its legend
@@ -76,7 +77,7 @@ private:
     PictureBox* picture13_ = nullptr;
     QLabel* label2_ = nullptr;
     QLabel* label13_ = nullptr;
-    QLabel* label14_ = nullptr;
+    MapLineLabel* label14_ = nullptr;
     QLabel* label15_ = nullptr;
     QLabel* label21_ = nullptr;
     QLabel* label22_ = nullptr;
