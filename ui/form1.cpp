@@ -180,6 +180,12 @@ void Form1::buildControls()
 
     connect(file1_, &QListWidget::currentRowChanged, this, &Form1::File1_Click);
     connect(list1_, &QListWidget::currentRowChanged, this, &Form1::List1_Click);
+    // A click on the line that is already current changes no row; it must
+    // still bring that line's map back when another is shown.
+    connect(file1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { fileLineClicked(file1_->row(item)); });
+    connect(list1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { catalogueLineClicked(list1_->row(item)); });
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
     connect(picture1_, &MapCanvas::cursorMoved, this, &Form1::Picture1_MouseMove);
     connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
@@ -213,6 +219,27 @@ void Form1::File1_Click(int row)
 void Form1::List1_Click(int row)
 {
     if (row >= 0)
+        file1_->setCurrentRow(row); // File1_Click loads the map
+}
+
+void Form1::fileLineClicked(int row)
+{
+    // The press of this click has usually loaded the map already.
+    const QListWidgetItem* item = file1_->item(row);
+    if (!item)
+        return;
+    const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
+    if (n && n != shownMap_)
+        loadMap(*n, 0);
+}
+
+void Form1::catalogueLineClicked(int row)
+{
+    if (row < 0)
+        return;
+    if (file1_->currentRow() == row)
+        fileLineClicked(row);
+    else
         file1_->setCurrentRow(row); // File1_Click loads the map
 }
 
@@ -274,6 +301,7 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
 {
+    shownMap_ = n;
     mapview::MapLoader(dataFolder_, state_, *this).load(n, arrivalExit);
 }
 

@@ -39,6 +39,8 @@ public:
 
     // Shows map n; arrivalExit as for MapLoader::load.
     void loadMap(MapNumber n, int16_t arrivalExit);
+    // The map last loaded, by a list or through an exit; none at start-up.
+    std::optional<MapNumber> shownMap() const { return shownMap_; }
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
@@ -57,6 +59,8 @@ private:
     void Form_Load();
     void File1_Click(int row);
     void List1_Click(int row);
+    void fileLineClicked(int row);
+    void catalogueLineClicked(int row);
     void Check1_Click(bool checked);
     void Picture1_MouseMove(QPoint canvasPoint);
     void sp_MouseMove(int index);
@@ -69,6 +73,7 @@ private:
     const std::optional<QString> itemRoot_;
     ItemReader readItem_;
     MapViewState state_;
+    std::optional<MapNumber> shownMap_;
 
     QListWidget* list1_ = nullptr;
     QListWidget* file1_ = nullptr;

@@ -60,6 +60,7 @@ private slots:
     void checkBoxShowsTheBareMap();
     void titleShowsNoFillerAndNoOtherMapsTitle();
     void doubleClickOnAnExitIsOneJourney();
+    void clickedLineBringsItsMapBack();
 };
 
 void TestMainWindow::controlsStandInTheirPlaces_data()
@@ -410,6 +411,44 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
     send(QEvent::MouseButtonDblClick, {14, 22});
     send(QEvent::MouseButtonRelease, {14, 22});
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 2,")));
+}
+
+void TestMainWindow::clickedLineBringsItsMapBack()
+{
+    TestWorld world;
+    world.addMap(1, {.Picture = Plain(100, 100), .Title = QStringLiteral("Деревня"),
+                     .Exits = QList<ExitEntry>{Exit(10, 20, 2)}});
+    world.addMap(2, {.Picture = Plain(100, 100), .Title = QStringLiteral("Лес")});
+    WindowDriver window(world.maps());
+    auto* list1 = window.control<QListWidget>("List1");
+    auto* file1 = window.control<QListWidget>("File1");
+    const auto clickLine = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto shows = [&](const QString& title) { return window.text("Label14").startsWith(title + u','); };
+
+    for (QListWidget* list : {file1, list1}) {
+        clickLine(list, 0);
+        QVERIFY(shows(QStringLiteral("Деревня")));
+        window.clickAt({12, 22});
+        QVERIFY(shows(QStringLiteral("Лес")));
+        QCOMPARE(list->currentRow(), 0); // still the map left behind
+        clickLine(list, 0);
+        QVERIFY(shows(QStringLiteral("Деревня")));
+        QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
+
+        // The line of the map shown loads nothing again.
+        window.form.setMonsterCount(QStringLiteral("not reloaded"));
+        clickLine(list, 0);
+        QCOMPARE(window.text("Label2"), QStringLiteral("not reloaded"));
+    }
+
+    // The catalogue's highlighted line answers also after the file list moved.
+    clickLine(file1, 1);
+    QVERIFY(shows(QStringLiteral("Лес")));
+    clickLine(list1, 0);
+    QCOMPARE(file1->currentRow(), 0);
+    QVERIFY(shows(QStringLiteral("Деревня")));
 }
 
 QTEST_MAIN(TestMainWindow)
