@@ -36,14 +36,16 @@ QString DisplayLines(const QString& text)
 }
 
 // The layout was drawn in pixels for a narrow 8-point interface font; common
-// default fonts (DejaVu Sans 9 pt) cut several of its fixed texts. At 7.5 pt
-// (10 px) this face fits them all, the widest, Label16, with 23 px to spare.
-// Without it installed, Qt falls back to another family and the layout still
-// comes up, only with texts that may be cut.
+// default fonts (DejaVu Sans 9 pt) cut several of its fixed texts. At 10 px
+// (7.5 pt at 96 dpi) this face fits them all, the widest, Label16, with 23 px
+// to spare. The size is in pixels, like the layout: a point size would grow
+// with a screen's dots per inch while the labels keep their pixel sizes.
+// Without the face installed, Qt falls back to another family and the layout
+// still comes up, only with texts that may be cut.
 QFont WindowFont()
 {
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
-    font.setPointSizeF(7.5);
+    font.setPixelSize(10);
     return font;
 }
 
