@@ -6,6 +6,7 @@
 #include "scene/map_rendering.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
+#include "ui/map_line_label.h"
 #include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
 
@@ -33,6 +34,20 @@ constexpr QRect Twips(int left, int top, int width, int height)
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
+// The layout was drawn in pixels for a narrow 8-point interface font; common
+// default fonts (DejaVu Sans 9 pt) cut several of its fixed texts. At 10 px
+// (7.5 pt at 96 dpi) this face fits them all, the widest, Label16, with 23 px
+// to spare. The size is in pixels, like the layout: a point size would grow
+// with a screen's dots per inch while the labels keep their pixel sizes.
+// Without the face installed, Qt falls back to another family and the layout
+// still comes up, only with texts that may be cut.
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(10);
+    return font;
+}
+
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -46,6 +61,7 @@ Form1::Form1(QString dataFolder, QWidget* parent)
     : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord),
       loader_(dataFolder_)
 {
+    setFont(WindowFont());
     buildControls();
     Form_Load();
 }
@@ -71,7 +87,10 @@ void Form1::buildControls()
     label2_ = addLabel(this, "Label2", Twips(1560, 3600, 375, 255), QStringLiteral("000"));
     label15_ = addLabel(this, "Label15", Twips(2040, 3600, 375, 255), QStringLiteral("0"));
     SetPaletteColour(label15_, QPalette::WindowText, QColor(255, 0, 0));
-    label14_ = addLabel(this, "Label14", Twips(2640, 4800, 4665, 255), QStringLiteral("0"));
+    label14_ = new MapLineLabel(QStringLiteral("0"), this);
+    label14_->setObjectName(QStringLiteral("Label14"));
+    label14_->setGeometry(Twips(2640, 4800, 4665, 255));
+    label14_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label13_ = addLabel(this, "Label13", Twips(7500, 4800, 1035, 255), QStringLiteral("0"));
     const struct {
         const char* name;
@@ -150,6 +169,12 @@ void Form1::buildControls()
 
     connect(file1_, &QListWidget::currentRowChanged, this, &Form1::File1_Click);
     connect(list1_, &QListWidget::currentRowChanged, this, &Form1::List1_Click);
+    // A click on the line that is already current changes no row; it must
+    // still bring that line's map back when another is shown.
+    connect(file1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { fileLineClicked(file1_->row(item)); });
+    connect(list1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { catalogueLineClicked(list1_->row(item)); });
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
     connect(picture1_, &MapCanvas::cursorMoved, this, &Form1::Picture1_MouseMove);
     connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
@@ -201,6 +226,27 @@ void Form1::File1_Click(int row)
 void Form1::List1_Click(int row)
 {
     if (row >= 0)
+        file1_->setCurrentRow(row); // File1_Click loads the map
+}
+
+void Form1::fileLineClicked(int row)
+{
+    // The press of this click has usually loaded the map already.
+    const QListWidgetItem* item = file1_->item(row);
+    if (!item)
+        return;
+    const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
+    if (n && n != state_.ShownMap)
+        loadMap(*n, 0);
+}
+
+void Form1::catalogueLineClicked(int row)
+{
+    if (row < 0)
+        return;
+    if (file1_->currentRow() == row)
+        fileLineClicked(row);
+    else
         file1_->setCurrentRow(row); // File1_Click loads the map
 }
 
@@ -290,14 +336,10 @@ void Form1::showListedMap(MapNumber n)
         loadMap(n);
         return;
     }
-    {
-        // Both lines at once, and one load whether or not a line moved.
-        const QSignalBlocker blockList(list1_);
-        const QSignalBlocker blockFiles(file1_);
-        list1_->setCurrentRow(row);
-        file1_->setCurrentRow(row);
-    }
-    File1_Click(row);
+    // The press of a click moves the current line, the click itself brings
+    // the line's map back when another is shown.
+    list1_->setCurrentRow(row);
+    catalogueLineClicked(row);
 }
 
 void Form1::showLoadedMap(LoadedMap map)
@@ -311,7 +353,7 @@ void Form1::showLoadedMap(LoadedMap map)
     state_.HoveredExit = 0;
     state_.ShownMap = shown_.Number;
 
-    label14_->setText(shown_.Texts.mapLine());
+    label14_->setMapLine(shown_.Texts.Title, shown_.Texts.Statistics);
     label15_->setText(shown_.Texts.HiddenObjectCount);
     label2_->setText(shown_.Texts.MonsterCount);
 

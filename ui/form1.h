@@ -22,6 +22,7 @@ namespace mapview {
 
 class ItemPictureView;
 class MapCanvas;
+class MapLineLabel;
 class PictureBox;
 class WholeMapWindow;
 
@@ -47,7 +48,7 @@ public:
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
-    // The map shown; none before the first load.
+    // The map last loaded, by a list or through an exit; none at start-up.
     std::optional<MapNumber> shownMap() const { return state_.ShownMap; }
     const LoadedMap& shownLoadedMap() const { return shown_; }
     // Selects n's line in both lists as a click on List1 would, and loads n,
@@ -87,6 +88,8 @@ private:
     void Form_Load();
     void File1_Click(int row);
     void List1_Click(int row);
+    void fileLineClicked(int row);
+    void catalogueLineClicked(int row);
     void Check1_Click(bool checked);
     void Picture1_MouseMove(QPoint canvasPoint);
     void sp_MouseMove(int index);
@@ -117,7 +120,7 @@ private:
     PictureBox* picture13_ = nullptr;
     QLabel* label2_ = nullptr;
     QLabel* label13_ = nullptr;
-    QLabel* label14_ = nullptr;
+    MapLineLabel* label14_ = nullptr;
     QLabel* label15_ = nullptr;
     QLabel* label21_ = nullptr;
     QLabel* label22_ = nullptr;

@@ -90,8 +90,11 @@ bool MapCanvas::inDrawingArea(QPoint widgetPoint) const
 
 MapCanvas::Hit MapCanvas::hitAt(QPoint widgetPoint)
 {
-    if (!inDrawingArea(widgetPoint))
-        return {};
+    return inDrawingArea(widgetPoint) ? hitInDrawingArea(widgetPoint) : Hit{};
+}
+
+MapCanvas::Hit MapCanvas::hitInDrawingArea(QPoint widgetPoint)
+{
     if (hitMapStale_)
         rebuildHitMap();
     const QPoint p = widgetPoint - contentsRect().topLeft();
@@ -111,7 +114,7 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (!inDrawingArea(at))
         return;
-    const Hit hit = hitAt(at);
+    const Hit hit = hitInDrawingArea(at);
     switch (hit.Type) {
     case Hit::Kind::Monster:
         emit monsterHovered(hit.Index);
@@ -138,8 +141,21 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
     // A click is a press and release on the same marker. The handler loads a
     // map and replaces every marker, this one included, so nothing here may
     // touch marker state after it.
-    if (event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit && hit.Index == pressed)
+    lastReleaseClicked_ = event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit && hit.Index == pressed;
+    if (lastReleaseClicked_)
         emit exitClicked(hit.Index);
+}
+
+void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt delivers a double-click's second press as this event. After a click
+    // that travelled, the pointer now lies over the map arrived at, and an
+    // exit there must not take the player on a second journey.
+    if (std::exchange(lastReleaseClicked_, false)) {
+        pressedExit_ = 0;
+        return;
+    }
+    mousePressEvent(event);
 }
 
 bool MapCanvas::event(QEvent* event)
