@@ -494,6 +494,8 @@ void TestWholeMapWindow::atlasApi()
     QCOMPARE(window.form.shownLoadedMap().Arrival, std::nullopt);
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.last().first().value<MapNumber>(), MapNumber(3));
+    window.form.showListedMap(3); // as a click on the line of the map shown: nothing to load
+    QCOMPARE(shown.size(), 3);
 
     QTest::keyClick(window.form.windowHandle(), Qt::Key_F, Qt::ControlModifier);
     WholeMap whole(window.form);
