@@ -1,21 +1,14 @@
 #include "scene/map_picture.h"
 
 #include "data/bitmap_layout.h"
+#include "data/regular_file.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mapview {
 
@@ -103,41 +96,8 @@ QByteArray ReadMapPictureFile(const QString& path)
 
 bool ReadMapPictureFile(const QString& path, QByteArray& buffer)
 {
-    buffer.resize(0); // keeps the memory for the next file
-#ifdef Q_OS_UNIX
-    // Not blocking on a pipe's open, and only a regular file: its size is
-    // known before anything is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
     // A huge file is refused by its size, without reading it.
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestMapPictureFile) {
-        ::close(fd);
-        return false;
-    }
-    buffer.resize(qsizetype(status.st_size));
-    qsizetype done = 0;
-    while (done < buffer.size()) {
-        const ssize_t count = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break; // cut short while being read: what arrived is the file
-        done += count;
-    }
-    ::close(fd);
-    buffer.resize(done);
-    return true;
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestMapPictureFile)
-        return false;
-    buffer.resize(file.size());
-    const qint64 count = file.read(buffer.data(), buffer.size());
-    buffer.resize(count < 0 ? 0 : count);
-    return count >= 0;
-#endif
+    return ReadWholeFile(path, kLargestMapPictureFile, buffer);
 }
 
 } // namespace mapview
