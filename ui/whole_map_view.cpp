@@ -64,6 +64,8 @@ void Enter(std::vector<int16_t>& table, QSize size, QRect area, int16_t value)
 WholeMapView::WholeMapView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("WholeMapView"));
+    // The map fills its window; the map's top-left pixel is the window's.
+    setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
