@@ -35,6 +35,12 @@ QSize ScaledUp(QSize size, double zoom)
     return QSize(int(std::ceil(size.width() * zoom)), int(std::ceil(size.height() * zoom)));
 }
 
+bool IsStep(double zoom)
+{
+    const double exponent = std::log2(zoom);
+    return exponent == std::round(exponent);
+}
+
 // The next zoom step up or down from any zoom, fitted ones included.
 double NextStep(double zoom, bool up)
 {
@@ -197,6 +203,8 @@ WholeMapView::Reduced& WholeMapView::reduced()
         if (level.Zoom == zoom_)
             return level;
     }
+    // Fitted zooms change with every resize; only the steps are worth keeping.
+    std::erase_if(reduced_, [](const Reduced& level) { return !IsStep(level.Zoom); });
     Reduced& level = reduced_.emplace_back();
     level.Zoom = zoom_;
     level.Picture = base_.scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
