@@ -6,6 +6,7 @@
 #include "data/monster_file.h"
 #include "scene/map_picture.h"
 #include "tests/e2e/x_session.h"
+#include "tests/support/viewer_layout.h"
 #include "tools/worldgen/world_writer.h"
 
 #include <QColor>
@@ -27,8 +28,6 @@ namespace {
 // client area, which is where the window is when no window manager frames it.
 constexpr QSize kWindowSize(860, 613);
 constexpr QPoint kCanvasOrigin(274, 2); // Picture1 at 272,0, inside its 2-pixel border
-// The item panel starts at x 658 and hides the canvas from its column 384 on.
-constexpr QRect kCanvasVisible(0, 0, 384, 301);
 constexpr QPoint kPlainViewOrigin(274, 4); // Picture13 at 272,2, same border
 constexpr QSize kPlainViewSize(381, 299);
 constexpr QPoint kList1FirstLine(30, 7);
