@@ -302,7 +302,7 @@ QString ViewerInX::waitForScreen(const QString& step, const std::function<QStrin
     QString problem;
     for (;;) {
         if (viewer_->state() == QProcess::NotRunning)
-            return step + QStringLiteral(": the viewer has ended: ") + QString::fromLocal8Bit(viewer_->readAllStandardError());
+            return step + QStringLiteral(": the viewer ") + XSession::howItEnded(*viewer_);
         shot = x_.screenshot();
         problem = shot.isNull() ? QStringLiteral("no screenshot could be taken") : check(shot);
         if (problem.isEmpty())
@@ -420,7 +420,9 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
 
     // No window manager: the window is where it is put, with no frame.
     const QString window = findWindow();
-    QVERIFY2(!window.isEmpty(), "the viewer's window did not appear");
+    const QString ended = XSession::howItEnded(*viewer_);
+    QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("the viewer's window did not appear") +
+                                           (ended.isEmpty() ? QString() : QStringLiteral("; the viewer ") + ended)));
     QVERIFY(xdotool({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")}));
     QDeadlineTimer moved(kStepTimeoutMs);
     QByteArray geometry;
