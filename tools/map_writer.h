@@ -18,12 +18,12 @@ namespace mapview {
 // What one map's files hold. A file is made only when its part is set, so a
 // map can lack any of them, as maps in the game do.
 struct MapContents {
-    std::optional<QImage> Picture {};
+    std::optional<QImage> Picture{};
     BitmapVariant Variant = BitmapVariant::Rgb24BottomUp;
-    std::optional<QString> Title {}; // written as a 30-byte field, NUL padded
-    std::optional<QList<HiddenObject>> HiddenObjects {};
-    std::optional<QList<MonsterEntry>> Monsters {};
-    std::optional<QList<ExitEntry>> Exits {};
+    std::optional<QString> Title{}; // written as a 30-byte field, NUL padded
+    std::optional<QList<HiddenObject>> HiddenObjects{};
+    std::optional<QList<MonsterEntry>> Monsters{};
+    std::optional<QList<ExitEntry>> Exits{};
 };
 
 struct EncodedMapFile {

@@ -18,8 +18,8 @@ QStringList FolderSnapshot(const QString& root)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        QString line = base.relativeFilePath(info.filePath()) + QLatin1Char(' ') +
-                       QString::number(int(info.permissions()), 16);
+        QString line =
+            base.relativeFilePath(info.filePath()) + QLatin1Char(' ') + QString::number(int(info.permissions()), 16);
         if (info.isFile()) {
             QFile file(info.filePath());
             QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -15,7 +15,9 @@ using B = BitmapVariant;
 using L = PortalLook;
 
 // A portal row is its name, where it is drawn, where a traveller coming in
-// through it arrives, and what stands there.
+// through it arrives, and what stands there. Each map's fields are grouped by
+// hand: what it is, what lives there, its ways in and out.
+// clang-format off
 QList<MapDesign> MapTable()
 {
     return {
@@ -74,6 +76,7 @@ QList<MapDesign> MapTable()
                      {"crypt", {92, 66}, {92, 86}, L::StairsDown}}},
     };
 }
+// clang-format on
 
 QList<Link> LinkTable()
 {
