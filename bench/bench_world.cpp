@@ -101,17 +101,6 @@ QList<HiddenObject> ScatteredHiddenObjects(int count, QSize area, uint32_t seed)
     return objects;
 }
 
-QByteArray WriteMap(const QString& folder, MapNumber n, const MapContents& map)
-{
-    const QByteArray picture = EncodeMapPicture(map.Picture, BitmapVariant::Rgb24BottomUp);
-    WriteFileBytes(MapFilePath(folder, n, MapFile::Picture), picture);
-    WriteFileBytes(MapFilePath(folder, n, MapFile::Title), TitleFileBytes(EncodeWindows1251(map.Title)));
-    WriteFileBytes(MapFilePath(folder, n, MapFile::HiddenObjects), HiddenObjectFileBytes(map.HiddenObjects));
-    WriteFileBytes(MapFilePath(folder, n, MapFile::Monsters), MonsterFileBytes(map.Monsters));
-    WriteFileBytes(MapFilePath(folder, n, MapFile::Exits), ExitFileBytes(map.Exits));
-    return picture;
-}
-
 QStringList WriteCatalogueFolder(const QString& folder, int count)
 {
     const QByteArray picture = EncodeMapPicture(PatternedPicture(QSize(4, 4), 7), BitmapVariant::Rgb24BottomUp);
@@ -140,7 +129,7 @@ void AddHoverTargets(MapContents& map)
         m.Y = static_cast<int16_t>(at.y());
         m.Experience = 25;
         m.Guard = 1;
-        map.Monsters.append(m);
+        map.Monsters->append(m);
     }
     ExitEntry e;
     e.X = static_cast<int16_t>(kHoverExit.x());
@@ -148,7 +137,7 @@ void AddHoverTargets(MapContents& map)
     e.TargetMap = kTypicalMap;
     e.RequiredItem = 5;
     e.LevelLimit = 20;
-    map.Exits.append(e);
+    map.Exits->append(e);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/hidden_object_file.h"
 #include "data/map_files.h"
 #include "data/monster_file.h"
+#include "tools/map_writer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -17,15 +18,6 @@
 
 namespace mapview::bench {
 
-// Everything one map's files hold.
-struct MapContents {
-    QImage Picture;
-    QString Title;
-    QList<MonsterEntry> Monsters;
-    QList<ExitEntry> Exits;
-    QList<HiddenObject> HiddenObjects;
-};
-
 // Gradients, stripes and noise: a decoder meets no long runs of one colour.
 QImage PatternedPicture(QSize size, uint32_t seed);
 
@@ -36,10 +28,6 @@ QImage PatternedPicture(QSize size, uint32_t seed);
 QList<MonsterEntry> ScatteredMonsters(int count, QSize area, QRect keepClear, uint32_t seed);
 QList<ExitEntry> ScatteredExits(int count, QSize area, QRect keepClear, uint32_t seed);
 QList<HiddenObject> ScatteredHiddenObjects(int count, QSize area, uint32_t seed);
-
-// Writes the five files of map n into folder. The picture is a 24-bit
-// bottom-up bitmap; returns the picture file's bytes.
-QByteArray WriteMap(const QString& folder, MapNumber n, const MapContents& map);
 
 // A folder of count maps (1..count) with tiny pictures and title files;
 // returns the paths of the title files.
@@ -52,7 +40,8 @@ inline constexpr QPoint kHoverMonsterA(100, 100);
 inline constexpr QPoint kHoverMonsterB(140, 100);
 inline constexpr QPoint kHoverExit(200, 100); // top-left of the 5 x 5 square
 
-// The maps the benchmarks load.
+// The maps the benchmarks load, with all five files and a 24-bit bottom-up
+// picture.
 inline constexpr MapNumber kTypicalMap = 1;
 inline constexpr MapNumber kLargestMap = 2;
 inline constexpr MapNumber kHundredMarkerMap = 3;

@@ -45,15 +45,18 @@ struct LoadWorld {
 
     LoadWorld()
     {
-        typicalBitmap = "BM" + WriteMap(dir.path(), kTypicalMap, TypicalMap());
+        const MapContents typical = TypicalMap();
         const MapContents largest = LargestMap();
-        largestMonsters = int(largest.Monsters.size());
-        largestExits = int(largest.Exits.size());
-        largestBitmap = "BM" + WriteMap(dir.path(), kLargestMap, largest);
         const MapContents hundred = HundredMarkerMap();
-        hundredMonsters = int(hundred.Monsters.size());
-        hundredExits = int(hundred.Exits.size());
-        WriteMap(dir.path(), kHundredMarkerMap, hundred);
+        if (!WriteMap(dir.path(), kTypicalMap, typical) || !WriteMap(dir.path(), kLargestMap, largest) ||
+            !WriteMap(dir.path(), kHundredMarkerMap, hundred))
+            qFatal("cannot write the benchmark maps into %s", qPrintable(dir.path()));
+        typicalBitmap = EncodeBitmap(*typical.Picture, typical.Variant);
+        largestBitmap = EncodeBitmap(*largest.Picture, largest.Variant);
+        largestMonsters = int(largest.Monsters->size());
+        largestExits = int(largest.Exits->size());
+        hundredMonsters = int(hundred.Monsters->size());
+        hundredExits = int(hundred.Exits->size());
     }
 };
 

@@ -81,7 +81,10 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    WriteMap(dir.path(), kLargestMap, LargestMap());
+    if (!WriteMap(dir.path(), kLargestMap, LargestMap())) {
+        std::fprintf(stderr, "cannot write the largest map into %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     std::printf("largest map: 2048 x 2048 24-bit picture, 32767 monsters, exits and hidden objects\n");
     std::fflush(stdout);
     QProcess child;

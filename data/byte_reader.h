@@ -14,7 +14,6 @@ class ByteReader {
 public:
     explicit ByteReader(QByteArrayView bytes) : bytes_(bytes) {}
 
-    qsizetype size() const { return bytes_.size(); }
     bool has(qint64 offset, qint64 length) const;
     std::optional<int16_t> int16At(qint64 offset) const;
     std::optional<uint8_t> uint8At(qint64 offset) const;

@@ -1,6 +1,7 @@
 #include "data/hidden_object_file.h"
 
 #include "data/byte_reader.h"
+#include "data/record_blocks.h"
 #include "data/regular_file.h"
 
 #include <limits>
@@ -12,14 +13,10 @@ HiddenObjectFile ParseHiddenObjectFile(QByteArrayView bytes)
     const ByteReader reader(bytes);
     HiddenObjectFile result;
     result.Count = reader.int16At(0).value_or(0);
-    for (int i = 0; i < result.Count; ++i) {
-        const qint64 at = kHiddenObjectFirstRecord + kHiddenObjectRecordSize * i;
-        const auto x = reader.int16At(at);
-        const auto y = reader.int16At(at + 2);
-        if (!x || !y)
-            break;
-        result.Objects.append({*x, *y});
-    }
+    // Only X and Y of a record are read; the rest of it is padding.
+    const auto decode = [&](qint64 at) { return HiddenObject{*reader.int16At(at), *reader.int16At(at + 2)}; };
+    result.Objects =
+        ReadRecordBlocks(reader, result.Count, kHiddenObjectFirstRecord, kHiddenObjectRecordSize, 4, decode);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "data/monster_file.h"
 
 #include "data/byte_reader.h"
+#include "data/record_blocks.h"
 #include "data/regular_file.h"
 
 #include <limits>
@@ -34,14 +35,8 @@ MonsterFile ParseMonsterFile(QByteArrayView bytes)
     const ByteReader reader(bytes);
     MonsterFile result;
     result.RecordCount = reader.int16At(0).value_or(0);
-    if (result.RecordCount > 0)
-        result.Entries.reserve(result.RecordCount);
-    for (int i = 0; i < result.RecordCount; ++i) {
-        const qint64 block = kMonsterFirstBlock + kMonsterRecordStride * i;
-        if (!reader.has(block, kMonsterBlockSize))
-            break;
-        result.Entries.append(DecodeStatsBlock(reader, block));
-    }
+    result.Entries = ReadRecordBlocks(reader, result.RecordCount, kMonsterFirstBlock, kMonsterRecordStride,
+                                      kMonsterBlockSize, [&](qint64 block) { return DecodeStatsBlock(reader, block); });
     return result;
 }
 

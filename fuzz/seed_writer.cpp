@@ -4,6 +4,7 @@
 
 #include "tools/bitmap_writer.h"
 #include "tools/game_file_writer.h"
+#include "tools/little_endian.h"
 
 #include <QDir>
 #include <QImage>
@@ -24,23 +25,24 @@ void Seed(const char* target, const char* name, const QByteArray& bytes)
         std::fprintf(stderr, "cannot write %s/%s\n", target, name);
 }
 
+// Offsets are those of the bitmap, whose signature a map file lacks.
 QByteArray WithU32(QByteArray mapFile, int bitmapOffset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        mapFile[bitmapOffset - 2 + i] = char((value >> (8 * i)) & 0xff);
+    PutU32(mapFile, bitmapOffset - 2, value);
     return mapFile;
 }
 
 QByteArray WithU16(QByteArray mapFile, int bitmapOffset, uint16_t value)
 {
-    mapFile[bitmapOffset - 2] = char(value & 0xff);
-    mapFile[bitmapOffset - 1] = char(value >> 8);
+    PutU16(mapFile, bitmapOffset - 2, value);
     return mapFile;
 }
 
 QByteArray ItemNumber(int16_t n)
 {
-    return QByteArray(1, char(n & 0xff)) + QByteArray(1, char((uint16_t(n) >> 8) & 0xff));
+    QByteArray bytes(2, '\0');
+    PutInt16(bytes, 0, n);
+    return bytes;
 }
 
 QImage Sample(int width, int height, int colours)

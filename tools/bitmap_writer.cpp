@@ -5,18 +5,6 @@
 
 namespace mapview {
 
-void PutU16(QByteArray& out, uint16_t v)
-{
-    out.append(char(v & 0xff));
-    out.append(char(v >> 8));
-}
-
-void PutU32(QByteArray& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xff));
-}
-
 namespace {
 
 QList<QRgb> PaletteOf(const QImage& image, QHash<QRgb, int>& index)

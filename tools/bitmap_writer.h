@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/little_endian.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -12,10 +14,6 @@ enum class BitmapVariant {
     Paletted8, // up to 256 colours, first come first served; others map to the nearest
     Rgb32,
 };
-
-// Little-endian fields appended to a file being written.
-void PutU16(QByteArray& out, uint16_t v);
-void PutU32(QByteArray& out, uint32_t v);
 
 // A complete bitmap file, signature included.
 QByteArray EncodeBitmap(const QImage& image, BitmapVariant variant);

@@ -3,6 +3,7 @@
 #include "data/item_database.h"
 #include "data/map_title.h"
 #include "data/windows1251.h"
+#include "tools/little_endian.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@ QByteArray Filler(qsizetype size, int seed)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char(0xA5 ^ ((i + seed) * 37));
     return bytes;
-}
-
-void PutInt16(QByteArray& bytes, qsizetype offset, int16_t value)
-{
-    bytes[offset] = char(uint16_t(value) & 0xff);
-    bytes[offset + 1] = char(uint16_t(value) >> 8);
 }
 
 } // namespace

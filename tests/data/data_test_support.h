@@ -4,13 +4,9 @@
 #include "data/hidden_object_file.h"
 #include "data/item_database.h"
 #include "data/monster_file.h"
+#include "tests/support/folder_snapshot.h"
+#include "tools/little_endian.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 #include <QTest>
 
 namespace mapview::testing {
@@ -60,38 +56,3 @@ inline char* toString(const ExitEntry& e) { return qstrdup(testing::Describe(e).
 inline char* toString(const ItemRecord& r) { return qstrdup(testing::Describe(r).toUtf8().constData()); }
 
 } // namespace mapview
-
-namespace mapview::testing {
-
-// Every file and folder under root with its size and content hash, so a test
-// can show that reading left the folder exactly as it was.
-inline QStringList FolderSnapshot(const QString& root)
-{
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QString line = base.relativeFilePath(info.filePath());
-        if (info.isDir()) {
-            line += QLatin1String("/");
-        } else {
-            QFile file(info.filePath());
-            if (file.open(QIODevice::ReadOnly))
-                line += QStringLiteral(" %1 %2").arg(info.size()).arg(QString::fromLatin1(
-                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
-        }
-        lines.append(line);
-    }
-    lines.sort();
-    return lines;
-}
-
-inline void PutInt16(QByteArray& bytes, qsizetype offset, int16_t value)
-{
-    bytes[offset] = char(uint16_t(value) & 0xff);
-    bytes[offset + 1] = char(uint16_t(value) >> 8);
-}
-
-} // namespace mapview::testing

@@ -6,7 +6,6 @@
 #include <QTest>
 
 using namespace mapview;
-using mapview::testing::FolderSnapshot;
 
 namespace {
 

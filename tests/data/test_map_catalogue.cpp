@@ -9,7 +9,6 @@
 #include <QTest>
 
 using namespace mapview;
-using mapview::testing::FolderSnapshot;
 
 namespace {
 

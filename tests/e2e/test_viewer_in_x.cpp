@@ -6,6 +6,7 @@
 #include "data/monster_file.h"
 #include "scene/map_picture.h"
 #include "tests/e2e/x_session.h"
+#include "tests/support/viewer_layout.h"
 #include "tools/game_file_writer.h"
 #include "tools/worldgen/world_writer.h"
 
@@ -28,8 +29,6 @@ namespace {
 // client area, which is where the window is when no window manager frames it.
 constexpr QSize kWindowSize(860, 613);
 constexpr QPoint kCanvasOrigin(274, 2); // Picture1 at 272,0, inside its 2-pixel border
-// The item panel starts at x 658 and hides the canvas from its column 384 on.
-constexpr QRect kCanvasVisible(0, 0, 384, 301);
 constexpr QPoint kPlainViewOrigin(274, 4); // Picture13 at 272,2, same border
 constexpr QSize kPlainViewSize(381, 299);
 constexpr QPoint kList1FirstLine(30, 7);
@@ -306,7 +305,7 @@ QString ViewerInX::waitForScreen(const QString& step, const std::function<QStrin
     QString problem;
     for (;;) {
         if (viewer_->state() == QProcess::NotRunning)
-            return step + QStringLiteral(": the viewer has ended: ") + QString::fromLocal8Bit(viewer_->readAllStandardError());
+            return step + QStringLiteral(": the viewer ") + XSession::howItEnded(*viewer_);
         shot = x_.screenshot();
         problem = shot.isNull() ? QStringLiteral("no screenshot could be taken") : check(shot);
         if (problem.isEmpty())
@@ -424,7 +423,9 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
 
     // No window manager: the window is where it is put, with no frame.
     const QString window = findWindow();
-    QVERIFY2(!window.isEmpty(), "the viewer's window did not appear");
+    const QString ended = XSession::howItEnded(*viewer_);
+    QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("the viewer's window did not appear") +
+                                           (ended.isEmpty() ? QString() : QStringLiteral("; the viewer ") + ended)));
     QVERIFY(xdotool({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")}));
     QDeadlineTimer moved(kStepTimeoutMs);
     QByteArray geometry;

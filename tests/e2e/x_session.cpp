@@ -43,11 +43,15 @@ QString XSession::start(QSize screen, int timeoutMs)
 {
     server_ = newProcess(QProcessEnvironment::systemEnvironment());
     // -displayfd: the server takes the first free display number and writes it
-    // to our end of the pipe, which is race-free where probing numbers is not.
+    // to our end of the pipe once it accepts connections, which is race-free
+    // where probing numbers is not. -noreset: by default the server resets
+    // each time its last client leaves and refuses a client that connects
+    // meanwhile; the tools' short connections while the viewer starts up
+    // then make its first connection fail now and then, and it ends at once.
     // A fixed 96 dpi keeps Qt at one device pixel per window pixel.
     server_->start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                    QStringLiteral("-screen"), QStringLiteral("0"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-dpi"),
                     QStringLiteral("96")});
     if (!server_->waitForStarted(timeoutMs))
@@ -87,6 +91,18 @@ std::optional<QByteArray> XSession::run(const QString& program, const QStringLis
     if (tool->exitStatus() != QProcess::NormalExit || tool->exitCode() != 0)
         return std::nullopt;
     return tool->readAllStandardOutput();
+}
+
+QString XSession::howItEnded(QProcess& program)
+{
+    if (program.state() != QProcess::NotRunning)
+        return {};
+    const QString status = program.exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("ended by signal %1").arg(program.exitCode())
+        : QStringLiteral("exited with status %1").arg(program.exitCode());
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
+    return errors.isEmpty() ? status + QStringLiteral(", nothing on standard error")
+                            : status + QStringLiteral("; standard error:\n") + errors;
 }
 
 QImage XSession::screenshot()

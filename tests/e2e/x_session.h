@@ -35,6 +35,11 @@ public:
     // The whole screen; null when it could not be taken.
     QImage screenshot();
 
+    // How a program started here ended, for a failure message: its exit
+    // status or signal and what it wrote to standard error, where a sanitizer
+    // or Qt says why. Empty while it runs.
+    static QString howItEnded(QProcess& program);
+
 private:
     std::unique_ptr<QProcess> newProcess(const QProcessEnvironment& environment) const;
     static void stop(QProcess& process);

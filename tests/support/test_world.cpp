@@ -4,35 +4,39 @@
 
 namespace mapview {
 
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    if (!WriteFileBytes(path, bytes))
+        qFatal("test world: cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
 TestWorld::TestWorld()
 {
-    QDir(root_.path()).mkpath(QStringLiteral("maps"));
+    if (!root_.isValid() || !QDir(root_.path()).mkpath(QStringLiteral("maps")))
+        qFatal("test world: cannot make a folder in %s: %s", qPrintable(root_.path()), qPrintable(root_.errorString()));
 }
 
 void TestWorld::addMap(MapNumber n, const TestMap& map) const
 {
-    const auto write = [&](MapFile file, const QByteArray& bytes) { WriteFileBytes(MapFilePath(maps(), n, file), bytes); };
-    if (map.Picture)
-        write(MapFile::Picture, EncodeMapPicture(*map.Picture, map.Variant));
-    if (map.Title)
-        write(MapFile::Title, TitleFileBytes(EncodeWindows1251(*map.Title)));
-    if (map.HiddenObjects)
-        write(MapFile::HiddenObjects, HiddenObjectFileBytes(*map.HiddenObjects));
-    if (map.Monsters)
-        write(MapFile::Monsters, MonsterFileBytes(*map.Monsters));
-    if (map.Exits)
-        write(MapFile::Exits, ExitFileBytes(*map.Exits));
+    for (const EncodedMapFile& file : EncodeMap(map))
+        Write(MapFilePath(maps(), n, file.File), file.Bytes);
 }
 
 void TestWorld::writeItems(const QList<ItemSpec>& items) const
 {
-    WriteFileBytes(itemFolder() + QStringLiteral("/items.dat"), ItemDatabaseBytes(items));
+    Write(itemFolder() + QStringLiteral("/items.dat"), ItemDatabaseBytes(items));
 }
 
 void TestWorld::writeItemPicture(uint8_t pictureNumber, const QImage& picture) const
 {
-    QDir().mkpath(itemFolder());
-    picture.save(itemFolder() + QLatin1Char('/') + QString::number(pictureNumber) + QStringLiteral(".bmp000.png"), "PNG");
+    const QString path =
+        itemFolder() + QLatin1Char('/') + QString::number(pictureNumber) + QStringLiteral(".bmp000.png");
+    if (!QDir().mkpath(itemFolder()) || !picture.save(path, "PNG"))
+        qFatal("test world: cannot write %s", qPrintable(path));
 }
 
 QImage GradientPicture(int width, int height)

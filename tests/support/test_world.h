@@ -5,6 +5,7 @@
 #include "data/monster_file.h"
 #include "tools/bitmap_writer.h"
 #include "tools/game_file_writer.h"
+#include "tools/map_writer.h"
 
 #include <QImage>
 #include <QString>
@@ -15,17 +16,12 @@
 namespace mapview {
 
 // What a test map consists of; a file is written only when its part is set.
-struct TestMap {
-    std::optional<QImage> Picture {};
-    BitmapVariant Variant = BitmapVariant::Rgb24BottomUp;
-    std::optional<QString> Title {}; // written as a 30-byte field, NUL padded
-    std::optional<QList<HiddenObject>> HiddenObjects {};
-    std::optional<QList<MonsterEntry>> Monsters {};
-    std::optional<QList<ExitEntry>> Exits {};
-};
+using TestMap = MapContents;
 
 // A game folder in a temporary directory: <root>/maps for the maps and
-// <root>/tga/items for the item database, as the game lays them out.
+// <root>/tga/items for the item database, as the game lays them out. A file
+// that cannot be written ends the test run with its path: a test must not go
+// on to check a world that is not there.
 class TestWorld {
 public:
     TestWorld();

@@ -8,6 +8,7 @@
 #include "data/monster_file.h"
 #include "data/map_title.h"
 #include "scene/map_picture.h"
+#include "tests/support/viewer_layout.h"
 #include "tools/worldgen/item_painter.h"
 #include "tools/worldgen/world_builder.h"
 #include "tools/worldgen/world_writer.h"
@@ -218,9 +219,9 @@ void WorldgenTest::exits()
     const QString databasePath = ItemDatabasePath(itemRoot_);
     for (const ExitEntry& exit : file.Entries) {
         const QString which = QStringLiteral("exit to %1").arg(exit.TargetMap);
-        // The viewer shows the top-left 389 x 301 pixels less the 7-pixel strip
-        // its item panel covers; a marker outside could never be clicked.
-        QVERIFY2(QRect(0, 0, 382, 301).contains(QRect(exit.X, exit.Y, 5, 5)), qPrintable(which));
+        // A marker outside the part of the canvas a user sees could never be
+        // clicked.
+        QVERIFY2(kCanvasVisible.contains(QRect(exit.X, exit.Y, 5, 5)), qPrintable(which));
         QVERIFY2(WalkableAt(map, QPoint(exit.X + 2, exit.Y + 2)), qPrintable(which + " stands off open ground"));
 
         const BuiltMap& target = built(exit.TargetMap);

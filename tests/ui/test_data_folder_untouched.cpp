@@ -1,50 +1,12 @@
 #include "data/exit_file.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/ui/window_driver.h"
 #include "tools/worldgen/world_writer.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 
 using namespace mapview;
-
-namespace {
-
-// One line per file and folder below root: relative name, kind, size, content
-// hash, permission bits and, for files, the modification time, since writing
-// the same bytes back is a change too. Sorted, so a difference names its path.
-QStringList Snapshot(const QString& root)
-{
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        QString line = QDir(root).relativeFilePath(info.filePath()) + QLatin1Char(' ') +
-                       QString::number(int(info.permissions()), 16);
-        if (info.isFile()) {
-            QFile file(info.filePath());
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            if (file.open(QIODevice::ReadOnly))
-                hash.addData(&file);
-            line += QStringLiteral(" file %1 %2 %3")
-                        .arg(info.size())
-                        .arg(QString::fromLatin1(hash.result().toHex()))
-                        .arg(info.lastModified().toMSecsSinceEpoch());
-        } else {
-            line += QStringLiteral(" folder");
-        }
-        lines.append(line);
-    }
-    lines.sort();
-    return lines;
-}
-
-} // namespace
 
 class TestDataFolderUntouched : public QObject {
     Q_OBJECT
@@ -61,7 +23,7 @@ void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QVERIFY(WriteWorld(root.path()));
-    const QStringList before = Snapshot(root.path());
+    const QStringList before = FolderSnapshot(root.path());
     QVERIFY(before.size() > 10);
 
     const QString maps = root.path() + QStringLiteral("/maps");
@@ -117,17 +79,8 @@ void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
     QVERIFY(travels > 0);
     QVERIFY(window.text("Label25") != QStringLiteral("Label25"));
 
-    const QStringList after = Snapshot(root.path());
-    const auto missingFrom = [](const QStringList& lines, const QStringList& other) {
-        QStringList missing;
-        for (const QString& line : lines) {
-            if (!other.contains(line))
-                missing.append(line);
-        }
-        return missing.join(QStringLiteral("\n    "));
-    };
-    QVERIFY2(after == before, qPrintable(QStringLiteral("\n  before:\n    %1\n  after:\n    %2")
-                                             .arg(missingFrom(before, after), missingFrom(after, before))));
+    const QStringList after = FolderSnapshot(root.path());
+    QVERIFY2(after == before, qPrintable(SnapshotDifference(before, after)));
 }
 
 QTEST_MAIN(TestDataFolderUntouched)

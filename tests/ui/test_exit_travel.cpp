@@ -13,15 +13,16 @@ namespace {
 
 constexpr QRgb kRed = 0xffff0000;
 
-// Map 1: three exits, the first needing item 5, the second level 15, the
-// third nothing; map 12 beyond the first, whose exit 1 leads back.
+// Map 1: four exits, the first needing item 5, the second level 15, the
+// third nothing, the fourth item 6 and level 20; map 12 beyond the first and
+// the fourth, whose one exit leads back.
 void AddTravelMaps(const TestWorld& world)
 {
     world.addMap(1, {.Picture = GradientPicture(200, 150),
                      .Title = QStringLiteral("Деревня"),
                      .Monsters = QList<MonsterEntry>{Monster(0, 100, 100, 1), Monster(1, 120, 100, 2), Monster(2, 140, 100, 3)},
                      .Exits = QList<ExitEntry>{Exit(10, 20, 12, 30, 40, 5, 0), Exit(50, 20, 1, 60, 70, 0, 15),
-                                               Exit(90, 20, 12, 33, 44, -1, -1)}});
+                                               Exit(90, 20, 12, 33, 44, -1, -1), Exit(130, 20, 12, 50, 60, 6, 20)}});
     world.addMap(12, {.Picture = GradientPicture(100, 100),
                       .Title = QStringLiteral("Лес"),
                       .Exits = QList<ExitEntry>{Exit(70, 70, 1, 12, 22, 2, 0)}});
@@ -37,6 +38,13 @@ void AddTravelMaps(const TestWorld& world)
 QPoint MarkerPixel(const ExitEntry& exit, int step = 0)
 {
     return QPoint(exit.X + step % 5, exit.Y + (step / 5) % 5);
+}
+
+// Everything the item panel shows for the exit last entered.
+QStringList ItemPanel(const WindowDriver& window)
+{
+    return {window.text("Label21"), window.text("Label22"), window.text("Label24"),
+            window.control<QLineEdit>("Text2")->text(), window.control<ItemPictureView>("wb")->address()};
 }
 
 } // namespace
@@ -142,7 +150,7 @@ void TestExitTravel::monsterHoverShowsItsOwnRecord()
         window.moveTo(QPoint(monsters[record].X + 1, monsters[record].Y - 2));
         QCOMPARE(window.text("Label25"), lines(monsters[record]));
     }
-    // Leaving the marker or loading another map keeps the text.
+    // Leaving the marker keeps the text.
     window.moveTo({5, 75});
     QCOMPARE(window.text("Label25"), lines(monsters[149]));
 }
@@ -154,24 +162,26 @@ void TestExitTravel::clickTravelsAndMarksTheArrival()
     WindowDriver window(world.maps());
     window.control<QListWidget>("File1")->setCurrentRow(0);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня")));
-    window.moveTo(MarkerPixel(window.form.state().Exits[3]));
-    const QString panel = window.text("Label21");
+    // The exit taken needs an item, so that a load that cleared the panel shows.
+    window.moveTo(MarkerPixel(window.form.state().Exits[4]));
+    const QStringList panel = ItemPanel(window);
+    QCOMPARE(panel.first(), QStringLiteral("Предмет 6"));
 
-    window.clickAt(MarkerPixel(window.form.state().Exits[3], 7));
+    window.clickAt(MarkerPixel(window.form.state().Exits[4], 7));
 
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
     const QImage& canvas = window.form.canvas()->image();
     for (int r : {2, 3, 4})
-        QCOMPARE(canvas.pixel(33 + r, 44), kRed); // the third exit's arrival point
-    QCOMPARE(canvas.pixel(33, 44), qRgb(33, 44, 100));
+        QCOMPARE(canvas.pixel(50 + r, 60), kRed); // the fourth exit's arrival point
+    QCOMPARE(canvas.pixel(50, 60), qRgb(50, 60, 100));
     QCOMPARE(window.form.state().Exits.size(), 2);
     QCOMPARE(window.form.canvas()->exitMarkers().size(), 1);
-    QCOMPARE(window.text("Label21"), panel); // a load leaves the panel alone
+    QCOMPARE(ItemPanel(window), panel); // a load leaves the panel alone
     QCOMPARE(window.control<QListWidget>("File1")->currentRow(), 0);
 
     // The old marker's place reacts no more; the new map's marker does.
-    window.moveTo(MarkerPixel(Exit(90, 20, 0)));
-    QCOMPARE(window.text("Label13"), QStringLiteral("90:20"));
+    window.moveTo(MarkerPixel(Exit(130, 20, 0)));
+    QCOMPARE(window.text("Label13"), QStringLiteral("130:20"));
     window.moveTo({71, 71});
     QCOMPARE(window.text("Label21"), QStringLiteral("Предмет 2"));
 }
@@ -185,7 +195,7 @@ void TestExitTravel::clickOnExitToTheSameMapReloadsIt()
     window.clickAt(MarkerPixel(window.form.state().Exits[2])); // leads to map 1 itself
     const QImage& canvas = window.form.canvas()->image();
     QCOMPARE(canvas.pixel(64, 70), kRed);
-    QCOMPARE(window.form.state().Exits.size(), 4);
+    QCOMPARE(window.form.state().Exits.size(), 5);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня, Мобов 3")));
 }
 
@@ -196,9 +206,11 @@ void TestExitTravel::sameIndexOnTheNewMapUpdatesThePanel()
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
     window.moveTo(MarkerPixel(window.form.state().Exits[1]));
-    QCOMPARE(window.text("Label21"), QStringLiteral("Предмет 5"));
+    const QStringList panel = ItemPanel(window);
+    QCOMPARE(panel.first(), QStringLiteral("Предмет 5"));
     window.clickAt(MarkerPixel(window.form.state().Exits[1]));
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
+    QCOMPARE(ItemPanel(window), panel);
 
     // Marker 1 of the new map is another exit: it must show its own item.
     window.moveTo({72, 72});

@@ -12,10 +12,13 @@ namespace mapview {
 // overloads of QTest deliver to whatever lies under the pointer.
 class WindowDriver {
 public:
+    // A window that never shows ends the test run: a failed check here would
+    // only leave the constructor, and the test would go on driving nothing.
     explicit WindowDriver(const QString& dataFolder) : form(dataFolder)
     {
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("the main window on %s was not exposed", qPrintable(dataFolder));
     }
 
     template <typename T = QWidget>

@@ -76,7 +76,6 @@ public:
     WorldPlan();
 
     const QList<MapDesign>& maps() const { return maps_; }
-    const QList<Link>& links() const { return links_; }
     const QList<ItemDesign>& items() const { return items_; }
 
     const MapDesign* map(MapNumber n) const;

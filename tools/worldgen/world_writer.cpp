@@ -1,8 +1,8 @@
 #include "tools/worldgen/world_writer.h"
 
 #include "data/map_files.h"
-#include "tools/bitmap_writer.h"
 #include "tools/game_file_writer.h"
+#include "tools/map_writer.h"
 #include "tools/worldgen/item_painter.h"
 
 #include <QBuffer>
@@ -29,15 +29,15 @@ QList<WorldFile> WorldFiles(const BuiltWorld& world)
 {
     QList<WorldFile> files;
     for (const BuiltMap& map : world.Maps) {
-        const MapNumber n = map.Design.Number;
-        files.append({kMaps + MapFileName(n, MapFile::Picture), EncodeMapPicture(map.Picture, map.Design.Variant)});
-        files.append({kMaps + MapFileName(n, MapFile::Title), TitleFileBytes(EncodeWindows1251(map.Design.Title))});
+        MapContents contents{.Picture = map.Picture, .Variant = map.Design.Variant, .Title = map.Design.Title};
         if (map.Design.HiddenObjects)
-            files.append({kMaps + MapFileName(n, MapFile::HiddenObjects), HiddenObjectFileBytes(map.HiddenObjects)});
+            contents.HiddenObjects = map.HiddenObjects;
         if (map.Design.Monsters)
-            files.append({kMaps + MapFileName(n, MapFile::Monsters), MonsterFileBytes(map.Monsters)});
+            contents.Monsters = map.Monsters;
         if (map.Design.HasExitFile)
-            files.append({kMaps + MapFileName(n, MapFile::Exits), ExitFileBytes(map.Exits)});
+            contents.Exits = map.Exits;
+        for (const EncodedMapFile& file : EncodeMap(contents))
+            files.append({kMaps + MapFileName(map.Design.Number, file.File), file.Bytes});
     }
     QList<ItemSpec> items;
     for (const ItemDesign& item : world.Plan.items()) {
