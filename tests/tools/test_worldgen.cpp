@@ -219,9 +219,9 @@ void WorldgenTest::exits()
     const QString databasePath = ItemDatabasePath(itemRoot_);
     for (const ExitEntry& exit : file.Entries) {
         const QString which = QStringLiteral("exit to %1").arg(exit.TargetMap);
-        // A marker outside the part of the canvas a user sees could never be
-        // clicked.
-        QVERIFY2(kCanvasVisible.contains(QRect(exit.X, exit.Y, 5, 5)), qPrintable(which));
+        // The whole marker lies on the picture, so the whole-map window can
+        // show and click it.
+        QVERIFY2(QRect(QPoint(0, 0), map.Design.Size).contains(QRect(exit.X, exit.Y, 5, 5)), qPrintable(which));
         QVERIFY2(WalkableAt(map, QPoint(exit.X + 2, exit.Y + 2)), qPrintable(which + " stands off open ground"));
 
         const BuiltMap& target = built(exit.TargetMap);
@@ -304,6 +304,29 @@ void WorldgenTest::worldHasTheVarietyTheViewerMeets()
             needs.insert((exit.RequiredItem > 0 ? 1 : 0) + (exit.LevelLimit > 0 ? 2 : 0));
     }
     QCOMPARE(needs, QSet<int>({0, 1, 2, 3}));
+
+    // Exits, monsters and chests that only the whole-map window can reach,
+    // and at least one exit on every map that has any that the classic
+    // canvas shows, so each map can be left from the classic window.
+    bool farExit = false;
+    bool farMonster = false;
+    bool farChest = false;
+    for (const BuiltMap& map : world_.Maps) {
+        bool visibleExit = map.Exits.isEmpty();
+        for (const ExitEntry& exit : map.Exits) {
+            const bool visible = kCanvasVisible.contains(QRect(exit.X, exit.Y, 5, 5));
+            visibleExit |= visible;
+            farExit |= !visible;
+        }
+        QVERIFY2(visibleExit, qPrintable(map.Design.Title));
+        for (const MonsterEntry& m : map.Monsters)
+            farMonster |= !kCanvasVisible.contains(m.X, m.Y);
+        for (const HiddenObject& object : map.HiddenObjects)
+            farChest |= !kCanvasVisible.contains(object.X, object.Y);
+    }
+    QVERIFY(farExit);
+    QVERIFY(farMonster);
+    QVERIFY(farChest);
 }
 
 QTEST_GUILESS_MAIN(WorldgenTest)

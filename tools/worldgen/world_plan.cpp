@@ -38,7 +38,9 @@ QList<MapDesign> MapTable()
          .Land = Scenery::Castle, .Level = 6,
          .Monsters = 48, .Kinds = {1, 15, 9, 13}, .GuardKinds = {10, 9, 13}, .Guards = 12, .HiddenObjects = 7,
          .Portals = {{"west", {6, 170}, {22, 170}, L::RoadEnd},
-                     {"stairs", {232, 196}, {232, 216}, L::StairsDown}}},
+                     {"stairs", {232, 196}, {232, 216}, L::StairsDown},
+                     {"east", {792, 330}, {776, 330}, L::RoadEnd},
+                     {"south", {620, 592}, {620, 576}, L::RoadEnd}}},
         {.Number = -3, .Title = QStringLiteral("Подземелье"), .Size = {389, 301}, .Variant = B::Paletted8,
          .Land = Scenery::Dungeon, .Level = 10,
          .Monsters = 36, .Kinds = {4, 5, 17, 25}, .GuardKinds = {17, 16}, .Guards = 4, .HiddenObjects = 9,
@@ -53,12 +55,14 @@ QList<MapDesign> MapTable()
          .Land = Scenery::Lake, .Level = 2,
          .Monsters = std::nullopt, .Kinds = {}, .GuardKinds = {}, .Guards = 0, .HiddenObjects = 3,
          .Portals = {{"north", {60, 6}, {60, 22}, L::RoadEnd},
-                     {"east", {372, 70}, {356, 72}, L::RoadEnd}}},
+                     {"east", {372, 70}, {356, 72}, L::RoadEnd},
+                     {"south", {250, 294}, {250, 278}, L::RoadEnd}}},
         {.Number = 6, .Title = QStringLiteral("Снежные горы"), .Size = {400, 320}, .Variant = B::Rgb24TopDown,
          .Land = Scenery::Snowfield, .Level = 12,
          .Monsters = 28, .Kinds = {2, 7, 19, 0}, .GuardKinds = {19}, .Guards = 2, .HiddenObjects = 4,
          .Portals = {{"south", {120, 292}, {120, 276}, L::RoadEnd},
-                     {"cave", {48, 74}, {48, 94}, L::CaveMouth}}},
+                     {"cave", {48, 74}, {48, 94}, L::CaveMouth},
+                     {"west", {6, 180}, {22, 180}, L::RoadEnd}}},
         {.Number = 7, .Title = QStringLiteral("Пещера"), .Size = {300, 200}, .Variant = B::Paletted8,
          .Land = Scenery::Cave, .Level = 8,
          .Monsters = 18, .Kinds = {6, 2, 19, 18, 25}, .GuardKinds = {18}, .Guards = 2, .HiddenObjects = 3,
@@ -92,6 +96,9 @@ QList<Link> LinkTable()
         {6, "cave", 7, "east", {0, 15}, {kPickaxe, 0}},
         {4, "east", 10, "south", {kAmulet, 0}, {kAmulet, 6}},
         {10, "crypt", -3, "catacomb", {kTorch, 8}, {}},
+        // The castle's far side, beyond what the classic canvas shows.
+        {3, "east", 6, "west", {0, 12}, {}},
+        {3, "south", 5, "south", {}, {}},
     };
 }
 
