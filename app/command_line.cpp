@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <limits>
 
 namespace mapview {
 
@@ -40,30 +39,6 @@ const QString kHelp = QStringLiteral(
     "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
     "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
     "arguments or a failure.\n");
-
-// Plain decimal digits with an optional minus: "+5", " 5" and "5.0" are not
-// map numbers, however QString::toInt would take them.
-std::optional<int> WholeNumber(const QString& text)
-{
-    const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (text.size() == firstDigit)
-        return std::nullopt;
-    for (qsizetype i = firstDigit; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<MapNumber> MapNumberText(const QString& text)
-{
-    const std::optional<int> value = WholeNumber(text);
-    if (!value || *value < std::numeric_limits<MapNumber>::min() || *value > std::numeric_limits<MapNumber>::max())
-        return std::nullopt;
-    return static_cast<MapNumber>(*value);
-}
 
 // "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
 QString AsClause(QString sentence)
@@ -177,7 +152,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     }
 
     if (renderValues) {
-        const std::optional<MapNumber> map = MapNumberText(renderValues->at(0));
+        const std::optional<MapNumber> map = MapNumberFromText(renderValues->at(0));
         if (!map)
             return refuse(QStringLiteral("not a map number: %1").arg(Quoted(renderValues->at(0))));
         const QString& output = renderValues->at(1);
@@ -186,7 +161,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
             return refuse(QStringLiteral("not an output file: %1 (write ./%1 for a name that starts with -)")
                               .arg(Quoted(output)));
-        const std::optional<int> size = parser.isSet(scale) ? WholeNumber(parser.value(scale)) : 1;
+        // A scale is written as plainly as a map number: digits, nothing else.
+        const std::optional<int> size = parser.isSet(scale) ? MapNumberFromText(parser.value(scale)) : 1;
         if (!size || *size < 1 || *size > 8)
             return refuse(QStringLiteral("--scale takes 1 to 8, not %1").arg(Quoted(parser.value(scale))));
         command.Do = Action::Render;
@@ -195,8 +171,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         command.Render.Scale = *size;
         command.Render.Plain = parser.isSet(plain);
     } else if (routeValues) {
-        const std::optional<MapNumber> from = MapNumberText(routeValues->at(0));
-        const std::optional<MapNumber> to = MapNumberText(routeValues->at(1));
+        const std::optional<MapNumber> from = MapNumberFromText(routeValues->at(0));
+        const std::optional<MapNumber> to = MapNumberFromText(routeValues->at(1));
         if (!from || !to)
             return refuse(QStringLiteral("not a map number: %1").arg(Quoted(routeValues->at(from ? 1 : 0))));
         command.Do = Action::Route;

@@ -42,11 +42,8 @@ QString MapFilePath(const QString& dataFolder, MapNumber n, MapFile file)
     return dataFolder + QLatin1Char('/') + MapFileName(n, file);
 }
 
-std::optional<MapNumber> MapNumberFromFileName(QStringView fileName)
+std::optional<MapNumber> MapNumberFromText(QStringView text)
 {
-    if (!fileName.endsWith(kPictureSuffix, Qt::CaseInsensitive))
-        return std::nullopt;
-    const QStringView text = fileName.chopped(kPictureSuffix.size());
     const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     // toInt() alone would also take "+5", " 5" and "5 "; only plain digits are
     // a map number. Leading zeros are allowed, however many: toInt() reports
@@ -62,6 +59,13 @@ std::optional<MapNumber> MapNumberFromFileName(QStringView fileName)
     if (!ok || value < std::numeric_limits<MapNumber>::min() || value > std::numeric_limits<MapNumber>::max())
         return std::nullopt;
     return static_cast<MapNumber>(value);
+}
+
+std::optional<MapNumber> MapNumberFromFileName(QStringView fileName)
+{
+    if (!fileName.endsWith(kPictureSuffix, Qt::CaseInsensitive))
+        return std::nullopt;
+    return MapNumberFromText(fileName.chopped(kPictureSuffix.size()));
 }
 
 } // namespace mapview

@@ -22,5 +22,8 @@ QString MapFilePath(const QString& dataFolder, MapNumber n, MapFile file);
 // "12.map.full" -> 12. Names that do not end in ".map.full" or whose number is
 // not a whole decimal within 16 bits give nothing, so no map is loaded for them.
 std::optional<MapNumber> MapNumberFromFileName(QStringView fileName);
+// "-3" -> -3: an optional minus and decimal digits only, within 16 bits; the
+// way map numbers are written in file names and on the command line.
+std::optional<MapNumber> MapNumberFromText(QStringView text);
 
 } // namespace mapview
