@@ -2,6 +2,10 @@
 
 #include <QMetaObject>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
 namespace mapview {
 
 WorldIndexBuilder::WorldIndexBuilder(QString dataFolder, QObject* parent)
@@ -46,13 +50,19 @@ void WorldIndexBuilder::start()
         std::optional<WorldIndex> index = BuildWorldIndex(folder, previous.get(), hooks);
         if (!index)
             return;
+        // Queued last, after every batch and progress report.
         post([this, index = std::move(*index)]() mutable {
+            join(); // this was its last step: no thread outlives a build
             index_ = std::move(index);
             hasIndex_ = true;
             building_ = false;
             emit finished();
         });
     });
+#ifdef Q_OS_LINUX
+    // Named, so that it can be told apart in a debugger and in tests.
+    pthread_setname_np(worker_.native_handle(), "world index");
+#endif
 }
 
 void WorldIndexBuilder::cancel()

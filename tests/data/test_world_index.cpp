@@ -63,16 +63,16 @@ void Write(const QString& path, const QByteArray& bytes)
     QVERIFY(WriteFileBytes(path, bytes));
 }
 
-int ThreadCount()
+// Threads of the index builder still alive; they carry a name of their own.
+int IndexThreads()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "world index")
+            ++count;
     }
-    return -1;
+    return count;
 }
 
 } // namespace
@@ -290,6 +290,7 @@ void WorldIndexTest::builderDeliversMapsInCatalogueOrder()
     QVERIFY(builder.isBuilding());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QVERIFY(!builder.isBuilding());
+    QCOMPARE(IndexThreads(), 0);
     QVERIFY(builder.hasIndex());
     QCOMPARE(lastDone, 30);
     QCOMPARE(lastTotal, 30);
@@ -311,22 +312,20 @@ void WorldIndexTest::destroyingTheBuilderStopsItsThread()
     TestWorld world;
     for (int n = 1; n <= 1000; ++n)
         world.addMap(MapNumber(n), {.Picture = GradientPicture(4, 4), .Monsters = QList<MonsterEntry>(50)});
-    const int threadsBefore = ThreadCount();
-    QVERIFY(threadsBefore > 0);
     {
         WorldIndexBuilder builder(world.maps());
         QSignalSpy finished(&builder, &WorldIndexBuilder::finished);
         builder.start();
-        QCOMPARE(ThreadCount(), threadsBefore + 1);
+        QCOMPARE(IndexThreads(), 1);
         builder.cancel();
-        QCOMPARE(ThreadCount(), threadsBefore);
+        QCOMPARE(IndexThreads(), 0);
         QVERIFY(!builder.isBuilding());
         QCoreApplication::processEvents(); // what the cancelled build had queued
         QCOMPARE(finished.size(), 0);
         QVERIFY(!builder.hasIndex());
         builder.start(); // and gone while running
     }
-    QCOMPARE(ThreadCount(), threadsBefore);
+    QCOMPARE(IndexThreads(), 0);
 }
 
 QTEST_GUILESS_MAIN(WorldIndexTest)
