@@ -1,6 +1,7 @@
 #include "data/world_index.h"
 
 #include "data/bitmap_layout.h"
+#include "data/exit_file.h"
 #include "data/hidden_object_file.h"
 #include "data/map_catalogue.h"
 #include "data/map_title.h"
@@ -14,7 +15,10 @@
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mapview {
@@ -34,32 +38,150 @@ constexpr qint64 kDeliveryIntervalMs = 40;
 
 enum StampIndex { PictureStamp, TitleStamp, HiddenStamp, MonsterStamp, ExitStamp };
 
+// Most bytes each reader uses: the last record its 16-bit count can reach.
+constexpr qint64 kMaxCount = std::numeric_limits<int16_t>::max();
+constexpr qint64 kHiddenObjectBytes = kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (kMaxCount - 1) + 4;
+constexpr qint64 kMonsterBytes = kMonsterFirstBlock + kMonsterRecordStride * (kMaxCount - 1) + kMonsterBlockSize;
+constexpr qint64 kExitBytes = kExitFirstBlock + kExitRecordStride * (kMaxCount - 1) + kExitBlockSize;
+
+#ifdef Q_OS_UNIX
+FileStamp StampFromStatus(const struct stat& status)
+{
+    FileStamp stamp;
+    if (!S_ISREG(status.st_mode))
+        return stamp;
+    stamp.Size = status.st_size;
+    stamp.ModifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.Inode = status.st_ino;
+    return stamp;
+}
+#endif
+
+// The files of one folder, each read with one open: its stamp comes from the
+// open file, so it describes exactly the bytes read, and the folder's path is
+// resolved once per build rather than once per file. Opens never wait (a
+// pipe under a map's name would), and only regular files are read.
+class MapFolder {
+public:
+    explicit MapFolder(const QString& folder) : folder_(folder)
+    {
+#ifdef Q_OS_UNIX
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    ~MapFolder()
+    {
+#ifdef Q_OS_UNIX
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+    MapFolder(const MapFolder&) = delete;
+    MapFolder& operator=(const MapFolder&) = delete;
+
+    FileStamp stamp(const QString& fileName) const
+    {
+#ifdef Q_OS_UNIX
+        struct stat status {};
+        if (fd_ < 0 || ::fstatat(fd_, QFile::encodeName(fileName).constData(), &status, 0) != 0)
+            return {};
+        return StampFromStatus(status);
+#else
+        return StampOfFile(folder_ + QLatin1Char('/') + fileName);
+#endif
+    }
+
+    // Up to length bytes from offset, or, with fromEnd, from offset bytes
+    // before the end; bytes holds what the file really has there.
+    FileStamp read(const QString& fileName, qint64 offset, qint64 length, bool fromEnd, QByteArray& bytes) const
+    {
+        bytes.clear();
+#ifdef Q_OS_UNIX
+        if (fd_ < 0)
+            return {};
+        const int fd = ::openat(fd_, QFile::encodeName(fileName).constData(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return {};
+        struct stat status {};
+        const FileStamp stamp = ::fstat(fd, &status) == 0 ? StampFromStatus(status) : FileStamp();
+        if (stamp.isFile()) {
+            const qint64 from = fromEnd ? stamp.Size - offset : offset;
+            const qint64 wanted = from < 0 ? 0 : std::min(length, stamp.Size - from);
+            if (wanted > 0) {
+                bytes.resize(wanted);
+                qint64 done = 0;
+                while (done < wanted) {
+                    const ssize_t got = ::pread(fd, bytes.data() + done, size_t(wanted - done), off_t(from + done));
+                    if (got > 0)
+                        done += got;
+                    else if (got == 0 || errno != EINTR)
+                        break;
+                }
+                bytes.truncate(done);
+            }
+        }
+        ::close(fd);
+        return stamp;
+#else
+        const QString path = folder_ + QLatin1Char('/') + fileName;
+        const FileStamp stamp = StampOfFile(path);
+        QFile file(path);
+        if (!stamp.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return {};
+        const qint64 from = fromEnd ? stamp.Size - offset : offset;
+        if (from >= 0 && file.seek(from))
+            bytes = file.read(std::min(length, stamp.Size - from));
+        return stamp;
+#endif
+    }
+
+private:
+    QString folder_;
+    int fd_ = -1;
+};
+
+std::optional<QSize> PictureSizeFrom(const QByteArray& leading, const FileStamp& stamp)
+{
+    if (!stamp.isFile())
+        return std::nullopt;
+    const BitmapLayout layout = InspectMapPicture(leading, stamp.Size);
+    if (layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return std::nullopt;
+    return QSize(layout.Width, layout.Height);
+}
+
 bool IsCancelled(const WorldIndexHooks& hooks)
 {
     return hooks.Cancelled && hooks.Cancelled->load(std::memory_order_relaxed);
 }
 
-WorldMap ReadMap(const QString& dataFolder, const QString& pictureFileName, MapNumber n,
-                 const std::array<FileStamp, 5>& stamps, const QString& titlePath)
+// Each file is read as its reader reads it, and decoded by that reader.
+WorldMap ReadMap(const MapFolder& folder, const QString& pictureFileName, const QString& titleFileName, MapNumber n,
+                 QByteArray& buffer)
 {
     WorldMap map;
     map.Number = n;
     map.PictureFileName = pictureFileName;
-    map.Stamps = stamps;
-    // A pipe or a folder under a map's name is never opened: reading it could
-    // wait for ever.
-    if (stamps[TitleStamp].isFile())
-        map.Title = ReadMapTitle(titlePath);
+
+    map.Stamps[TitleStamp] = folder.read(titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true,
+                                         buffer);
+    map.Title = CutAtFirstNul(TitleFieldFromBytes(buffer).value_or(QString()));
     map.CatalogueLine = CatalogueEntry(map.Title, pictureFileName);
-    if (stamps[PictureStamp].isFile())
-        map.PictureSize = ReadMapPictureSize(MapFilePath(dataFolder, n, MapFile::Picture));
-    if (stamps[HiddenStamp].isFile()) {
-        const HiddenObjectFile hidden = LoadHiddenObjectFile(dataFolder, n);
+
+    map.Stamps[PictureStamp] = folder.read(MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
+    map.PictureSize = PictureSizeFrom(buffer, map.Stamps[PictureStamp]);
+
+    map.Stamps[HiddenStamp] = folder.read(MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectBytes, false, buffer);
+    if (map.Stamps[HiddenStamp].isFile()) {
+        const HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
         map.StoredHiddenObjects = hidden.Count;
         map.ReadHiddenObjects = int(hidden.Objects.size());
     }
-    if (stamps[MonsterStamp].isFile()) {
-        const MonsterFile monsters = LoadMonsterFile(dataFolder, n);
+
+    map.Stamps[MonsterStamp] = folder.read(MapFileName(n, MapFile::Monsters), 0, kMonsterBytes, false, buffer);
+    if (map.Stamps[MonsterStamp].isFile()) {
+        const MonsterFile monsters = ParseMonsterFile(buffer);
         map.StoredMonsters = monsters.RecordCount;
         map.ReadMonsters = int(monsters.Entries.size());
         for (const MonsterEntry& monster : monsters.Entries) {
@@ -68,8 +190,10 @@ WorldMap ReadMap(const QString& dataFolder, const QString& pictureFileName, MapN
                 ++map.Guards;
         }
     }
-    if (stamps[ExitStamp].isFile()) {
-        ExitFile exits = LoadExitFile(dataFolder, n);
+
+    map.Stamps[ExitStamp] = folder.read(MapFileName(n, MapFile::Exits), 0, kExitBytes, false, buffer);
+    if (map.Stamps[ExitStamp].isFile()) {
+        ExitFile exits = ParseExitFile(buffer);
         map.StoredExits = exits.ExitCount;
         map.Exits = std::move(exits.Entries);
     }
@@ -80,37 +204,28 @@ WorldMap ReadMap(const QString& dataFolder, const QString& pictureFileName, MapN
 
 FileStamp StampOfFile(const QString& path)
 {
-    FileStamp stamp;
 #ifdef Q_OS_UNIX
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return stamp;
-    stamp.Size = status.st_size;
-    stamp.ModifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    stamp.Inode = status.st_ino;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return StampFromStatus(status);
 #else
+    FileStamp stamp;
     const QFileInfo info(path);
     if (!info.isFile())
         return stamp;
     stamp.Size = info.size();
     stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-#endif
     return stamp;
+#endif
 }
 
 std::optional<QSize> ReadMapPictureSize(const QString& path)
 {
-    if (!StampOfFile(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    const qint64 size = file.size();
-    const QByteArray leading = file.read(std::min(size, kMapPictureHeaderBytes));
-    const BitmapLayout layout = InspectMapPicture(leading, size);
-    if (layout.PixelData == BitmapLayout::Pixels::Unusable)
-        return std::nullopt;
-    return QSize(layout.Width, layout.Height);
+    const QFileInfo file(path);
+    QByteArray leading;
+    const FileStamp stamp = MapFolder(file.path()).read(file.fileName(), 0, kMapPictureHeaderBytes, false, leading);
+    return PictureSizeFrom(leading, stamp);
 }
 
 void WorldIndex::finish()
@@ -179,6 +294,8 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
         for (const UnlistedMap& map : previous->Unlisted)
             kept.insert(map.Number, &map);
     }
+    const MapFolder folder(dataFolder);
+    QByteArray buffer;
     std::vector<bool> seen(kNodeSlots, false);
     QList<MapNumber> pending;
     const auto visit = [&](MapNumber n) {
@@ -194,11 +311,16 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
         if (node_[Slot(n)] == -1) {
             UnlistedMap map;
             map.Number = n;
-            map.ExitStamp = StampOfFile(MapFilePath(dataFolder, n, MapFile::Exits));
-            if (!map.ExitStamp.isFile())
-                continue; // a map without an exit file leads nowhere
+            const QString exitFile = MapFileName(n, MapFile::Exits);
             const UnlistedMap* old = kept.value(n);
-            map.Exits = old && old->ExitStamp == map.ExitStamp ? old->Exits : LoadExitFile(dataFolder, n).Entries;
+            if (old && folder.stamp(exitFile) == old->ExitStamp) {
+                map = *old;
+            } else {
+                map.ExitStamp = folder.read(exitFile, 0, kExitBytes, false, buffer);
+                if (!map.ExitStamp.isFile())
+                    continue; // a map without an exit file leads nowhere
+                map.Exits = ParseExitFile(buffer).Entries;
+            }
             Unlisted.append(std::move(map));
             node_[Slot(n)] = int32_t(-2 - (Unlisted.size() - 1));
         }
@@ -230,6 +352,8 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
             kept.insert(map.PictureFileName, &map);
     }
 
+    const MapFolder folder(dataFolder);
+    QByteArray buffer;
     WorldIndex index;
     index.Maps.reserve(total);
     QList<WorldMap> batch;
@@ -250,20 +374,23 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
         // The catalogue reads the title from the listed name (05.map for
         // 05.map.full); the loader reads everything else under the map's
         // canonical stem (5.map...), and the figures are what it would show.
-        const QString titlePath = dataFolder + QLatin1Char('/') + line.File.chopped(5);
-        const std::array<FileStamp, 5> stamps = {
-            StampOfFile(MapFilePath(dataFolder, n, MapFile::Picture)),
-            StampOfFile(titlePath),
-            StampOfFile(MapFilePath(dataFolder, n, MapFile::HiddenObjects)),
-            StampOfFile(MapFilePath(dataFolder, n, MapFile::Monsters)),
-            StampOfFile(MapFilePath(dataFolder, n, MapFile::Exits)),
-        };
+        const QString titleFile = line.File.chopped(5);
         const WorldMap* old = kept.value(line.File);
-        if (old && old->Number == n && old->Stamps == stamps) {
+        const auto unchanged = [&] {
+            const std::array<FileStamp, 5> stamps = {
+                folder.stamp(MapFileName(n, MapFile::Picture)),
+                folder.stamp(titleFile),
+                folder.stamp(MapFileName(n, MapFile::HiddenObjects)),
+                folder.stamp(MapFileName(n, MapFile::Monsters)),
+                folder.stamp(MapFileName(n, MapFile::Exits)),
+            };
+            return old->Number == n && old->Stamps == stamps;
+        };
+        if (old && unchanged()) {
             index.Maps.append(*old);
             index.Maps.last().Entrances = 0; // counted again once all maps are in
         } else {
-            index.Maps.append(ReadMap(dataFolder, line.File, n, stamps, titlePath));
+            index.Maps.append(ReadMap(folder, line.File, titleFile, n, buffer));
             ++index.MapsRead;
         }
         if (hooks.Delivered)

@@ -3,6 +3,8 @@
 #include "data/item_database.h"
 #include "data/world_index.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 #include <vector>
 
@@ -32,10 +34,19 @@ std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber fro
     // the route whose exit numbers, read from the start, are smallest. Maps of
     // one distance are queued in the order of their own best routes, so the
     // earliest of them that reaches a map holds the best prefix.
+    //
+    // The tables cover every map number and are kept from query to query:
+    // fresh memory of that size costs more than the search. Only the slots a
+    // query touched are cleared after it.
     constexpr int kSlots = 65536;
-    std::vector<int32_t> cameFrom(kSlots, -1); // slot of the map before, -2 for the start
-    std::vector<int32_t> byExit(kSlots, 0);    // index of the exit taken there
-    std::vector<MapNumber> queue;
+    thread_local std::vector<int32_t> cameFrom(kSlots, -1); // slot of the map before, -2 for the start
+    thread_local std::vector<int32_t> byExit(kSlots, 0);    // index of the exit taken there
+    thread_local std::vector<MapNumber> queue;
+    queue.clear();
+    const auto clear = qScopeGuard([&] {
+        for (MapNumber map : queue)
+            cameFrom[Slot(map)] = -1;
+    });
     cameFrom[Slot(from)] = -2;
     queue.push_back(from);
     for (size_t head = 0; head < queue.size(); ++head) {
@@ -48,10 +59,9 @@ std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber fro
                 continue;
             cameFrom[target] = Slot(map);
             byExit[target] = int32_t(k);
-            if (exit.TargetMap != to) {
-                queue.push_back(exit.TargetMap);
+            queue.push_back(exit.TargetMap);
+            if (exit.TargetMap != to)
                 continue;
-            }
             QList<RouteStep> steps;
             for (int at = target; cameFrom[at] != -2; at = cameFrom[at]) {
                 const auto before = static_cast<MapNumber>(cameFrom[at] + std::numeric_limits<MapNumber>::min());

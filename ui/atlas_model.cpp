@@ -23,6 +23,7 @@ void AtlasTableModel::clear()
 {
     beginResetModel();
     maps_.clear();
+    folded_.clear();
     complete_ = false;
     endResetModel();
 }
@@ -33,6 +34,7 @@ void AtlasTableModel::appendMaps(const QList<WorldMap>& maps)
         return;
     beginInsertRows({}, int(maps_.size()), int(maps_.size() + maps.size() - 1));
     maps_ += maps;
+    foldTitles();
     endInsertRows();
 }
 
@@ -42,14 +44,26 @@ void AtlasTableModel::setCompleteMaps(const QList<WorldMap>& maps)
     if (maps.size() != maps_.size()) {
         beginResetModel();
         maps_ = maps;
+        folded_.clear();
+        foldTitles();
         endResetModel();
         return;
     }
     // The rows stay where they are, so the selection and the scroll position
     // survive the entrances arriving.
     maps_ = maps;
+    folded_.clear();
+    foldTitles();
     if (!maps_.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void AtlasTableModel::foldTitles()
+{
+    // Folded once per map, not once per map and keystroke.
+    folded_.reserve(maps_.size());
+    for (qsizetype row = folded_.size(); row < maps_.size(); ++row)
+        folded_.append(maps_[row].Title.toCaseFolded());
 }
 
 int AtlasTableModel::rowCount(const QModelIndex& parent) const
@@ -129,11 +143,12 @@ QVariant AtlasTableModel::headerData(int section, Qt::Orientation orientation, i
 
 void AtlasFilterModel::setSearchText(const QString& text)
 {
-    search_ = text.trimmed();
+    const QString trimmed = text.trimmed();
+    search_ = trimmed.toCaseFolded();
     bool ok = false;
-    const int number = search_.toInt(&ok);
-    // toInt takes "+5" and " 5" too; only what a map number looks like.
-    searchNumber_ = ok && !search_.startsWith(QLatin1Char('+')) ? std::optional<int>(number) : std::nullopt;
+    const int number = trimmed.toInt(&ok);
+    // toInt takes "+5" too; only what a map number looks like.
+    searchNumber_ = ok && !trimmed.startsWith(QLatin1Char('+')) ? std::optional<int>(number) : std::nullopt;
     invalidateFilter();
 }
 
@@ -146,8 +161,8 @@ bool AtlasFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     if (search_.isEmpty())
         return true;
-    const WorldMap& map = table()->map(sourceRow);
-    return (searchNumber_ && *searchNumber_ == map.Number) || map.Title.contains(search_, Qt::CaseInsensitive);
+    return (searchNumber_ && *searchNumber_ == table()->map(sourceRow).Number) ||
+           table()->foldedTitle(sourceRow).contains(search_);
 }
 
 bool AtlasFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -24,6 +24,8 @@ public:
     void setCompleteMaps(const QList<WorldMap>& maps);
     bool isComplete() const { return complete_; }
     const WorldMap& map(int row) const { return maps_[row]; }
+    // The title in a form that compares without regard to case.
+    const QString& foldedTitle(int row) const { return folded_[row]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,7 +33,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void foldTitles();
+
     QList<WorldMap> maps_;
+    QStringList folded_;
     bool complete_ = false;
 };
 
@@ -51,7 +56,7 @@ protected:
 private:
     const AtlasTableModel* table() const;
 
-    QString search_;
+    QString search_; // case folded
     std::optional<int> searchNumber_;
 };
 
