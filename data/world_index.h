@@ -18,7 +18,7 @@ namespace mapview {
 
 // What a file looked like when it was read; a file whose stamp is unchanged
 // is not read again. Size -1: missing, or not a regular file (a folder or a
-// pipe is never opened).
+// pipe is never read).
 struct FileStamp {
     qint64 Size = -1;
     qint64 ModifiedNs = 0;
@@ -29,8 +29,8 @@ struct FileStamp {
 
 FileStamp StampOfFile(const QString& path);
 
-// The picture's size as the loader would show it, read from the header alone.
-// Nothing when the loader's own header check refuses the picture.
+// The picture's size as the loader would show it, read from the header alone
+// and the file's size. Nothing when the loader's own header check refuses it.
 std::optional<QSize> ReadMapPictureSize(const QString& path);
 
 // One line of the map catalogue with the figures of the map it names.
