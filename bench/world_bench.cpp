@@ -130,7 +130,8 @@ void IndexFloor(benchmark::State& state)
                 if (f == 0)
                     read = read && ReadAt(fd, buffer.data(), 48, 0);
                 else if (f == 1)
-                    read = read && ReadAt(fd, buffer.data(), kTitleFieldLength, info.st_size - kTitleFieldDistanceFromEnd);
+                    read = read && ReadAt(fd, buffer.data(), kTitleFieldLength,
+                                          info.st_size - kTitleFieldDistanceFromEnd);
                 else
                     read = read && ReadAt(fd, buffer.data(), size_t(info.st_size), 0);
                 if (!read)

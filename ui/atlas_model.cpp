@@ -207,7 +207,9 @@ bool AtlasFilterModel::lessThan(const QModelIndex& left, const QModelIndex& righ
     }
     // Equal values fall back to the map number, so the order never depends
     // on when a row arrived.
-    return order != 0 ? order < 0 : Compare(a.Number, b.Number) < 0 || (a.Number == b.Number && left.row() < right.row());
+    if (order != 0)
+        return order < 0;
+    return Compare(a.Number, b.Number) < 0 || (a.Number == b.Number && left.row() < right.row());
 }
 
 } // namespace mapview

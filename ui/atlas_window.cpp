@@ -252,7 +252,8 @@ void AtlasWindow::updateRoute()
         return showRouteMessage(QStringLiteral("Эта карта уже открыта в главном окне."));
 
     const WorldIndex& index = builder_.index();
-    const RouteOptions options{.NoItems = withoutItems_->isChecked(), .NoLevelLimits = withoutLevelLimits_->isChecked()};
+    const RouteOptions options{.NoItems = withoutItems_->isChecked(),
+                               .NoLevelLimits = withoutLevelLimits_->isChecked()};
     const std::optional<QList<RouteStep>> route = FindRoute(index, *shownMap_, *selectedMap_, options);
     if (!route) {
         return showRouteMessage(options.NoItems || options.NoLevelLimits

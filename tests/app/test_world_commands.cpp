@@ -113,11 +113,13 @@ void WorldCommandsTest::routeAsText()
 {
     const Run found = Capture([&] { return RunRoute({.DataFolder = world_->maps(), .From = 1, .To = 5}); });
     QCOMPARE(found.Status, 0);
-    QCOMPARE(QString::fromUtf8(found.Out), QStringLiteral("Деревня(1) → Замок(3): выход у (200, 200), «Ключ от ворот», <20lvl\n"
-                                                          "Замок(3) → (5): выход у (1, 2)\n"));
+    QCOMPARE(QString::fromUtf8(found.Out),
+             QStringLiteral("Деревня(1) → Замок(3): выход у (200, 200), «Ключ от ворот», <20lvl\n"
+                            "Замок(3) → (5): выход у (1, 2)\n"));
     QCOMPARE(found.Err, QByteArray());
 
-    const Run none = Capture([&] { return RunRoute({.DataFolder = world_->maps(), .From = 1, .To = 5, .NoItems = true}); });
+    const Run none =
+        Capture([&] { return RunRoute({.DataFolder = world_->maps(), .From = 1, .To = 5, .NoItems = true}); });
     QCOMPARE(none.Status, 1);
     QCOMPARE(none.Out, QByteArray());
     QVERIFY(!none.Err.isEmpty());
@@ -132,8 +134,9 @@ void WorldCommandsTest::routeAsJson_data()
     QTest::addColumn<QJsonValue>("steps");
 
     QTest::newRow("found") << 1 << 5 << false << 0
-                           << QJsonValue(QJsonArray{Step(1, 2, 200, 200, 3, 7, 8, 2, QStringLiteral("Ключ от ворот"), 20),
-                                                    Step(3, 1, 1, 2, 5, 3, 4, 0, {}, 0)});
+                           << QJsonValue(QJsonArray{
+                                  Step(1, 2, 200, 200, 3, 7, 8, 2, QStringLiteral("Ключ от ворот"), 20),
+                                  Step(3, 1, 1, 2, 5, 3, 4, 0, {}, 0)});
     QTest::newRow("option leaves none") << 1 << 3 << true << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("unreachable") << 6 << 1 << false << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("same map") << 6 << 6 << false << 0 << QJsonValue(QJsonArray());

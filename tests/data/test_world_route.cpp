@@ -141,7 +141,8 @@ void WorldRouteTest::stepTexts_data()
     QTest::newRow("nothing asked") << 1 << 1 << "Деревня(1) → По ле х(2): выход у (10, 11)";
     QTest::newRow("named item") << 1 << 2 << "Деревня(1) → Замок(3): выход у (12, 13), «Ключ от ворот»";
     QTest::newRow("level limit, untitled target") << 1 << 3 << "Деревня(1) → (4): выход у (14, 15), <20lvl";
-    QTest::newRow("item without a name, and level") << 3 << 3 << "Замок(3) → Деревня(1): выход у (200, 200), «№ 6», <15lvl";
+    QTest::newRow("item without a name, and level")
+        << 3 << 3 << "Замок(3) → Деревня(1): выход у (200, 200), «№ 6», <15lvl";
     QTest::newRow("item beyond the database") << 4 << 2 << "(4) → (5): выход у (52, 53), «№ 99»";
     QTest::newRow("negative item and level") << 2 << 3 << "По ле х(2) → Замок(3): выход у (34, 35)";
     QTest::newRow("to a map without files") << 5 << 1 << "(5) → (7): выход у (60, 61)";

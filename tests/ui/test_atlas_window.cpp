@@ -179,7 +179,8 @@ void TestAtlasWindow::tableHoldsEveryMapWithItsFigures()
     QStringList header;
     for (int column = 0; column < model->columnCount(); ++column)
         header.append(model->headerData(column, Qt::Horizontal).toString());
-    QCOMPARE(header, (QStringList{"№", "Название", "Размер", "Монстры", "Опыт", "Гварды", "Сундуки", "Выходы", "Входы"}));
+    QCOMPARE(header,
+             (QStringList{"№", "Название", "Размер", "Монстры", "Опыт", "Гварды", "Сундуки", "Выходы", "Входы"}));
     const auto line = [&](int number) {
         QStringList cells;
         for (int column = 0; column < model->columnCount(); ++column)
@@ -226,10 +227,12 @@ void TestAtlasWindow::sortByColumn_data()
 
     QTest::newRow("number") << int(AtlasTableModel::Number) << false << QList<int>{-3, 1, 3, 7, 12, 21};
     QTest::newRow("number, descending") << int(AtlasTableModel::Number) << true << QList<int>{21, 12, 7, 3, 1, -3};
-    QTest::newRow("size by area, missing last") << int(AtlasTableModel::Size) << false << QList<int>{21, 3, 1, -3, 7, 12};
+    QTest::newRow("size by area, missing last")
+        << int(AtlasTableModel::Size) << false << QList<int>{21, 3, 1, -3, 7, 12};
     QTest::newRow("size descending, missing still last")
         << int(AtlasTableModel::Size) << true << QList<int>{-3, 1, 3, 21, 12, 7};
-    QTest::newRow("experience as numbers") << int(AtlasTableModel::Experience) << true << QList<int>{7, 1, 3, 21, 12, -3};
+    QTest::newRow("experience as numbers")
+        << int(AtlasTableModel::Experience) << true << QList<int>{7, 1, 3, 21, 12, -3};
     QTest::newRow("entrances") << int(AtlasTableModel::Entrances) << true << QList<int>{21, 12, 3, 1, 7, -3};
 }
 
