@@ -1,12 +1,64 @@
+#include "app/command_line.h"
+#include "app/program_folder.h"
+#include "app/render_command.h"
+#include "app/world_commands.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+// Asked only once an application object exists: the last resort, the
+// resolved executable's folder, comes from Qt.
+QString DefaultDataFolder(const QString& argv0, const QString& currentFolder)
+{
+    return mapview::StartedProgramFolder(argv0, qEnvironmentVariable("PATH"), currentFolder)
+        .value_or(QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    // The viewer is dropped into the game's map folder and shows that folder.
-    mapview::Form1 window(QCoreApplication::applicationDirPath());
-    window.show();
-    return app.exec();
+    using mapview::Action;
+    QCoreApplication::setApplicationName(QStringLiteral("mapviewer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MAPVIEWER_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString currentFolder = mapview::CurrentFolder(qgetenv("PWD"));
+
+    // Everything but the window is answered before any window system is
+    // touched, so it works without a display.
+    mapview::CommandLine command = mapview::ParseCommandLine(arguments, currentFolder);
+    switch (command.Do) {
+    case Action::PrintHelp:
+    case Action::PrintVersion:
+        std::fputs(command.Text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case Action::Refuse:
+        std::fputs((command.Text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return 2;
+    case Action::ShowWindow: {
+        QApplication app(argc, argv);
+        mapview::Form1 window(command.DataFolder ? *command.DataFolder
+                                                 : DefaultDataFolder(arguments.value(0), currentFolder));
+        window.show();
+        return app.exec();
+    }
+    case Action::Render:
+    case Action::Route:
+    case Action::Atlas:
+        break;
+    }
+    QCoreApplication app(argc, argv);
+    if (!command.DataFolder)
+        command.setDataFolder(DefaultDataFolder(arguments.value(0), currentFolder));
+    if (command.Do == Action::Render)
+        return mapview::RunRender(command.Render);
+    if (command.Do == Action::Route)
+        return mapview::RunRoute(command.Route);
+    return mapview::RunAtlas(command.Atlas);
 }

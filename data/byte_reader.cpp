@@ -1,7 +1,5 @@
 #include "data/byte_reader.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace mapview {
@@ -50,16 +48,6 @@ QByteArrayView ByteReader::sliceAt(qint64 offset, qint64 length) const
     if (offset < 0 || length <= 0 || offset >= bytes_.size())
         return {};
     return bytes_.sliced(offset, std::min<qint64>(length, bytes_.size() - offset));
-}
-
-QByteArray ReadFilePrefix(const QString& path, qint64 maxBytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    // read(n) reserves n bytes before reading; ask for no more than the file
-    // holds. Devices that report no size give nothing.
-    return file.read(std::min(maxBytes, file.size()));
 }
 
 } // namespace mapview

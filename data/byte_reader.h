@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -27,10 +26,5 @@ public:
 private:
     QByteArrayView bytes_;
 };
-
-// Up to maxBytes from the start of a file; empty when it cannot be read.
-// Readers pass the most their format can ever need, so a huge file costs no
-// more than a full one.
-QByteArray ReadFilePrefix(const QString& path, qint64 maxBytes);
 
 } // namespace mapview

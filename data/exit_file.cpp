@@ -1,6 +1,7 @@
 #include "data/exit_file.h"
 
 #include "data/byte_reader.h"
+#include "data/regular_file.h"
 
 #include <limits>
 
@@ -28,7 +29,7 @@ ExitFile LoadExitFile(const QString& dataFolder, MapNumber n)
 {
     constexpr qint64 kMostBytesUsed =
         kExitFirstBlock + kExitRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kExitBlockSize;
-    return ParseExitFile(ReadFilePrefix(MapFilePath(dataFolder, n, MapFile::Exits), kMostBytesUsed));
+    return ParseExitFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Exits), kMostBytesUsed));
 }
 
 } // namespace mapview

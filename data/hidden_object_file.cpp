@@ -1,6 +1,7 @@
 #include "data/hidden_object_file.h"
 
 #include "data/byte_reader.h"
+#include "data/regular_file.h"
 
 #include <limits>
 
@@ -27,7 +28,7 @@ HiddenObjectFile LoadHiddenObjectFile(const QString& dataFolder, MapNumber n)
     // Only X and Y of the last possible record are read, not its padding.
     constexpr qint64 kMostBytesUsed =
         kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (std::numeric_limits<int16_t>::max() - 1) + 4;
-    return ParseHiddenObjectFile(ReadFilePrefix(MapFilePath(dataFolder, n, MapFile::HiddenObjects), kMostBytesUsed));
+    return ParseHiddenObjectFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::HiddenObjects), kMostBytesUsed));
 }
 
 } // namespace mapview

@@ -1,10 +1,10 @@
 #include "data/item_database.h"
 
 #include "data/byte_reader.h"
+#include "data/regular_file.h"
 #include "data/windows1251.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace mapview {
 
@@ -55,10 +55,7 @@ ItemRecord ParseItemRecord(QByteArrayView database, int16_t itemNumber)
 
 ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber)
 {
-    QFile file(databasePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(ItemRecordOffset(itemNumber)))
-        return {};
-    return ItemRecordFromBytes(file.read(kUsedRecordBytes));
+    return ItemRecordFromBytes(ReadFileRange(databasePath, ItemRecordOffset(itemNumber), kUsedRecordBytes));
 }
 
 } // namespace mapview

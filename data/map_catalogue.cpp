@@ -21,6 +21,12 @@ QStringList ListMapPictureFiles(const QString& dataFolder)
     std::vector<Name> names;
     // The suffix is checked here: a name filter would run a regular
     // expression over every name in the folder.
+    // Without QDir::System, FIFOs, sockets, devices and broken symlinks are
+    // left out, and without QDir::Dirs folders; a symlink to a FIFO or a
+    // device is listed (only a stat per name would tell, which a folder of
+    // thousands of maps would pay at every start). Listing one is harmless:
+    // the readers open regular files only, so such a map shows without a
+    // title and loads as a map without files.
     QDirIterator folder(dataFolder, QDir::Files | QDir::Hidden);
     while (folder.hasNext()) {
         QString name = folder.nextFileInfo().fileName();

@@ -1,14 +1,7 @@
 #include "data/map_title.h"
 
+#include "data/regular_file.h"
 #include "data/windows1251.h"
-
-#include <QFile>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mapview {
 
@@ -21,34 +14,14 @@ std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes)
 
 std::optional<QString> ReadTitleField(const QString& path)
 {
-#ifdef Q_OS_UNIX
-    // Start-up reads the title of every map in the folder. QFile asks for the
-    // file's status twice and seeks before reading; four calls are enough.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
-    char bytes[kTitleFieldLength];
-    const bool read = ::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) &&
-                      status.st_size >= kTitleFieldDistanceFromEnd &&
-                      ::pread(fd, bytes, kTitleFieldLength, status.st_size - kTitleFieldDistanceFromEnd) ==
-                          kTitleFieldLength;
-    ::close(fd);
-    if (!read)
-        return std::nullopt;
-    return DecodeWindows1251(QByteArrayView(bytes, kTitleFieldLength));
-#else
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size < kTitleFieldDistanceFromEnd || !file.seek(size - kTitleFieldDistanceFromEnd))
-        return std::nullopt;
+    // Start-up reads the title of every map in the folder: four system calls
+    // each (open, fstat, pread, close), and only the field's bytes.
+    const RegularFile file(path);
     char field[kTitleFieldLength];
-    if (file.read(field, kTitleFieldLength) != kTitleFieldLength)
+    if (file.size() < kTitleFieldDistanceFromEnd ||
+        file.readAt(file.size() - kTitleFieldDistanceFromEnd, field, kTitleFieldLength) != kTitleFieldLength)
         return std::nullopt;
     return DecodeWindows1251(QByteArrayView(field, kTitleFieldLength));
-#endif
 }
 
 QString CutAtFirstNul(const QString& field)

@@ -1,6 +1,7 @@
 #include "data/monster_file.h"
 
 #include "data/byte_reader.h"
+#include "data/regular_file.h"
 
 #include <limits>
 
@@ -48,7 +49,7 @@ MonsterFile LoadMonsterFile(const QString& dataFolder, MapNumber n)
 {
     constexpr qint64 kMostBytesUsed =
         kMonsterFirstBlock + kMonsterRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kMonsterBlockSize;
-    return ParseMonsterFile(ReadFilePrefix(MapFilePath(dataFolder, n, MapFile::Monsters), kMostBytesUsed));
+    return ParseMonsterFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Monsters), kMostBytesUsed));
 }
 
 } // namespace mapview

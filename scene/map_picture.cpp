@@ -1,8 +1,8 @@
 #include "scene/map_picture.h"
 
 #include "data/bitmap_layout.h"
+#include "data/regular_file.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QImageReader>
 
@@ -82,13 +82,10 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
 
 QByteArray ReadMapPictureFile(const QString& path)
 {
-    // A huge file is refused by its size, without reading it. Exactly the
-    // file's size is asked for: read(n) reserves n bytes first, and fresh
-    // memory costs a page fault per page touched on every load.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() > kLargestMapPictureFile)
-        return {};
-    return file.read(file.size());
+    // A huge file is refused by its size, without reading it.
+    QByteArray bytes;
+    ReadWholeFile(path, kLargestMapPictureFile, bytes);
+    return bytes;
 }
 
 } // namespace mapview

@@ -5,12 +5,14 @@
 #include "scene/map_loader.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
+#include "ui/map_line_label.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 
 namespace mapview {
 
@@ -33,6 +35,33 @@ QString DisplayLines(const QString& text)
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The layout was drawn in pixels for a narrow 8-point interface font; common
+// default fonts (DejaVu Sans 9 pt) cut several of its fixed texts. At 10 px
+// (7.5 pt at 96 dpi) this face fits them all, the widest, Label16, with 23 px
+// to spare. The size is in pixels, like the layout: a point size would grow
+// with a screen's dots per inch while the labels keep their pixel sizes.
+// Without the face installed, Qt falls back to another family and the layout
+// still comes up, only with texts that may be cut.
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(10);
+    return font;
+}
+
+// The loader hands over the map line whole: the title field, then
+// ", Мобов N, Обший опыт T" once the monsters are read. The line is split
+// back at that tail so the label can shorten the title rather than the
+// numbers; before the monsters are read the line is all title.
+std::pair<QString, QString> SplitMapLine(const QString& line)
+{
+    static const QRegularExpression statistics(QStringLiteral(", Мобов -?\\d+, Обший опыт -?\\d+$"));
+    const QRegularExpressionMatch match = statistics.match(line);
+    if (!match.hasMatch())
+        return {line, QString()};
+    return {line.left(match.capturedStart()), match.captured()};
+}
+
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -45,6 +74,7 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 Form1::Form1(QString dataFolder, QWidget* parent)
     : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord)
 {
+    setFont(WindowFont());
     buildControls();
     Form_Load();
 }
@@ -70,7 +100,10 @@ void Form1::buildControls()
     label2_ = addLabel(this, "Label2", Twips(1560, 3600, 375, 255), QStringLiteral("000"));
     label15_ = addLabel(this, "Label15", Twips(2040, 3600, 375, 255), QStringLiteral("0"));
     SetPaletteColour(label15_, QPalette::WindowText, QColor(255, 0, 0));
-    label14_ = addLabel(this, "Label14", Twips(2640, 4800, 4665, 255), QStringLiteral("0"));
+    label14_ = new MapLineLabel(QStringLiteral("0"), this);
+    label14_->setObjectName(QStringLiteral("Label14"));
+    label14_->setGeometry(Twips(2640, 4800, 4665, 255));
+    label14_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label13_ = addLabel(this, "Label13", Twips(7500, 4800, 1035, 255), QStringLiteral("0"));
     const struct {
         const char* name;
@@ -149,6 +182,12 @@ void Form1::buildControls()
 
     connect(file1_, &QListWidget::currentRowChanged, this, &Form1::File1_Click);
     connect(list1_, &QListWidget::currentRowChanged, this, &Form1::List1_Click);
+    // A click on the line that is already current changes no row; it must
+    // still bring that line's map back when another is shown.
+    connect(file1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { fileLineClicked(file1_->row(item)); });
+    connect(list1_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { catalogueLineClicked(list1_->row(item)); });
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
     connect(picture1_, &MapCanvas::cursorMoved, this, &Form1::Picture1_MouseMove);
     connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
@@ -182,6 +221,27 @@ void Form1::File1_Click(int row)
 void Form1::List1_Click(int row)
 {
     if (row >= 0)
+        file1_->setCurrentRow(row); // File1_Click loads the map
+}
+
+void Form1::fileLineClicked(int row)
+{
+    // The press of this click has usually loaded the map already.
+    const QListWidgetItem* item = file1_->item(row);
+    if (!item)
+        return;
+    const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
+    if (n && n != shownMap_)
+        loadMap(*n, 0);
+}
+
+void Form1::catalogueLineClicked(int row)
+{
+    if (row < 0)
+        return;
+    if (file1_->currentRow() == row)
+        fileLineClicked(row);
+    else
         file1_->setCurrentRow(row); // File1_Click loads the map
 }
 
@@ -243,6 +303,7 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
 {
+    shownMap_ = n;
     mapview::MapLoader(dataFolder_, state_, *this).load(n, arrivalExit);
 }
 
@@ -264,7 +325,8 @@ void Form1::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
 
 void Form1::setMapLine(const QString& caption)
 {
-    label14_->setText(WithoutNuls(caption));
+    const auto [title, statistics] = SplitMapLine(caption);
+    label14_->setMapLine(title, statistics);
 }
 
 void Form1::setHiddenObjectCount(const QString& caption)

@@ -19,6 +19,7 @@ namespace mapview {
 
 class ItemPictureView;
 class MapCanvas;
+class MapLineLabel;
 class PictureBox;
 
 // The viewer's one window: the two map lists, the map canvas with its legend
@@ -38,6 +39,8 @@ public:
 
     // Shows map n; arrivalExit as for MapLoader::load.
     void loadMap(MapNumber n, int16_t arrivalExit);
+    // The map last loaded, by a list or through an exit; none at start-up.
+    std::optional<MapNumber> shownMap() const { return shownMap_; }
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
@@ -56,6 +59,8 @@ private:
     void Form_Load();
     void File1_Click(int row);
     void List1_Click(int row);
+    void fileLineClicked(int row);
+    void catalogueLineClicked(int row);
     void Check1_Click(bool checked);
     void Picture1_MouseMove(QPoint canvasPoint);
     void sp_MouseMove(int index);
@@ -68,6 +73,7 @@ private:
     const std::optional<QString> itemRoot_;
     ItemReader readItem_;
     MapViewState state_;
+    std::optional<MapNumber> shownMap_;
 
     QListWidget* list1_ = nullptr;
     QListWidget* file1_ = nullptr;
@@ -76,7 +82,7 @@ private:
     PictureBox* picture13_ = nullptr;
     QLabel* label2_ = nullptr;
     QLabel* label13_ = nullptr;
-    QLabel* label14_ = nullptr;
+    MapLineLabel* label14_ = nullptr;
     QLabel* label15_ = nullptr;
     QLabel* label21_ = nullptr;
     QLabel* label22_ = nullptr;

@@ -163,8 +163,21 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
     // A click is a press and release on the same marker. The handler loads a
     // map and replaces every marker, this one included, so nothing here may
     // touch marker state after it.
-    if (event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit && hit.Index == pressed)
+    lastReleaseClicked_ = event->button() == Qt::LeftButton && hit.Type == Hit::Kind::Exit && hit.Index == pressed;
+    if (lastReleaseClicked_)
         emit exitClicked(hit.Index);
+}
+
+void MapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt delivers a double-click's second press as this event. After a click
+    // that travelled, the pointer now lies over the map arrived at, and an
+    // exit there must not take the player on a second journey.
+    if (std::exchange(lastReleaseClicked_, false)) {
+        pressedExit_ = 0;
+        return;
+    }
+    mousePressEvent(event);
 }
 
 bool MapCanvas::event(QEvent* event)

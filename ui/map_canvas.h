@@ -39,6 +39,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     const QImage& imageToShow() override;
 
 private:
@@ -65,6 +66,9 @@ private:
     QImage shown_;
     bool shownStale_ = true;
     int pressedExit_ = 0;
+    // Whether the last release completed a click on an exit: the press that
+    // follows as part of a double-click is then not a click of its own.
+    bool lastReleaseClicked_ = false;
 };
 
 } // namespace mapview

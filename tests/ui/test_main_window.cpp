@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QToolTip>
 
 using namespace mapview;
@@ -58,6 +59,8 @@ private slots:
     void cursorReadOutAndItsSilenceOverMarkers();
     void checkBoxShowsTheBareMap();
     void titleShowsNoFillerAndNoOtherMapsTitle();
+    void doubleClickOnAnExitIsOneJourney();
+    void clickedLineBringsItsMapBack();
 };
 
 void TestMainWindow::controlsStandInTheirPlaces_data()
@@ -369,6 +372,83 @@ void TestMainWindow::titleShowsNoFillerAndNoOtherMapsTitle()
     QCOMPARE(window.text("Label14"), QStringLiteral("Озеро, Мобов 0, Обший опыт 0"));
     window.form.loadMap(2, 0);
     QCOMPARE(window.text("Label14"), QStringLiteral(", Мобов 1, Обший опыт 3"));
+}
+
+void TestMainWindow::doubleClickOnAnExitIsOneJourney()
+{
+    // Each map's exit lies where the one before it leads the pointer.
+    TestWorld world;
+    for (int16_t n : {1, 2, 3})
+        world.addMap(n, {.Picture = Plain(100, 100), .Title = QStringLiteral("Карта %1").arg(n),
+                         .Exits = QList<ExitEntry>{Exit(10, 20, int16_t(n + 1))}});
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    QWindow* screen = window.form.windowHandle();
+    const QPoint exit = window.onCanvas({12, 22});
+
+    QTest::mouseDClick(screen, Qt::LeftButton, {}, exit);
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 2,")));
+
+    // Press on one exit and release on another: no click, no journey.
+    window.form.loadMap(1, 0);
+    window.form.setExitMarkers({{{10, 20}, 2}, {{40, 20}, 3}});
+    QTest::mousePress(screen, Qt::LeftButton, {}, exit);
+    QTest::mouseRelease(screen, Qt::LeftButton, {}, window.onCanvas({42, 22}));
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 1,")));
+
+    // A double-click whose first click travelled nowhere (it missed the
+    // marker by a pixel) still clicks the exit, in the order Qt delivers it.
+    window.form.loadMap(1, 0);
+    MapCanvas* canvas = window.form.canvas();
+    const auto send = [&](QEvent::Type type, QPoint mapPixel) {
+        const QPointF at = canvas->toWidget(mapPixel);
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QCoreApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, {15, 22});
+    send(QEvent::MouseButtonRelease, {15, 22});
+    send(QEvent::MouseButtonDblClick, {14, 22});
+    send(QEvent::MouseButtonRelease, {14, 22});
+    QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 2,")));
+}
+
+void TestMainWindow::clickedLineBringsItsMapBack()
+{
+    TestWorld world;
+    world.addMap(1, {.Picture = Plain(100, 100), .Title = QStringLiteral("Деревня"),
+                     .Exits = QList<ExitEntry>{Exit(10, 20, 2)}});
+    world.addMap(2, {.Picture = Plain(100, 100), .Title = QStringLiteral("Лес")});
+    WindowDriver window(world.maps());
+    auto* list1 = window.control<QListWidget>("List1");
+    auto* file1 = window.control<QListWidget>("File1");
+    const auto clickLine = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    const auto shows = [&](const QString& title) { return window.text("Label14").startsWith(title + u','); };
+
+    for (QListWidget* list : {file1, list1}) {
+        clickLine(list, 0);
+        QVERIFY(shows(QStringLiteral("Деревня")));
+        window.clickAt({12, 22});
+        QVERIFY(shows(QStringLiteral("Лес")));
+        QCOMPARE(list->currentRow(), 0); // still the map left behind
+        clickLine(list, 0);
+        QVERIFY(shows(QStringLiteral("Деревня")));
+        QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
+
+        // The line of the map shown loads nothing again.
+        window.form.setMonsterCount(QStringLiteral("not reloaded"));
+        clickLine(list, 0);
+        QCOMPARE(window.text("Label2"), QStringLiteral("not reloaded"));
+    }
+
+    // The catalogue's highlighted line answers also after the file list moved.
+    clickLine(file1, 1);
+    QVERIFY(shows(QStringLiteral("Лес")));
+    clickLine(list1, 0);
+    QCOMPARE(file1->currentRow(), 0);
+    QVERIFY(shows(QStringLiteral("Деревня")));
 }
 
 QTEST_MAIN(TestMainWindow)

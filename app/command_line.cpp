@@ -1,0 +1,215 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace mapview {
+
+namespace {
+
+const QString kHelp = QStringLiteral(
+    "Usage: mapviewer [FOLDER]\n"
+    "       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]\n"
+    "       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]\n"
+    "       mapviewer [FOLDER] --atlas [--json]\n"
+    "\n"
+    "Shows the maps of a game's map folder in a window, or answers from them on\n"
+    "the command line without one.\n"
+    "\n"
+    "FOLDER is the map folder; the items are read from tga/items beside it. Without\n"
+    "FOLDER, the folder the program was started from: where the symlink or copy\n"
+    "that was started lies, or where PATH found it.\n"
+    "\n"
+    "  --render N OUT      write map N with its marks to the PNG file OUT\n"
+    "  --scale S           draw each map pixel as an S x S block, S from 1 to 8\n"
+    "                      (default 1)\n"
+    "  --plain             write the picture without marks\n"
+    "  --route FROM TO     print the way through the fewest exits from map FROM\n"
+    "                      to map TO\n"
+    "  --no-items          use only exits that need no item\n"
+    "  --no-level-limits   use only exits without a level restriction\n"
+    "  --atlas             print every map with its figures, tab-separated\n"
+    "  --json              print the route or the atlas as JSON\n"
+    "  -h, --help          print this help\n"
+    "  -v, --version       print the version\n"
+    "\n"
+    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
+    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
+    "arguments or a failure.\n");
+
+// Plain decimal digits with an optional minus: "+5", " 5" and "5.0" are not
+// map numbers, however QString::toInt would take them.
+std::optional<int> WholeNumber(const QString& text)
+{
+    const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == firstDigit)
+        return std::nullopt;
+    for (qsizetype i = firstDigit; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<MapNumber> MapNumberText(const QString& text)
+{
+    const std::optional<int> value = WholeNumber(text);
+    if (!value || *value < std::numeric_limits<MapNumber>::min() || *value > std::numeric_limits<MapNumber>::max())
+        return std::nullopt;
+    return static_cast<MapNumber>(*value);
+}
+
+// "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
+QString AsClause(QString sentence)
+{
+    if (sentence.endsWith(QLatin1Char('.')))
+        sentence.chop(1);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toLower();
+    return sentence;
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+void CommandLine::setDataFolder(const QString& folder)
+{
+    DataFolder = folder;
+    Render.DataFolder = folder;
+    Route.DataFolder = folder;
+    Atlas.DataFolder = folder;
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
+{
+    CommandLine command;
+    const auto refuse = [&command](const QString& reason) {
+        command.Do = Action::Refuse;
+        command.Text = QStringLiteral("mapviewer: ") + reason;
+        return command;
+    };
+
+    // The parser would take "-3" for an option, so the two values after
+    // --render and --route are taken here, before it sees the rest.
+    QStringList rest{arguments.value(0)};
+    std::optional<QStringList> renderValues;
+    std::optional<QStringList> routeValues;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            rest += arguments.sliced(i);
+            break;
+        }
+        const bool render = argument == QLatin1String("--render");
+        if (!render && argument != QLatin1String("--route")) {
+            if (argument.startsWith(QLatin1String("--render=")) || argument.startsWith(QLatin1String("--route=")))
+                return refuse(QStringLiteral("%1 takes its two values after spaces").arg(argument.section('=', 0, 0)));
+            rest += argument;
+            continue;
+        }
+        std::optional<QStringList>& values = render ? renderValues : routeValues;
+        if (values)
+            return refuse(QStringLiteral("%1 is given twice").arg(argument));
+        if (i + 2 >= arguments.size()) {
+            return refuse(render ? QStringLiteral("--render needs a map number and an output file")
+                                 : QStringLiteral("--route needs two map numbers"));
+        }
+        values = arguments.sliced(i + 1, 2);
+        i += 2;
+    }
+
+    QCommandLineParser parser;
+    // No option has a one-letter form to run together, so "-json" is --json.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption atlas(QStringLiteral("atlas"), QString());
+    const QCommandLineOption scale(QStringLiteral("scale"), QString(), QStringLiteral("S"));
+    const QCommandLineOption plain(QStringLiteral("plain"), QString());
+    const QCommandLineOption noItems(QStringLiteral("no-items"), QString());
+    const QCommandLineOption noLevelLimits(QStringLiteral("no-level-limits"), QString());
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json});
+    if (!parser.parse(rest))
+        return refuse(AsClause(parser.errorText()));
+    if (parser.isSet(help)) {
+        command.Do = Action::PrintHelp;
+        command.Text = kHelp;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.Do = Action::PrintVersion;
+        command.Text = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                       QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return command;
+    }
+
+    if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) > 1)
+        return refuse(QStringLiteral("--render, --route and --atlas go one at a time"));
+    if (!renderValues && (parser.isSet(scale) || parser.isSet(plain)))
+        return refuse(QStringLiteral("--scale and --plain go with --render"));
+    if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
+        return refuse(QStringLiteral("--no-items and --no-level-limits go with --route"));
+    if (!routeValues && !parser.isSet(atlas) && parser.isSet(json))
+        return refuse(QStringLiteral("--json goes with --route or --atlas"));
+
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() > 1)
+        return refuse(QStringLiteral("one folder at most, not %1").arg(folders.size()));
+    if (!folders.isEmpty()) {
+        const QString& given = folders.first();
+        const QFileInfo folder(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(given)));
+        if (given.isEmpty() || !folder.exists())
+            return refuse(QStringLiteral("no such folder: %1").arg(Quoted(given)));
+        if (!folder.isDir())
+            return refuse(QStringLiteral("not a folder: %1").arg(Quoted(given)));
+        command.setDataFolder(folder.filePath());
+    }
+
+    if (renderValues) {
+        const std::optional<MapNumber> map = MapNumberText(renderValues->at(0));
+        if (!map)
+            return refuse(QStringLiteral("not a map number: %1").arg(Quoted(renderValues->at(0))));
+        const QString& output = renderValues->at(1);
+        // "--render 5 --plain" has lost its file name; a file called
+        // "--plain" is not what was meant.
+        if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
+            return refuse(QStringLiteral("not an output file: %1 (write ./%1 for a name that starts with -)")
+                              .arg(Quoted(output)));
+        const std::optional<int> size = parser.isSet(scale) ? WholeNumber(parser.value(scale)) : 1;
+        if (!size || *size < 1 || *size > 8)
+            return refuse(QStringLiteral("--scale takes 1 to 8, not %1").arg(Quoted(parser.value(scale))));
+        command.Do = Action::Render;
+        command.Render.Map = *map;
+        command.Render.Output = output;
+        command.Render.Scale = *size;
+        command.Render.Plain = parser.isSet(plain);
+    } else if (routeValues) {
+        const std::optional<MapNumber> from = MapNumberText(routeValues->at(0));
+        const std::optional<MapNumber> to = MapNumberText(routeValues->at(1));
+        if (!from || !to)
+            return refuse(QStringLiteral("not a map number: %1").arg(Quoted(routeValues->at(from ? 1 : 0))));
+        command.Do = Action::Route;
+        command.Route.From = *from;
+        command.Route.To = *to;
+        command.Route.NoItems = parser.isSet(noItems);
+        command.Route.NoLevelLimits = parser.isSet(noLevelLimits);
+        command.Route.Json = parser.isSet(json);
+    } else if (parser.isSet(atlas)) {
+        command.Do = Action::Atlas;
+        command.Atlas.Json = parser.isSet(json);
+    }
+    return command;
+}
+
+} // namespace mapview

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/render_command.h"
+#include "app/world_commands.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mapview {
+
+enum class Action { ShowWindow, Render, Route, Atlas, PrintHelp, PrintVersion, Refuse };
+
+// What the command line asks for, every value checked.
+struct CommandLine {
+    Action Do = Action::ShowWindow;
+    // FOLDER made absolute and cleaned, symlinks left as written, and known
+    // to be a folder; nothing when it was not given.
+    std::optional<QString> DataFolder;
+    RenderRequest Render; // for Action::Render; and so on
+    RouteRequest Route;
+    AtlasRequest Atlas;
+    // The help or the version for standard output, or for Action::Refuse the
+    // one-line reason for standard error (without its line break).
+    QString Text;
+
+    // Every request works on this folder.
+    void setDataFolder(const QString& folder);
+};
+
+// arguments as main received them, the program's name first. Nothing is run
+// and no window system is touched: help, version and refusals are answered
+// from here, so they work without a display.
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder);
+
+} // namespace mapview

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace mapview {
+
+// A game file, open only when it is a regular file. A game folder on a share
+// or a half-copied patch may hold a FIFO, a socket, a folder or a device under
+// a game file's name: the open never waits for a writer, and anything but a
+// regular file counts as a missing file. Reads never reach past the length the
+// file had when it was opened, and go by offset, so no file position matters.
+class RegularFile {
+public:
+    explicit RegularFile(const QString& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The length when opened; 0 when not open.
+    qint64 size() const { return size_; }
+    // Reads the part of [offset, offset + length) that lies inside the file
+    // into data and returns how many bytes that was: fewer when the file ends
+    // sooner or shrank since it was opened, 0 when not open.
+    qint64 readAt(qint64 offset, char* data, qint64 length) const;
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
+// Up to maxBytes from the start of a file; empty when it is missing or not a
+// regular file. Readers pass the most their format can ever use, so a huge
+// file costs no more than a full one.
+QByteArray ReadFileStart(const QString& path, qint64 maxBytes);
+// The part of [offset, offset + length) that the file holds.
+QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
+// The whole file into buffer, whose memory is reused when it is large enough
+// and not shared: a program that reads big files again and again keeps one
+// buffer, since fresh memory costs a page fault per page on every read. False,
+// with an empty buffer, when the file is missing, not a regular file or longer
+// than maxBytes (then nothing is read).
+bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer);
+
+} // namespace mapview

@@ -1,0 +1,268 @@
+#include "app/command_line.h"
+#include "app/program_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace mapview;
+
+namespace {
+
+// Every value the parser sets, so a table row states all of them.
+QString Describe(const CommandLine& command)
+{
+    const auto folder = [](const QString& f) { return f.isEmpty() ? QStringLiteral("(none)") : f; };
+    switch (command.Do) {
+    case Action::ShowWindow:
+        return QStringLiteral("window in ") + folder(command.DataFolder.value_or(QString()));
+    case Action::Render:
+        return QStringLiteral("render map %1 to %2 at scale %3%4 in %5")
+            .arg(command.Render.Map)
+            .arg(command.Render.Output)
+            .arg(command.Render.Scale)
+            .arg(command.Render.Plain ? QStringLiteral(", plain") : QString())
+            .arg(folder(command.Render.DataFolder));
+    case Action::Route:
+        return QStringLiteral("route %1 to %2%3%4%5 in %6")
+            .arg(command.Route.From)
+            .arg(command.Route.To)
+            .arg(command.Route.NoItems ? QStringLiteral(", no items") : QString())
+            .arg(command.Route.NoLevelLimits ? QStringLiteral(", no level limits") : QString())
+            .arg(command.Route.Json ? QStringLiteral(", json") : QString())
+            .arg(folder(command.Route.DataFolder));
+    case Action::Atlas:
+        return QStringLiteral("atlas%1 in %2")
+            .arg(command.Atlas.Json ? QStringLiteral(", json") : QString())
+            .arg(folder(command.Atlas.DataFolder));
+    case Action::PrintHelp:
+        return QStringLiteral("help");
+    case Action::PrintVersion:
+        return QStringLiteral("version: ") + command.Text;
+    case Action::Refuse:
+        return QStringLiteral("refused: ") + command.Text;
+    }
+    return {};
+}
+
+QStringList Arguments(const QString& spaceSeparated)
+{
+    QStringList arguments{QStringLiteral("mapviewer")};
+    if (!spaceSeparated.isEmpty())
+        arguments += spaceSeparated.split(QLatin1Char(' '));
+    return arguments;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+
+    void startedProgramFolder_data();
+    void startedProgramFolder();
+    void currentFolderKeepsTheShellsName_data();
+    void currentFolderKeepsTheShellsName();
+
+private:
+    QTemporaryDir root_;
+    QString here_;
+};
+
+void CommandLineTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("mapviewer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    // <root>/here is the current folder of the parser's cases; the rest is
+    // for the program's folder: a real executable in bin, a symlink to it in
+    // the game's maps folder, a folder reached through a symlink, a plain
+    // file and a folder named like the program.
+    here_ = root_.filePath(QStringLiteral("here"));
+    const QDir root(root_.path());
+    for (const char* folder : {"here/maps", "here/-odd", "bin", "game/maps", "plain", "dirs/mapviewer"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    QVERIFY(QFile::link(root_.filePath(QStringLiteral("here/maps")), root_.filePath(QStringLiteral("here/link"))));
+    for (const char* file : {"here/file.txt", "bin/mapviewer", "plain/mapviewer"}) {
+        QFile f(root_.filePath(QString::fromLatin1(file)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(root_.filePath(QStringLiteral("bin/mapviewer")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(root_.filePath(QStringLiteral("bin/mapviewer")),
+                        root_.filePath(QStringLiteral("game/maps/mapviewer"))));
+    QVERIFY(QFile::link(root_.filePath(QStringLiteral("game/maps")), root_.filePath(QStringLiteral("linked"))));
+}
+
+void CommandLineTest::accepted_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("expected"); // <here> stands for the current folder
+
+    QTest::newRow("nothing") << "" << "window in (none)";
+    QTest::newRow("dot") << "." << "window in <here>";
+    QTest::newRow("trailing slash") << "maps/" << "window in <here>/maps";
+    QTest::newRow("dots cleaned") << "./maps/../maps/." << "window in <here>/maps";
+    QTest::newRow("symlink kept") << "link" << "window in <here>/link";
+    QTest::newRow("name like an option after --") << "-- -odd" << "window in <here>/-odd";
+
+    QTest::newRow("render, negative map") << "--render -3 dungeon.png" << "render map -3 to dungeon.png at scale 1 in (none)";
+    QTest::newRow("render, every option")
+        << "maps --render 007 out.png --scale 8 --plain" << "render map 7 to out.png at scale 8, plain in <here>/maps";
+    QTest::newRow("render, lowest map, folder last")
+        << "--render -32768 a.png --scale 1 maps" << "render map -32768 to a.png at scale 1 in <here>/maps";
+
+    QTest::newRow("route, negative first") << "--route -3 5" << "route -3 to 5 in (none)";
+    QTest::newRow("route, negative second, every option")
+        << "--route 5 -3 --no-items --no-level-limits --json maps"
+        << "route 5 to -3, no items, no level limits, json in <here>/maps";
+    QTest::newRow("route, both ends of the range") << "--route 32767 -32768" << "route 32767 to -32768 in (none)";
+
+    QTest::newRow("atlas") << "--atlas" << "atlas in (none)";
+    QTest::newRow("atlas, json first") << "--json --atlas ." << "atlas, json in <here>";
+    QTest::newRow("json, one dash") << "--atlas -json" << "atlas, json in (none)";
+
+    QTest::newRow("help") << "--help" << "help";
+    QTest::newRow("help, short") << "-h" << "help";
+    QTest::newRow("help before a mode") << "--atlas --help" << "help";
+    QTest::newRow("version") << "--version" << "version: mapviewer 1.2.3\n";
+}
+
+void CommandLineTest::accepted()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, expected);
+    const CommandLine command = ParseCommandLine(Arguments(arguments), here_);
+    QCOMPARE(Describe(command), QString(expected).replace(QStringLiteral("<here>"), here_));
+}
+
+void CommandLineTest::refused_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("unknown option") << "--bogus" << "unknown option 'bogus'";
+    QTest::newRow("negative number alone") << "-3" << "unknown option '3'";
+    QTest::newRow("two folders") << "maps maps" << "one folder at most";
+    QTest::newRow("missing folder") << "nowhere" << "no such folder: 'nowhere'";
+    QTest::newRow("empty folder name") << "--atlas " << "no such folder: ''";
+    QTest::newRow("file as folder") << "file.txt" << "not a folder: 'file.txt'";
+
+    QTest::newRow("render without values") << "--render" << "--render needs a map number and an output file";
+    QTest::newRow("render without output") << "--render 5" << "--render needs a map number and an output file";
+    QTest::newRow("render, output lost") << "--render 5 --plain" << "not an output file: '--plain'";
+    QTest::newRow("render, words") << "--render x out.png" << "not a map number: 'x'";
+    QTest::newRow("render, above 16 bits") << "--render 32768 out.png" << "not a map number: '32768'";
+    QTest::newRow("render, below 16 bits") << "--render -32769 out.png" << "not a map number: '-32769'";
+    QTest::newRow("render, above 32 bits") << "--render 99999999999 out.png" << "not a map number: '99999999999'";
+    QTest::newRow("render, plus sign") << "--render +5 out.png" << "not a map number: '+5'";
+    QTest::newRow("render, fraction") << "--render 1.5 out.png" << "not a map number: '1.5'";
+    QTest::newRow("render, minus alone") << "--render - out.png" << "not a map number: '-'";
+    QTest::newRow("render, with =") << "--render=5 out.png" << "--render takes its two values after spaces";
+    QTest::newRow("render twice") << "--render 1 a.png --render 2 b.png" << "--render is given twice";
+    for (const char* scale : {"0", "9", "-1", "x", "2x"})
+        QTest::addRow("scale %s", scale) << QStringLiteral("--render 1 a.png --scale %1").arg(scale)
+                                         << QStringLiteral("--scale takes 1 to 8, not '%1'").arg(scale);
+    QTest::newRow("scale without value") << "--render 1 a.png --scale" << "missing value after '--scale'";
+    QTest::newRow("scale without render") << "--scale 2" << "--scale and --plain go with --render";
+    QTest::newRow("plain without render") << "--plain --atlas" << "--scale and --plain go with --render";
+
+    QTest::newRow("route without values") << "--route" << "--route needs two map numbers";
+    QTest::newRow("route with one value") << "--route 1" << "--route needs two map numbers";
+    QTest::newRow("route, first not a number") << "--route x 1" << "not a map number: 'x'";
+    QTest::newRow("route, second not a number") << "--route 1 40000" << "not a map number: '40000'";
+    QTest::newRow("no items without route") << "--no-items" << "--no-items and --no-level-limits go with --route";
+    QTest::newRow("no level limits with atlas")
+        << "--atlas --no-level-limits" << "--no-items and --no-level-limits go with --route";
+    QTest::newRow("json alone") << "--json" << "--json goes with --route or --atlas";
+    QTest::newRow("json with render") << "--render 1 a.png --json" << "--json goes with --route or --atlas";
+
+    QTest::newRow("render and route") << "--render 1 a.png --route 1 2" << "--render, --route and --atlas go one at a time";
+    QTest::newRow("route and atlas") << "--atlas --route 1 2" << "--render, --route and --atlas go one at a time";
+}
+
+void CommandLineTest::refused()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, reason);
+    const CommandLine command = ParseCommandLine(Arguments(arguments), here_);
+    QCOMPARE(command.Do, Action::Refuse);
+    QVERIFY2(command.Text.startsWith(QStringLiteral("mapviewer: ") + reason), qPrintable(command.Text));
+    QVERIFY(!command.Text.contains(QLatin1Char('\n')));
+}
+
+void CommandLineTest::startedProgramFolder_data()
+{
+    QTest::addColumn<QString>("argv0");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("currentFolder");
+    QTest::addColumn<QString>("expected"); // <root> stands for the fixture; empty: none
+
+    QTest::newRow("symlink by its absolute name") << "<root>/game/maps/mapviewer" << "" << "/" << "<root>/game/maps";
+    QTest::newRow("symlink from its folder") << "./mapviewer" << "" << "<root>/game/maps" << "<root>/game/maps";
+    QTest::newRow("relative name") << "maps/mapviewer" << "" << "<root>/game" << "<root>/game/maps";
+    QTest::newRow("through a symlinked folder") << "<root>/linked/mapviewer" << "" << "/" << "<root>/linked";
+    QTest::newRow("dots cleaned") << "<root>/game/../game/maps/./mapviewer" << "" << "/" << "<root>/game/maps";
+    QTest::newRow("slash, nothing there") << "<root>/none/mapviewer" << "" << "/" << "";
+    QTest::newRow("slash, not executable") << "<root>/plain/mapviewer" << "" << "/" << "";
+
+    QTest::newRow("PATH, first folder holding an executable")
+        << "mapviewer" << "<root>/none:<root>/plain:<root>/dirs:<root>/linked:<root>/bin" << "/" << "<root>/linked";
+    QTest::newRow("PATH before the current folder")
+        << "mapviewer" << "<root>/bin" << "<root>/game/maps" << "<root>/bin";
+    QTest::newRow("PATH, relative entry") << "mapviewer" << "plain:maps" << "<root>/game" << "<root>/game/maps";
+    QTest::newRow("PATH, empty entry is the current folder")
+        << "mapviewer" << "<root>/plain::<root>/bin" << "<root>/game/maps" << "<root>/game/maps";
+    QTest::newRow("PATH without it") << "mapviewer" << "<root>/plain:<root>/dirs" << "<root>/bin" << "";
+    QTest::newRow("no PATH") << "mapviewer" << "" << "<root>/bin" << "";
+    QTest::newRow("no argv[0]") << "" << "<root>/bin" << "<root>/bin" << "";
+}
+
+void CommandLineTest::startedProgramFolder()
+{
+    QFETCH(QString, argv0);
+    QFETCH(QString, path);
+    QFETCH(QString, currentFolder);
+    QFETCH(QString, expected);
+    const auto rooted = [this](QString text) { return text.replace(QStringLiteral("<root>"), root_.path()); };
+    const std::optional<QString> folder = StartedProgramFolder(rooted(argv0), rooted(path), rooted(currentFolder));
+    QCOMPARE(folder.value_or(QString()), rooted(expected));
+}
+
+void CommandLineTest::currentFolderKeepsTheShellsName_data()
+{
+    QTest::addColumn<QString>("pwd");
+    QTest::addColumn<bool>("kept"); // else the resolved name
+
+    QTest::newRow("symlinked name") << "<root>/linked" << true;
+    QTest::newRow("resolved name") << "<root>/game/maps" << true;
+    QTest::newRow("another folder") << "<root>/bin" << false;
+    QTest::newRow("relative") << "linked" << false;
+    QTest::newRow("with a dot") << "<root>/linked/." << false;
+    QTest::newRow("with dot-dot") << "<root>/game/../linked" << false;
+    QTest::newRow("unset") << "" << false;
+}
+
+void CommandLineTest::currentFolderKeepsTheShellsName()
+{
+    QFETCH(QString, pwd);
+    QFETCH(bool, kept);
+    pwd.replace(QStringLiteral("<root>"), root_.path());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root_.filePath(QStringLiteral("linked"))));
+    const QString resolved = QDir::currentPath();
+    const QString folder = CurrentFolder(QFile::encodeName(pwd));
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(folder, kept ? pwd : resolved);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"

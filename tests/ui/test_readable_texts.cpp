@@ -1,0 +1,134 @@
+#include "scene/hover_texts.h"
+#include "tests/support/test_world.h"
+#include "tests/ui/window_driver.h"
+#include "ui/map_line_label.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+
+using namespace mapview;
+
+namespace {
+
+const QString kWindowFamily = QStringLiteral("DejaVu Sans Condensed");
+
+// The widest monster text the window can show: every number at its longest.
+QString WidestMonsterText()
+{
+    MonsterEntry e;
+    e.X = e.Y = e.HP = e.Attack = e.Defence = e.Resist = e.AttackRange = e.Experience = e.RarItem = e.Guard = -32768;
+    return MonsterInfoText(e).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A full 30-character title field.
+const QString kLongTitle = QStringLiteral("Лес у реки, северная окраина!!");
+
+} // namespace
+
+class TestReadableTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixedTextsFitTheirLabels_data();
+    void fixedTextsFitTheirLabels();
+    void checkBoxCaptionFits();
+    void mapLineKeepsItsStatistics_data();
+    void mapLineKeepsItsStatistics();
+};
+
+void TestReadableTexts::fixedTextsFitTheirLabels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // empty: the label's own text
+    for (const char* name : {"Label1", "Label16", "Label18", "Label19", "Label20", "Label26", "Label23"})
+        QTest::newRow(name) << QString::fromLatin1(name) << QString();
+    QTest::newRow("Label25, widest monster") << QStringLiteral("Label25") << WidestMonsterText();
+}
+
+void TestReadableTexts::fixedTextsFitTheirLabels()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    TestWorld world;
+    WindowDriver window(world.maps());
+    auto* label = window.form.findChild<QLabel*>(name);
+    QVERIFY(label);
+    // Measured with the font the label really draws with; a fallback face
+    // would pass or fail by chance.
+    QCOMPARE(QFontInfo(label->font()).family(), kWindowFamily);
+    if (text.isEmpty())
+        text = label->text();
+    const QRect room = label->contentsRect();
+    const QRect needed =
+        label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text);
+    QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("needs %1 x %2 at %3,%4 in %5 x %6")
+                                                   .arg(needed.width()).arg(needed.height()).arg(needed.x())
+                                                   .arg(needed.y()).arg(room.width()).arg(room.height())));
+}
+
+void TestReadableTexts::checkBoxCaptionFits()
+{
+    TestWorld world;
+    WindowDriver window(world.maps());
+    auto* check1 = window.control<QCheckBox>("Check1");
+    QCOMPARE(QFontInfo(check1->font()).family(), kWindowFamily);
+    // The size hint is the box plus its whole caption.
+    const QSize needed = check1->sizeHint();
+    QVERIFY2(needed.width() <= check1->width() && needed.height() <= check1->height(),
+             qPrintable(QStringLiteral("needs %1 x %2").arg(needed.width()).arg(needed.height())));
+}
+
+void TestReadableTexts::mapLineKeepsItsStatistics_data()
+{
+    QTest::addColumn<QString>("title"); // as the title field holds it
+    QTest::addColumn<QString>("statistics");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short title") << QStringLiteral("Озеро") << MonsterStatistics(2, 30) << false;
+    QTest::newRow("30 characters, largest total") << kLongTitle << MonsterStatistics(32767, 1073676289) << true;
+    QTest::newRow("30 characters, lowest total") << kLongTitle << MonsterStatistics(32767, -1073709056) << true;
+    QTest::newRow("NUL filler") << QStringLiteral("Озеро").leftJustified(30, QChar(0)) << MonsterStatistics(1, 3)
+                                << false;
+    QTest::newRow("line breaks in the title") << QStringLiteral("Лес\r\nу реки,\tсеверная окраина!!")
+                                              << MonsterStatistics(32767, 1073676289) << true;
+    QTest::newRow("no title") << QString() << MonsterStatistics(-32768, 0) << false;
+    QTest::newRow("before the monsters are read") << kLongTitle << QString() << false;
+}
+
+void TestReadableTexts::mapLineKeepsItsStatistics()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, statistics);
+    QFETCH(bool, shortened);
+    TestWorld world;
+    WindowDriver window(world.maps());
+    auto* label = window.form.findChild<MapLineLabel*>(QStringLiteral("Label14"));
+    QVERIFY(label);
+    QCOMPARE(QFontInfo(label->font()).family(), kWindowFamily);
+
+    // What the loader hands the window: one line, title first.
+    window.form.setMapLine(title + statistics);
+
+    const QString whole = QString(title).remove(QChar(0)) + statistics;
+    QCOMPARE(label->text(), whole);
+    QCOMPARE(label->toolTip(), whole.isEmpty() ? QString() : Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    QVERIFY(!label->toolTip().contains(QChar(0)));
+
+    const QString shown = label->shownText();
+    QVERIFY2(shown.endsWith(statistics), qPrintable(shown));
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(), qPrintable(shown));
+    QCOMPARE(shown.contains(QChar(0x2026)), shortened);
+    for (QChar c : shown)
+        QVERIFY2(c >= QLatin1Char(' '), qPrintable(shown));
+    if (!shortened)
+        QCOMPARE(shown.size(), whole.size());
+
+    // The label paints exactly that line, as a plain label with it would.
+    QLabel plain(shown, &window.form);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setAlignment(label->alignment());
+    plain.setGeometry(label->geometry());
+    QCOMPARE(label->grab().toImage(), plain.grab().toImage());
+}
+
+QTEST_MAIN(TestReadableTexts)
+#include "test_readable_texts.moc"
