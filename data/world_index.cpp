@@ -6,6 +6,7 @@
 #include "data/map_catalogue.h"
 #include "data/map_title.h"
 #include "data/monster_file.h"
+#include "data/regular_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,10 +58,12 @@ FileStamp StampFromStatus(const struct stat& status)
 }
 #endif
 
-// The files of one folder, each read with one open: its stamp comes from the
-// open file, so it describes exactly the bytes read, and the folder's path is
-// resolved once per build rather than once per file. Opens never wait (a
-// pipe under a map's name would), and only regular files are read.
+// The files of one folder, each read as RegularFile reads a file (the open
+// never waits on a pipe, only regular files are read, never past the length
+// they had when opened) but with one open relative to the folder: the folder's
+// path is resolved once per build, and a file's stamp comes from the open
+// file, so it describes exactly the bytes read. A status call and an open by
+// path for every file cost nearly twice what reading the files costs.
 class MapFolder {
 public:
     explicit MapFolder(const QString& folder) : folder_(folder)
@@ -222,10 +225,14 @@ FileStamp StampOfFile(const QString& path)
 
 std::optional<QSize> ReadMapPictureSize(const QString& path)
 {
-    const QFileInfo file(path);
-    QByteArray leading;
-    const FileStamp stamp = MapFolder(file.path()).read(file.fileName(), 0, kMapPictureHeaderBytes, false, leading);
-    return PictureSizeFrom(leading, stamp);
+    const RegularFile file(path);
+    char leading[kMapPictureHeaderBytes];
+    const qint64 read = file.readAt(0, leading, kMapPictureHeaderBytes);
+    // The size the file had when opened, which the bytes read belong to.
+    const BitmapLayout layout = InspectMapPicture(QByteArrayView(leading, read), file.size());
+    if (!file.isOpen() || layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return std::nullopt;
+    return QSize(layout.Width, layout.Height);
 }
 
 void WorldIndex::finish()
