@@ -43,7 +43,7 @@ bool IsFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
         return true;
-    Message(QStringLiteral("%1 is not a folder").arg(folder));
+    Message(QStringLiteral("no such folder: '%1'").arg(folder));
     return false;
 }
 

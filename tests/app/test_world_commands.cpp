@@ -1,22 +1,19 @@
-#include "app/world_commands.h"
 #include "tests/support/test_world.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
+#include <QProcess>
 #include <QTest>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <functional>
 #include <memory>
 
 using namespace mapview;
 
 namespace {
+
+const QString kProgram = QStringLiteral(MAPVIEWER_PROGRAM);
 
 struct Run {
     int Status = -1;
@@ -24,31 +21,25 @@ struct Run {
     QByteArray Err;
 };
 
-// Runs a command with standard output and error going to files, as a script
-// that redirects them would see it.
-Run Capture(const std::function<int()>& command)
+// The viewer as a script starts it, with no display of any kind: a run that
+// touched the window system would fail.
+Run Viewer(const QStringList& arguments)
 {
-    QTemporaryFile out, err;
-    if (!out.open() || !err.open())
-        qFatal("no temporary files");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(STDOUT_FILENO);
-    const int savedErr = ::dup(STDERR_FILENO);
-    ::dup2(out.handle(), STDOUT_FILENO);
-    ::dup2(err.handle(), STDERR_FILENO);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess viewer;
+    viewer.setProcessEnvironment(environment);
+    viewer.start(kProgram, arguments);
     Run run;
-    run.Status = command();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, STDOUT_FILENO);
-    ::dup2(savedErr, STDERR_FILENO);
-    ::close(savedOut);
-    ::close(savedErr);
-    out.seek(0);
-    err.seek(0);
-    run.Out = out.readAll();
-    run.Err = err.readAll();
+    if (!viewer.waitForFinished(30000) || viewer.exitStatus() != QProcess::NormalExit) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+        return run;
+    }
+    run.Status = viewer.exitCode();
+    run.Out = viewer.readAllStandardOutput();
+    run.Err = viewer.readAllStandardError();
     return run;
 }
 
@@ -97,7 +88,8 @@ private slots:
     void routeAsJson();
     void atlasAsTable();
     void atlasAsJson();
-    void missingFolder();
+    void badArguments_data();
+    void badArguments();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -111,15 +103,14 @@ void WorldCommandsTest::initTestCase()
 
 void WorldCommandsTest::routeAsText()
 {
-    const Run found = Capture([&] { return RunRoute({.DataFolder = world_->maps(), .From = 1, .To = 5}); });
+    const Run found = Viewer({world_->maps(), "--route", "1", "5"});
     QCOMPARE(found.Status, 0);
     QCOMPARE(QString::fromUtf8(found.Out),
              QStringLiteral("Деревня(1) → Замок(3): выход у (200, 200), «Ключ от ворот», <20lvl\n"
                             "Замок(3) → (5): выход у (1, 2)\n"));
     QCOMPARE(found.Err, QByteArray());
 
-    const Run none =
-        Capture([&] { return RunRoute({.DataFolder = world_->maps(), .From = 1, .To = 5, .NoItems = true}); });
+    const Run none = Viewer({world_->maps(), "--route", "1", "5", "--no-items"});
     QCOMPARE(none.Status, 1);
     QCOMPARE(none.Out, QByteArray());
     QVERIFY(!none.Err.isEmpty());
@@ -152,9 +143,10 @@ void WorldCommandsTest::routeAsJson()
     QFETCH(int, status);
     QFETCH(QJsonValue, steps);
 
-    const RouteRequest request{.DataFolder = world_->maps(), .From = MapNumber(from), .To = MapNumber(to),
-                               .NoLevelLimits = noLevelLimits, .Json = true};
-    const Run run = Capture([&] { return RunRoute(request); });
+    QStringList arguments{world_->maps(), "--route", QString::number(from), QString::number(to), "--json"};
+    if (noLevelLimits)
+        arguments.append("--no-level-limits");
+    const Run run = Viewer(arguments);
     QCOMPARE(run.Status, status);
     QVERIFY(run.Out.endsWith('\n'));
     QJsonParseError error;
@@ -165,7 +157,7 @@ void WorldCommandsTest::routeAsJson()
 
 void WorldCommandsTest::atlasAsTable()
 {
-    const Run run = Capture([&] { return RunAtlas({.DataFolder = world_->maps()}); });
+    const Run run = Viewer({world_->maps(), "--atlas"});
     QCOMPARE(run.Status, 0);
     QCOMPARE(QString::fromUtf8(run.Out).split(QLatin1Char('\n')), (QStringList{
         "map\ttitle\twidth\theight\tmonsters\texperience\tguards\thidden\texits\tentrances",
@@ -180,7 +172,7 @@ void WorldCommandsTest::atlasAsTable()
 
 void WorldCommandsTest::atlasAsJson()
 {
-    const Run run = Capture([&] { return RunAtlas({.DataFolder = world_->maps(), .Json = true}); });
+    const Run run = Viewer({"--atlas", "--json", world_->maps()});
     QCOMPARE(run.Status, 0);
     const QJsonArray expected{
         AtlasLine(1, QStringLiteral("Деревня"), 20, 10, 2, 60000, 1, 1, 2, 0),
@@ -191,15 +183,26 @@ void WorldCommandsTest::atlasAsJson()
     QCOMPARE(QJsonDocument::fromJson(run.Out).array(), expected);
 }
 
-void WorldCommandsTest::missingFolder()
+void WorldCommandsTest::badArguments_data()
 {
-    const QString folder = world_->root() + QStringLiteral("/nowhere");
-    const Run route = Capture([&] { return RunRoute({.DataFolder = folder, .From = 1, .To = 2, .Json = true}); });
-    const Run atlas = Capture([&] { return RunAtlas({.DataFolder = folder, .Json = true}); });
-    QCOMPARE(route.Status, 2);
-    QCOMPARE(atlas.Status, 2);
-    QCOMPARE(route.Out + atlas.Out, QByteArray());
-    QVERIFY(!route.Err.isEmpty() && !atlas.Err.isEmpty());
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("one number") << QStringList{"--route", "1"};
+    QTest::newRow("not a number") << QStringList{"--route", "1", "castle"};
+    QTest::newRow("beyond 16 bits") << QStringList{"--route", "1", "32768"};
+    QTest::newRow("unknown option") << QStringList{"--route", "1", "2", "--fast"};
+    QTest::newRow("option of another mode") << QStringList{"--atlas", "--no-items"};
+    QTest::newRow("no such folder") << QStringList{"/nonexistent/maps", "--atlas"};
+}
+
+void WorldCommandsTest::badArguments()
+{
+    QFETCH(QStringList, arguments);
+
+    const Run run = Viewer(arguments);
+    QCOMPARE(run.Status, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY(!run.Err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(WorldCommandsTest)
