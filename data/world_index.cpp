@@ -261,6 +261,24 @@ void WorldIndex::finish()
         count(map.Number, map.Exits);
     for (WorldMap& map : Maps)
         map.Entrances = entrances[Slot(map.Number)];
+
+    edges_.clear();
+    firstEdge_.assign(kNodeSlots + 1, 0);
+    for (int slot = 0; slot < kNodeSlots; ++slot) {
+        firstEdge_[slot] = int32_t(edges_.size());
+        const auto n = static_cast<MapNumber>(slot + std::numeric_limits<MapNumber>::min());
+        for (const ExitEntry& exit : exitsOf(n))
+            edges_.push_back({exit.TargetMap, exit.RequiredItem > 0, exit.LevelLimit > 0});
+    }
+    firstEdge_[kNodeSlots] = int32_t(edges_.size());
+}
+
+std::span<const WorldEdge> WorldIndex::edgesOf(MapNumber n) const
+{
+    if (firstEdge_.empty())
+        return {};
+    const int slot = Slot(n);
+    return std::span<const WorldEdge>(edges_).subspan(firstEdge_[slot], firstEdge_[slot + 1] - firstEdge_[slot]);
 }
 
 const WorldMap* WorldIndex::listed(MapNumber n) const

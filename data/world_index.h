@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace mapview {
@@ -62,6 +63,13 @@ struct UnlistedMap {
     FileStamp ExitStamp;
 };
 
+// An exit as a route search sees it.
+struct WorldEdge {
+    MapNumber Target = 0;
+    bool NeedsItem = false;     // RequiredItem above 0
+    bool HasLevelLimit = false; // LevelLimit above 0
+};
+
 class WorldIndex {
 public:
     QList<WorldMap> Maps;          // catalogue order
@@ -80,6 +88,9 @@ public:
     const WorldMap* listed(MapNumber n) const;
     // Exits of map n whether listed or not; empty for a map without files.
     const QList<ExitEntry>& exitsOf(MapNumber n) const;
+    // The same exits in the same order, all maps' side by side in memory: a
+    // search through every map then reads memory in order.
+    std::span<const WorldEdge> edgesOf(MapNumber n) const;
     // "Деревня(1)", "(99)" for an untitled map, "(7)" for a map the catalogue
     // does not list.
     QString lineOf(MapNumber n) const;
@@ -87,6 +98,8 @@ public:
 private:
     // Per map number: row in Maps (>= 0), -1 unknown, -2 - i for Unlisted[i].
     std::vector<int32_t> node_;
+    std::vector<WorldEdge> edges_;
+    std::vector<int32_t> firstEdge_; // per map number, and one past the last
 };
 
 struct WorldIndexHooks {

@@ -17,9 +17,9 @@ int Slot(MapNumber n)
     return int(n) - std::numeric_limits<MapNumber>::min();
 }
 
-bool Passable(const ExitEntry& exit, RouteOptions options)
+bool Passable(const WorldEdge& exit, RouteOptions options)
 {
-    return !(options.NoItems && exit.RequiredItem > 0) && !(options.NoLevelLimits && exit.LevelLimit > 0);
+    return !(options.NoItems && exit.NeedsItem) && !(options.NoLevelLimits && exit.HasLevelLimit);
 }
 
 } // namespace
@@ -39,9 +39,12 @@ std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber fro
     // fresh memory of that size costs more than the search. Only the slots a
     // query touched are cleared after it.
     constexpr int kSlots = 65536;
-    thread_local std::vector<int32_t> cameFrom(kSlots, -1); // slot of the map before, -2 for the start
-    thread_local std::vector<int32_t> byExit(kSlots, 0);    // index of the exit taken there
-    thread_local std::vector<MapNumber> queue;
+    thread_local std::vector<int32_t> cameFromTable(kSlots, -1); // slot of the map before, -2 for the start
+    thread_local std::vector<int32_t> byExitTable(kSlots, 0);    // index of the exit taken there
+    thread_local std::vector<MapNumber> queueTable;
+    int32_t* const cameFrom = cameFromTable.data();
+    int32_t* const byExit = byExitTable.data();
+    std::vector<MapNumber>& queue = queueTable;
     queue.clear();
     const auto clear = qScopeGuard([&] {
         for (MapNumber map : queue)
@@ -51,16 +54,16 @@ std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber fro
     queue.push_back(from);
     for (size_t head = 0; head < queue.size(); ++head) {
         const MapNumber map = queue[head];
-        const QList<ExitEntry>& exits = index.exitsOf(map);
-        for (qsizetype k = 0; k < exits.size(); ++k) {
-            const ExitEntry& exit = exits[k];
-            const int target = Slot(exit.TargetMap);
+        const std::span<const WorldEdge> exits = index.edgesOf(map);
+        for (size_t k = 0; k < exits.size(); ++k) {
+            const WorldEdge& exit = exits[k];
+            const int target = Slot(exit.Target);
             if (cameFrom[target] != -1 || !Passable(exit, options))
                 continue;
             cameFrom[target] = Slot(map);
             byExit[target] = int32_t(k);
-            queue.push_back(exit.TargetMap);
-            if (exit.TargetMap != to)
+            queue.push_back(exit.Target);
+            if (exit.Target != to)
                 continue;
             QList<RouteStep> steps;
             for (int at = target; cameFrom[at] != -2; at = cameFrom[at]) {
