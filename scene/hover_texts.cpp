@@ -20,6 +20,17 @@ QString MonsterInfoText(const MonsterEntry& e)
     }.join(QStringLiteral("\r\n"));
 }
 
+QString MonsterInfoLines(const MonsterEntry& e)
+{
+    return MonsterInfoText(e).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString WithoutFiller(QString field)
+{
+    // NULs would be drawn as boxes; the filler is not text.
+    return field.remove(QChar(0));
+}
+
 QString ExitToolTip(int16_t targetMap)
 {
     return QStringLiteral("Вход на локацию № ") + QString::number(targetMap);

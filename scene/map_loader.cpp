@@ -2,39 +2,36 @@
 
 #include "data/exit_file.h"
 #include "data/hidden_object_file.h"
+#include "data/map_catalogue.h"
 #include "data/map_title.h"
 #include "data/monster_file.h"
 #include "scene/hover_texts.h"
 #include "scene/map_picture.h"
-#include "scene/monster_figures.h"
 
 #include <utility>
 
 namespace mapview {
 
-namespace {
+MapLoader::MapLoader(QString dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
-constexpr int kHiddenObjectRingRadius = 6;
-constexpr int kArrivalRingRadii[] = {2, 3, 4};
-
-} // namespace
-
-MapLoader::MapLoader(QString dataFolder, MapViewState& state, MapView& view)
-    : dataFolder_(std::move(dataFolder)), state_(state), view_(view)
+LoadedMap MapLoader::load(MapNumber n, std::optional<QPoint> arrival)
 {
+    LoadedMap map;
+    map.Number = n;
+    LoadMapPicture(map);
+    ShowMapTitle(map);
+    DrawHiddenObjects(map);
+    DrawMonsters(map);
+    DrawArrivalRing(map, arrival);
+    DrawExits(map);
+    return map;
 }
 
-void MapLoader::load(MapNumber n, int16_t arrivalExit)
+void MapLoader::recycle(LoadedMap&& done)
 {
-    LoadMapPicture(n);
-    ShowMapTitle(n);
-    DrawHiddenObjects(n);
-    DrawMonsters(n);
-    // Still the exit table of the map being left: the clicked exit says where
-    // the traveller arrives.
-    if (arrivalExit > 0)
-        DrawArrivalRing(arrivalExit);
-    DrawExits(n);
+    if (!done.Picture.isNull())
+        sparePicture_ = std::move(done.Picture);
+    done = LoadedMap();
 }
 
 QString MapLoader::path(MapNumber n, MapFile file) const
@@ -42,74 +39,49 @@ QString MapLoader::path(MapNumber n, MapFile file) const
     return MapFilePath(dataFolder_, n, file);
 }
 
-void MapLoader::LoadMapPicture(MapNumber n)
+void MapLoader::LoadMapPicture(LoadedMap& map)
 {
-    state_.MapFileBytes = ReadMapPictureFile(path(n, MapFile::Picture));
-    // An unusable picture blanks the view rather than leaving the previous
-    // map's picture, which this map's marks would then be drawn over.
-    view_.setMapPicture(DecodeMapPicture(state_.MapFileBytes));
-}
-
-void MapLoader::ShowMapTitle(MapNumber n)
-{
-    // Without a readable title the line shows the statistics alone, never the
-    // previous map's title.
-    mapLine_ = ReadTitleField(path(n, MapFile::Title)).value_or(QString());
-    view_.setMapLine(mapLine_);
-}
-
-void MapLoader::DrawHiddenObjects(MapNumber n)
-{
-    const HiddenObjectFile file = LoadHiddenObjectFile(dataFolder_, n);
-    for (const HiddenObject& object : file.Objects)
-        view_.drawRing(QPoint(object.X, object.Y), kHiddenObjectRingRadius, kMarkRed);
-    view_.setHiddenObjectCount(QString::number(file.Count));
-}
-
-void MapLoader::DrawMonsters(MapNumber n)
-{
-    MonsterFile file = LoadMonsterFile(dataFolder_, n);
-    view_.setMonsterCount(QString::number(file.RecordCount));
-
-    QList<MonsterMarker> markers;
-    markers.reserve(file.Entries.size());
-    int32_t totalExperience = 0; // 32767 records of 32767 still fit
-    for (const MonsterEntry& monster : std::as_const(file.Entries)) {
-        totalExperience += monster.Experience;
-        markers.append({QPoint(monster.X - 3, monster.Y - 3)});
-        DrawMonsterFigures(view_, monster);
-    }
-    state_.MonsterMarkerCount = static_cast<int16_t>(markers.size());
-    state_.MonsterTable = std::move(file.Entries);
-    view_.setMonsterMarkers(std::move(markers));
-
-    mapLine_ += MonsterStatistics(file.RecordCount, totalExperience);
-    view_.setMapLine(mapLine_);
-}
-
-void MapLoader::DrawArrivalRing(int16_t arrivalExit)
-{
-    if (arrivalExit <= 0 || arrivalExit >= state_.Exits.size())
+    if (!ReadMapPictureFile(path(map.Number, MapFile::Picture), fileBuffer_)) {
+        map.Picture = QImage();
         return;
-    const ExitEntry& exit = state_.Exits[arrivalExit];
-    for (int radius : kArrivalRingRadii)
-        view_.drawRing(QPoint(exit.ArrivalX, exit.ArrivalY), radius, kMarkRed);
+    }
+    map.Picture = DecodeMapPicture(fileBuffer_, std::exchange(sparePicture_, QImage()));
 }
 
-void MapLoader::DrawExits(MapNumber n)
+void MapLoader::ShowMapTitle(LoadedMap& map)
 {
-    const ExitFile file = LoadExitFile(dataFolder_, n);
-    state_.ExitCount = file.ExitCount;
-    state_.Exits = QList<ExitEntry>{ExitEntry{}} + file.Entries;
-    // The hovered index named a marker of the map being left; keeping it would
-    // hide the panel update for the new map's marker with the same index.
-    state_.HoveredExit = 0;
+    map.TitleField = ReadTitleField(path(map.Number, MapFile::Title));
+    // Without a readable title the line shows the statistics alone, never
+    // another map's title.
+    const QString field = map.TitleField.value_or(QString());
+    map.Texts.Title = WithoutFiller(field);
+    map.Texts.CatalogueLine = CatalogueEntry(CutAtFirstNul(field), MapFileName(map.Number, MapFile::Picture));
+}
 
-    QList<ExitMarker> markers;
-    markers.reserve(file.Entries.size());
-    for (const ExitEntry& exit : file.Entries)
-        markers.append({QPoint(exit.X, exit.Y), exit.TargetMap});
-    view_.setExitMarkers(std::move(markers));
+void MapLoader::DrawHiddenObjects(LoadedMap& map)
+{
+    map.HiddenObjects = LoadHiddenObjectFile(dataFolder_, map.Number);
+    map.Texts.HiddenObjectCount = QString::number(map.HiddenObjects.Count);
+}
+
+void MapLoader::DrawMonsters(LoadedMap& map)
+{
+    map.Monsters = LoadMonsterFile(dataFolder_, map.Number);
+    int32_t totalExperience = 0; // 32767 records of 32767 still fit
+    for (const MonsterEntry& monster : std::as_const(map.Monsters.Entries))
+        totalExperience += monster.Experience;
+    map.Texts.MonsterCount = QString::number(map.Monsters.RecordCount);
+    map.Texts.Statistics = MonsterStatistics(map.Monsters.RecordCount, totalExperience);
+}
+
+void MapLoader::DrawArrivalRing(LoadedMap& map, std::optional<QPoint> arrival)
+{
+    map.Arrival = arrival;
+}
+
+void MapLoader::DrawExits(LoadedMap& map)
+{
+    map.Exits = LoadExitFile(dataFolder_, map.Number);
 }
 
 } // namespace mapview

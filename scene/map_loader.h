@@ -1,39 +1,49 @@
 #pragma once
 
 #include "data/map_files.h"
-#include "scene/map_view.h"
-#include "scene/map_view_state.h"
+#include "scene/loaded_map.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
 #include <QString>
+
+#include <optional>
 
 namespace mapview {
 
-// Loads one map into the view, step by step in a fixed order: picture, title,
+// Loads one map into a value, step by step in a fixed order: picture, title,
 // hidden objects, monsters, arrival ring, exits. Each step reads its own file
 // and a step that fails leaves the others untouched.
+//
+// The loader is meant to live as long as the window: a large map is many
+// megabytes, and fresh memory costs a page fault per page on every load, so
+// the file buffer and, when handed back, the previous picture are reused.
 class MapLoader {
 public:
-    MapLoader(QString dataFolder, MapViewState& state, MapView& view);
+    explicit MapLoader(QString dataFolder);
 
-    // arrivalExit is the index, in the exit table of the map being left, of
-    // the exit the map is entered through; 0 when chosen from a list.
-    void load(MapNumber n, int16_t arrivalExit);
+    // arrival is the arrival point of the exit the map is entered through,
+    // taken from that exit before anything else is loaded; none when the map
+    // is chosen from a list.
+    LoadedMap load(MapNumber n, std::optional<QPoint> arrival);
+    // Gives back a map that is no longer shown, so the next load may decode
+    // into its picture's memory. Only memory nobody else holds is reused.
+    void recycle(LoadedMap&& done);
 
-    void LoadMapPicture(MapNumber n);
-    void ShowMapTitle(MapNumber n);
-    void DrawHiddenObjects(MapNumber n);
-    void DrawMonsters(MapNumber n);
-    void DrawArrivalRing(int16_t arrivalExit);
-    void DrawExits(MapNumber n);
+    void LoadMapPicture(LoadedMap& map);
+    void ShowMapTitle(LoadedMap& map);
+    void DrawHiddenObjects(LoadedMap& map);
+    void DrawMonsters(LoadedMap& map);
+    void DrawArrivalRing(LoadedMap& map, std::optional<QPoint> arrival);
+    void DrawExits(LoadedMap& map);
 
 private:
     QString path(MapNumber n, MapFile file) const;
 
     QString dataFolder_;
-    MapViewState& state_;
-    MapView& view_;
-    // Label14 as ShowMapTitle left it, for DrawMonsters to append to.
-    QString mapLine_;
+    QByteArray fileBuffer_;
+    QImage sparePicture_;
 };
 
 } // namespace mapview

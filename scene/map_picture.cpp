@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace mapview {
 
@@ -48,6 +49,11 @@ private:
 
 QImage DecodeMapPicture(QByteArrayView mapFileBytes)
 {
+    return DecodeMapPicture(mapFileBytes, QImage());
+}
+
+QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
+{
     const BitmapLayout layout = InspectMapPicture(mapFileBytes);
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
@@ -56,16 +62,17 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
     device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, "bmp");
     const QSize size(layout.Width, layout.Height);
-    QImage picture;
+    // The decoder draws into the picture it is given when size and format
+    // match what it would make, and makes a new one otherwise.
+    QImage picture = std::move(reuse);
     const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
         // Run-length pictures may skip pixels, which the decoder then leaves
         // as they were: start from a picture of palette colour 0 everywhere.
-        // The decoder draws into a picture it is given when size and format
-        // match what it would make.
         if (reader.size() != size)
             return {};
-        picture = QImage(size, reader.imageFormat());
+        if (picture.size() != size || picture.format() != reader.imageFormat())
+            picture = QImage(size, reader.imageFormat());
         if (picture.isNull())
             return {};
         picture.fill(0);
@@ -82,10 +89,15 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes)
 
 QByteArray ReadMapPictureFile(const QString& path)
 {
-    // A huge file is refused by its size, without reading it.
     QByteArray bytes;
-    ReadWholeFile(path, kLargestMapPictureFile, bytes);
+    ReadMapPictureFile(path, bytes);
     return bytes;
+}
+
+bool ReadMapPictureFile(const QString& path, QByteArray& buffer)
+{
+    // A huge file is refused by its size, without reading it.
+    return ReadWholeFile(path, kLargestMapPictureFile, buffer);
 }
 
 } // namespace mapview

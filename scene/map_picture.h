@@ -18,9 +18,15 @@ inline constexpr qint64 kLargestMapPictureFile = kMaxPicturePixels * 4 + 4096;
 // next to the game's files. A null image means the picture is unusable:
 // broken, cut short, or claiming more pixels than it stores.
 QImage DecodeMapPicture(QByteArrayView mapFileBytes);
+// The same, decoding into reuse's memory when it has the picture's size and
+// format and nobody else holds it.
+QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse);
 
-// The whole picture file, or nothing when it is larger than any picture the
-// decoder would accept.
+// The whole picture file, or nothing when it is not a regular file or larger
+// than any picture the decoder would accept.
 QByteArray ReadMapPictureFile(const QString& path);
+// The same into a buffer kept from load to load; false when nothing could
+// be read. A file cut short while it is read gives the bytes that arrived.
+bool ReadMapPictureFile(const QString& path, QByteArray& buffer);
 
 } // namespace mapview

@@ -1,5 +1,7 @@
 #include "scene/monster_figures.h"
 
+#include "scene/raster_figures.h"
+
 #include <array>
 
 namespace mapview {
@@ -62,18 +64,18 @@ std::span<const Figure> KindFigures(int16_t kind)
     return std::span<const Figure>(shape.Figures.data(), shape.Count);
 }
 
-void DrawMonsterFigures(MapView& view, const MonsterEntry& monster)
+void DrawMonsterFigures(QImage& image, QPoint origin, const MonsterEntry& monster)
 {
-    const QPoint centre(monster.X, monster.Y);
+    const QPoint centre = QPoint(monster.X, monster.Y) - origin;
     for (const Figure& figure : KindFigures(monster.Kind)) {
         const QPoint half(figure.Size, figure.Size);
         if (figure.Kind == Shape::Box)
-            view.drawBox(centre - half, centre + half, figure.Colour);
+            RasterBox(image, centre - half, centre + half, figure.Colour);
         else
-            view.drawRing(centre, figure.Size, figure.Colour);
+            RasterRing(image, centre, figure.Size, figure.Colour);
     }
     if (monster.Guard == 1)
-        view.drawRing(centre, kGuardRingRadius, kMarkRed);
+        RasterRing(image, centre, kGuardRingRadius, kMarkRed);
 }
 
 } // namespace mapview

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/monster_file.h"
-#include "scene/map_view.h"
-
+#include <QImage>
+#include <QPoint>
 #include <QRgb>
 
 #include <span>
@@ -26,7 +26,8 @@ inline constexpr int kGuardRingRadius = 4;
 inline constexpr QRgb kMarkRed = 0xffff0000;
 
 // The kind figures of one monster and, for a guard (Guard exactly 1), the red
-// ring around them.
-void DrawMonsterFigures(MapView& view, const MonsterEntry& monster);
+// ring around them, drawn into a 32-bit image whose top-left pixel is the map
+// pixel origin, cut at its edges.
+void DrawMonsterFigures(QImage& image, QPoint origin, const MonsterEntry& monster);
 
 } // namespace mapview

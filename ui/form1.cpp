@@ -2,17 +2,27 @@
 
 #include "data/map_catalogue.h"
 #include "scene/hover_texts.h"
-#include "scene/map_loader.h"
+#include "scene/map_export.h"
+#include "scene/map_rendering.h"
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
 #include "ui/map_line_label.h"
+#include "ui/whole_map_view.h"
+#include "ui/whole_map_window.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRegularExpression>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStandardPaths>
 
 namespace mapview {
 
@@ -22,17 +32,6 @@ namespace {
 constexpr QRect Twips(int left, int top, int width, int height)
 {
     return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-// Game texts are fixed-length fields padded with NUL; the filler is not text.
-QString WithoutNuls(QString text)
-{
-    return text.remove(QChar(0));
-}
-
-QString DisplayLines(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // The layout was drawn in pixels for a narrow 8-point interface font; common
@@ -49,19 +48,6 @@ QFont WindowFont()
     return font;
 }
 
-// The loader hands over the map line whole: the title field, then
-// ", Мобов N, Обший опыт T" once the monsters are read. The line is split
-// back at that tail so the label can shorten the title rather than the
-// numbers; before the monsters are read the line is all title.
-std::pair<QString, QString> SplitMapLine(const QString& line)
-{
-    static const QRegularExpression statistics(QStringLiteral(", Мобов -?\\d+, Обший опыт -?\\d+$"));
-    const QRegularExpressionMatch match = statistics.match(line);
-    if (!match.hasMatch())
-        return {line, QString()};
-    return {line.left(match.capturedStart()), match.captured()};
-}
-
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 {
     QPalette palette = widget->palette();
@@ -72,7 +58,8 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 } // namespace
 
 Form1::Form1(QString dataFolder, QWidget* parent)
-    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord)
+    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord),
+      loader_(dataFolder_)
 {
     setFont(WindowFont());
     buildControls();
@@ -193,6 +180,24 @@ void Form1::buildControls()
     connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
     connect(picture1_, &MapCanvas::exitHovered, this, &Form1::lblExits_MouseMove);
     connect(picture1_, &MapCanvas::exitClicked, this, &Form1::lblExits_Click);
+
+    // The canvas's menu; the plain view in its place offers the same.
+    wholeMapAction_ = new QAction(QStringLiteral("Вся карта"), this);
+    wholeMapAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(wholeMapAction_, &QAction::triggered, this, &Form1::showWholeMap);
+    saveAction_ = new QAction(QStringLiteral("Сохранить карту как PNG…"), this);
+    saveAction_->setEnabled(false);
+    connect(saveAction_, &QAction::triggered, this, &Form1::saveMapPictureAs);
+    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addAction(wholeMapAction_);
+        view->addAction(saveAction_);
+    }
+    auto* atlas = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(atlas, &QShortcut::activated, this, &Form1::atlasRequested);
+    chooseSaveFile_ = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, saveAction_->text(), proposed, QStringLiteral("PNG (*.png)"));
+    };
 }
 
 void Form1::Form_Load()
@@ -231,7 +236,7 @@ void Form1::fileLineClicked(int row)
     if (!item)
         return;
     const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
-    if (n && n != shownMap_)
+    if (n && n != state_.ShownMap)
         loadMap(*n, 0);
 }
 
@@ -248,6 +253,7 @@ void Form1::catalogueLineClicked(int row)
 void Form1::Check1_Click(bool checked)
 {
     picture13_->setVisible(checked);
+    showInWholeMap();
 }
 
 void Form1::Picture1_MouseMove(QPoint canvasPoint)
@@ -258,7 +264,7 @@ void Form1::Picture1_MouseMove(QPoint canvasPoint)
 void Form1::sp_MouseMove(int index)
 {
     if (index >= 1 && index <= state_.MonsterTable.size())
-        label25_->setText(DisplayLines(MonsterInfoText(state_.MonsterTable[index - 1])));
+        label25_->setText(MonsterInfoLines(state_.MonsterTable[index - 1]));
 }
 
 void Form1::lblExits_MouseMove(int index)
@@ -283,7 +289,8 @@ void Form1::lblExits_Click(int index)
 {
     if (index < 1 || index >= state_.Exits.size())
         return;
-    loadMap(state_.Exits[index].TargetMap, static_cast<int16_t>(index));
+    const ExitEntry& exit = state_.Exits[index];
+    travelTo(exit.TargetMap, QPoint(exit.ArrivalX, exit.ArrivalY));
 }
 
 void Form1::Basik_OTSTOI(int16_t itemNumber)
@@ -296,57 +303,149 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
     const QString database = ItemDatabasePath(*itemRoot_);
     label24_->setText(database);
     const ItemRecord record = readItem_(database, itemNumber);
-    label21_->setText(WithoutNuls(record.Name));
-    label22_->setText(WithoutNuls(record.InfoText));
+    label21_->setText(WithoutFiller(record.Name));
+    label22_->setText(WithoutFiller(record.InfoText));
     wb_->navigate(ItemPicturePath(*itemRoot_, record.PictureNumber));
 }
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
 {
-    shownMap_ = n;
-    mapview::MapLoader(dataFolder_, state_, *this).load(n, arrivalExit);
+    // The arrival point is the clicked exit's, read before the new map's
+    // exits replace the table.
+    std::optional<QPoint> arrival;
+    if (arrivalExit > 0 && arrivalExit < state_.Exits.size())
+        arrival = QPoint(state_.Exits[arrivalExit].ArrivalX, state_.Exits[arrivalExit].ArrivalY);
+    loader_.recycle(std::move(shown_));
+    showLoadedMap(loader_.load(n, arrival));
 }
 
-void Form1::setMapPicture(const QImage& picture)
+void Form1::travelTo(MapNumber target, QPoint arrival)
 {
-    picture1_->setPicture(picture);
-    picture13_->setPicture(picture);
+    loader_.recycle(std::move(shown_));
+    showLoadedMap(loader_.load(target, arrival));
 }
 
-void Form1::drawRing(QPoint centre, int radius, QRgb colour)
+void Form1::showListedMap(MapNumber n)
 {
-    picture1_->drawRing(centre, radius, colour);
+    int row = -1;
+    for (int i = 0; i < file1_->count() && row < 0; ++i) {
+        if (MapNumberFromFileName(file1_->item(i)->text()) == n)
+            row = i;
+    }
+    if (row < 0) {
+        loadMap(n);
+        return;
+    }
+    // The press of a click moves the current line, the click itself brings
+    // the line's map back when another is shown.
+    list1_->setCurrentRow(row);
+    catalogueLineClicked(row);
 }
 
-void Form1::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
+void Form1::showLoadedMap(LoadedMap map)
 {
-    picture1_->drawBox(corner, oppositeCorner, colour);
+    shown_ = std::move(map);
+    state_.MonsterTable = shown_.Monsters.Entries;
+    state_.ExitCount = shown_.Exits.ExitCount;
+    state_.Exits = QList<ExitEntry>{ExitEntry{}} + shown_.Exits.Entries;
+    // The hovered index named a marker of the map being left; keeping it would
+    // hide the panel update for the new map's marker with the same index.
+    state_.HoveredExit = 0;
+    state_.ShownMap = shown_.Number;
+
+    label14_->setMapLine(shown_.Texts.Title, shown_.Texts.Statistics);
+    label15_->setText(shown_.Texts.HiddenObjectCount);
+    label2_->setText(shown_.Texts.MonsterCount);
+
+    // An unusable picture blanks the canvas rather than leaving the previous
+    // map's picture, which this map's marks would then be drawn over.
+    RenderOptions canvas;
+    canvas.ExitSquares = false; // painted over the picture as markers
+    canvas.Background = picture1_->palette().color(QPalette::Window).rgb();
+    canvas.MinimumSize = kCanvasSize;
+    picture1_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture1_->contentsRect().size()), canvas));
+    picture1_->setMonsterMarkers(MonsterMarkers(shown_));
+    picture1_->setExitMarkers(ExitMarkers(shown_));
+
+    RenderOptions plain;
+    plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
+    plain.Background = picture13_->palette().color(QPalette::Window).rgb();
+    picture13_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture13_->contentsRect().size()), plain));
+
+    saveAction_->setEnabled(!shown_.Picture.isNull());
+    showInWholeMap();
+    emit mapShown(shown_.Number);
 }
 
-void Form1::setMapLine(const QString& caption)
+QRgb Form1::canvasBackground() const
 {
-    const auto [title, statistics] = SplitMapLine(caption);
-    label14_->setMapLine(title, statistics);
+    return picture1_->palette().color(QPalette::Window).rgb();
 }
 
-void Form1::setHiddenObjectCount(const QString& caption)
+void Form1::showWholeMap()
 {
-    label15_->setText(caption);
+    if (!wholeMap_) {
+        wholeMap_ = new WholeMapWindow(this);
+        WholeMapView* view = wholeMap_->view();
+        connect(view, &WholeMapView::cursorMoved, this, &Form1::Picture1_MouseMove);
+        connect(view, &WholeMapView::monsterHovered, this, &Form1::sp_MouseMove);
+        connect(view, &WholeMapView::exitHovered, this, &Form1::lblExits_MouseMove);
+        connect(view, &WholeMapView::exitClicked, this, &Form1::lblExits_Click);
+        connect(wholeMap_, &WholeMapWindow::wholeMapRequested, this, &Form1::showWholeMap);
+        connect(wholeMap_, &WholeMapWindow::atlasRequested, this, &Form1::atlasRequested);
+    }
+    if (!wholeMap_->isVisible()) {
+        if (state_.ShownMap)
+            wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
+        else
+            wholeMap_->showNoMap();
+        wholeMap_->open();
+    }
+    wholeMap_->raise();
+    wholeMap_->activateWindow();
 }
 
-void Form1::setMonsterCount(const QString& caption)
+void Form1::showInWholeMap()
 {
-    label2_->setText(caption);
+    // A closed window renders nothing; opening it renders the map then.
+    if (wholeMap_ && wholeMap_->isVisible() && state_.ShownMap)
+        wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
 }
 
-void Form1::setMonsterMarkers(QList<MonsterMarker> markers)
+QString Form1::saveMapPicture(const QString& path) const
 {
-    picture1_->setMonsterMarkers(std::move(markers));
+    return ExportMapPicture(shown_, path, {.Scale = 1, .Plain = check1_->isChecked(), .ArrivalRing = true});
 }
 
-void Form1::setExitMarkers(QList<ExitMarker> markers)
+QString Form1::proposedPicturePath() const
 {
-    picture1_->setExitMarkers(std::move(markers));
+    const QString name = QString::number(shown_.Number) + QStringLiteral(".png");
+    const QString data = QFileInfo(dataFolder_).canonicalFilePath();
+    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
+        const QFileInfo place(folder);
+        if (!folder.isEmpty() && place.isDir() && place.canonicalFilePath() != data)
+            return QDir(folder).filePath(name);
+    }
+    return QDir(QDir::tempPath()).filePath(name);
+}
+
+void Form1::saveMapPictureAs()
+{
+    if (shown_.Picture.isNull())
+        return;
+    const QString path = chooseSaveFile_(proposedPicturePath());
+    if (path.isEmpty())
+        return;
+    const QString error = saveMapPicture(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, saveAction_->text(), error);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (wholeMap_)
+        wholeMap_->close();
+    QWidget::closeEvent(event);
 }
 
 } // namespace mapview

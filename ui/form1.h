@@ -1,14 +1,17 @@
 #pragma once
 
 #include "data/item_database.h"
-#include "scene/map_view.h"
+#include "scene/loaded_map.h"
+#include "scene/map_loader.h"
 #include "scene/map_view_state.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -21,11 +24,12 @@ class ItemPictureView;
 class MapCanvas;
 class MapLineLabel;
 class PictureBox;
+class WholeMapWindow;
 
-// The viewer's one window: the two map lists, the map canvas with its legend
-// and the item panel of the hovered exit. It owns the state of the shown map
-// and is the view the map loader draws on.
-class Form1 : public QWidget, public MapView {
+// The viewer's main window: the two map lists, the map canvas with its
+// legend and the item panel of the hovered exit. It owns the shown map and
+// the state its handlers read.
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QString dataFolder, QWidget* parent = nullptr);
@@ -37,22 +41,47 @@ public:
     const MapViewState& state() const { return state_; }
     MapCanvas* canvas() const { return picture1_; }
 
-    // Shows map n; arrivalExit as for MapLoader::load.
-    void loadMap(MapNumber n, int16_t arrivalExit);
-    // The map last loaded, by a list or through an exit; none at start-up.
-    std::optional<MapNumber> shownMap() const { return shownMap_; }
+    // Shows map n. arrivalExit is the index, in the exit table of the map
+    // being left, of the exit the map is entered through; 0 when chosen from
+    // a list.
+    void loadMap(MapNumber n, int16_t arrivalExit = 0);
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
-    // MapView
-    void setMapPicture(const QImage& picture) override;
-    void drawRing(QPoint centre, int radius, QRgb colour) override;
-    void drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour) override;
-    void setMapLine(const QString& caption) override;
-    void setHiddenObjectCount(const QString& caption) override;
-    void setMonsterCount(const QString& caption) override;
-    void setMonsterMarkers(QList<MonsterMarker> markers) override;
-    void setExitMarkers(QList<ExitMarker> markers) override;
+    // The map last loaded, by a list or through an exit; none at start-up.
+    std::optional<MapNumber> shownMap() const { return state_.ShownMap; }
+    const LoadedMap& shownLoadedMap() const { return shown_; }
+    // Selects n's line in both lists as a click on List1 would, and loads n,
+    // also when its line is already selected but another map is shown. A map
+    // the lists do not hold is loaded all the same.
+    void showListedMap(MapNumber n);
+    // Loads target with the arrival ring at arrival, as an exit click does.
+    void travelTo(MapNumber target, QPoint arrival);
+
+    // Opens the whole-map window, or raises it when it is open.
+    void showWholeMap();
+    // Null until the whole-map window is first opened.
+    WholeMapWindow* wholeMapWindow() const { return wholeMap_; }
+
+    // Saves the shown map as a PNG at its picture's size, as the canvas shows
+    // it (arrival ring included, marks left out while Check1 shows the bare
+    // map); the reason for a failure, or an empty text.
+    QString saveMapPicture(const QString& path) const;
+    // Asks where to save; a seam so tests need no dialog. It gets the
+    // proposed path and answers the chosen one, empty for none.
+    using SaveFileChooser = std::function<QString(const QString& proposedPath)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+    // "<n>.png" in the user's pictures folder, else the home folder; never
+    // the data folder.
+    QString proposedPicturePath() const;
+
+signals:
+    void mapShown(mapview::MapNumber n);
+    // Ctrl+F in this window or the whole-map window; the atlas answers it.
+    void atlasRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -66,14 +95,23 @@ private:
     void sp_MouseMove(int index);
     void lblExits_MouseMove(int index);
     void lblExits_Click(int index);
+    void showLoadedMap(LoadedMap map);
+    void showInWholeMap();
+    void saveMapPictureAs();
+    QRgb canvasBackground() const;
 
     QLabel* addLabel(QWidget* parent, const char* name, QRect pixels, const QString& text);
 
     const QString dataFolder_;
     const std::optional<QString> itemRoot_;
     ItemReader readItem_;
+    MapLoader loader_;
+    LoadedMap shown_;
     MapViewState state_;
-    std::optional<MapNumber> shownMap_;
+    SaveFileChooser chooseSaveFile_;
+    WholeMapWindow* wholeMap_ = nullptr;
+    QAction* wholeMapAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
 
     QListWidget* list1_ = nullptr;
     QListWidget* file1_ = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/map_canvas.h"
 
 #include "scene/hover_texts.h"
-#include "ui/raster_figures.h"
+#include "scene/map_rendering.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -15,8 +15,6 @@
 namespace mapview {
 
 namespace {
-
-constexpr QRgb kExitMarkerColour = 0xffff00ff;
 
 // The part of a marker's square that lies in an area of the given size.
 QRect VisiblePart(QPoint topLeft, int size, QSize area)
@@ -38,26 +36,6 @@ void MapCanvas::setPicture(const QImage& picture)
     shownStale_ = true;
 }
 
-void MapCanvas::drawRing(QPoint centre, int radius, QRgb colour)
-{
-    RasterRing(mutableImage(), centre, radius, colour);
-    markShownStale();
-}
-
-void MapCanvas::drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour)
-{
-    RasterBox(mutableImage(), corner, oppositeCorner, colour);
-    markShownStale();
-}
-
-void MapCanvas::markShownStale()
-{
-    // A load draws tens of thousands of figures; one repaint request is enough.
-    if (!shownStale_)
-        update();
-    shownStale_ = true;
-}
-
 void MapCanvas::setMonsterMarkers(QList<MonsterMarker> markers)
 {
     monsters_ = std::move(markers);
@@ -68,7 +46,8 @@ void MapCanvas::setExitMarkers(QList<ExitMarker> markers)
 {
     exits_ = std::move(markers);
     hitMapStale_ = true;
-    markShownStale();
+    shownStale_ = true;
+    update();
 }
 
 void MapCanvas::rebuildHitMap()
@@ -97,12 +76,8 @@ const QImage& MapCanvas::imageToShow()
 {
     if (shownStale_) {
         shown_ = image();
-        QPainter painter(&shown_);
-        for (const ExitMarker& exit : std::as_const(exits_)) {
-            const QRect part = VisiblePart(exit.TopLeft, ExitMarker::kSize, shown_.size());
-            if (!part.isEmpty())
-                painter.fillRect(part, QColor::fromRgb(kExitMarkerColour));
-        }
+        for (const ExitMarker& exit : std::as_const(exits_))
+            DrawExitSquare(shown_, QRect(exit.TopLeft, QSize(ExitMarker::kSize, ExitMarker::kSize)));
         shownStale_ = false;
     }
     return shown_;
@@ -115,8 +90,11 @@ bool MapCanvas::inDrawingArea(QPoint widgetPoint) const
 
 MapCanvas::Hit MapCanvas::hitAt(QPoint widgetPoint)
 {
-    if (!inDrawingArea(widgetPoint))
-        return {};
+    return inDrawingArea(widgetPoint) ? hitInDrawingArea(widgetPoint) : Hit{};
+}
+
+MapCanvas::Hit MapCanvas::hitInDrawingArea(QPoint widgetPoint)
+{
     if (hitMapStale_)
         rebuildHitMap();
     const QPoint p = widgetPoint - contentsRect().topLeft();
@@ -136,7 +114,7 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     if (!inDrawingArea(at))
         return;
-    const Hit hit = hitAt(at);
+    const Hit hit = hitInDrawingArea(at);
     switch (hit.Type) {
     case Hit::Kind::Monster:
         emit monsterHovered(hit.Index);

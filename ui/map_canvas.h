@@ -1,24 +1,22 @@
 #pragma once
 
-#include "scene/map_view.h"
+#include "scene/loaded_map.h"
 #include "ui/picture_box.h"
 
 #include <QList>
 
 namespace mapview {
 
-// The map canvas. Marks are drawn into its own image and stay until the next
-// picture. Markers are plain values it paints and hit-tests itself: a map may
-// hold tens of thousands, far more than child widgets can bear. Handlers get
-// a marker's index, counted from 1.
+// The map canvas. It shows the top-left part of a map's rendering, marks
+// included, with the exit squares painted over it. Markers are plain values
+// it paints and hit-tests itself: a map may hold tens of thousands, far more
+// than child widgets can bear. Handlers get a marker's index, counted from 1.
 class MapCanvas : public PictureBox {
     Q_OBJECT
 public:
     explicit MapCanvas(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture) override;
-    void drawRing(QPoint centre, int radius, QRgb colour);
-    void drawBox(QPoint corner, QPoint oppositeCorner, QRgb colour);
     void setMonsterMarkers(QList<MonsterMarker> markers);
     void setExitMarkers(QList<ExitMarker> markers);
 
@@ -49,9 +47,9 @@ private:
         int Index = 0;
     };
     Hit hitAt(QPoint widgetPoint);
+    Hit hitInDrawingArea(QPoint widgetPoint);
     bool inDrawingArea(QPoint widgetPoint) const;
     void rebuildHitMap();
-    void markShownStale();
 
     QList<MonsterMarker> monsters_;
     QList<ExitMarker> exits_;

@@ -7,16 +7,6 @@
 
 namespace mapview {
 
-namespace {
-
-// Title fields are NUL padded, and a NUL would be drawn as a box.
-QString WithoutNuls(QString text)
-{
-    return text.remove(QChar(0));
-}
-
-} // namespace
-
 MapLineLabel::MapLineLabel(const QString& text, QWidget* parent) : QLabel(text, parent), title_(text)
 {
     setTextFormat(Qt::PlainText);
@@ -24,8 +14,8 @@ MapLineLabel::MapLineLabel(const QString& text, QWidget* parent) : QLabel(text, 
 
 void MapLineLabel::setMapLine(const QString& title, const QString& statistics)
 {
-    title_ = WithoutNuls(title);
-    statistics_ = WithoutNuls(statistics);
+    title_ = title;
+    statistics_ = statistics;
     const QString line = title_ + statistics_;
     setText(line);
     setToolTip(line.isEmpty() ? QString() : Qt::convertFromPlainText(line, Qt::WhiteSpaceNormal));

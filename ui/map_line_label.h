@@ -14,6 +14,7 @@ class MapLineLabel : public QLabel {
 public:
     explicit MapLineLabel(const QString& text, QWidget* parent = nullptr);
 
+    // Both as a loaded map has them, ready to show: no NUL filler.
     void setMapLine(const QString& title, const QString& statistics);
     // The line as painted at the label's present width and font.
     QString shownText() const;

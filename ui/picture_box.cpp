@@ -14,6 +14,12 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent)
 void PictureBox::setPicture(const QImage& picture)
 {
     const QSize area = contentsRect().size();
+    if (picture.format() == QImage::Format_RGB32 && picture.size() == area) {
+        // Already made for this box: shared, not copied.
+        image_ = picture;
+        update();
+        return;
+    }
     if (picture.format() == QImage::Format_RGB32 && picture.width() >= area.width() &&
         picture.height() >= area.height()) {
         // The usual map: one copy of the part that shows, nothing to fill.

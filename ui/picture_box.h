@@ -21,7 +21,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    QImage& mutableImage() { return image_; }
     virtual const QImage& imageToShow() { return image_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "data/monster_file.h"
 #include "scene/map_picture.h"
 #include "tests/e2e/x_session.h"
+#include "tools/game_file_writer.h"
 #include "tools/worldgen/world_writer.h"
 
 #include <QColor>
@@ -232,6 +233,7 @@ class ViewerInX : public QObject {
 private slots:
     void initTestCase();
     void chooseHoverTravelAndShowTheBareMap();
+    void wholeMapTravelsBeyondTheCanvas();
 
 private:
     bool xdotool(const QStringList& arguments) { return x_.run(QStringLiteral("xdotool"), arguments).has_value(); }
@@ -242,6 +244,7 @@ private:
 
     QString canvasShows(const QImage& shot, const WorldMap& map, std::optional<QPoint> arrival) const;
     QString plainViewShows(const QImage& shot, const WorldMap& map) const;
+    QString wholeMapShows(const QImage& shot, const WorldMap& map, std::optional<QPoint> arrival) const;
     int inkIn(const QImage& shot, QRect area) const;
 
     // Declared before the session, so the viewer has ended when its folder goes.
@@ -496,6 +499,181 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
     // Clearing it shows the marks again.
     QVERIFY(clickAt(kCheck1));
     QVERIFY_SCREEN("marks-again", [&](const QImage& shot) { return canvasShows(shot, target, arrival); });
+}
+
+// The whole map at 1:1 in a window whose top-left corner is the screen's:
+// the picture away from the marks, every exit square and the arrival ring.
+QString ViewerInX::wholeMapShows(const QImage& shot, const WorldMap& map, std::optional<QPoint> arrival) const
+{
+    PixelCheck check(shot);
+    for (int y = 4; y < map.Picture.height(); y += 9) {
+        for (int x = 4; x < map.Picture.width(); x += 9) {
+            const QPoint p(x, y);
+            bool nearMark = arrival && qAbs(arrival->x() - x) <= kMarkReach && qAbs(arrival->y() - y) <= kMarkReach;
+            for (const MonsterEntry& monster : map.Monsters)
+                nearMark = nearMark || (qAbs(monster.X - x) <= kMarkReach && qAbs(monster.Y - y) <= kMarkReach);
+            for (const HiddenObject& object : map.HiddenObjects)
+                nearMark = nearMark || (qAbs(object.X - x) <= kMarkReach && qAbs(object.Y - y) <= kMarkReach);
+            for (const ExitEntry& exit : map.Exits)
+                nearMark = nearMark || ExitSquare(exit).adjusted(-1, -1, 1, 1).contains(p);
+            if (!nearMark)
+                check.expect(p, map.Picture.pixel(p), "whole map pixel", p);
+        }
+    }
+    for (const ExitEntry& exit : map.Exits) {
+        const QRect square = ExitSquare(exit).intersected(map.Picture.rect());
+        for (int y = square.top(); y <= square.bottom(); ++y) {
+            for (int x = square.left(); x <= square.right(); ++x)
+                check.expect(QPoint(x, y), kMagenta, "whole map exit square pixel", QPoint(x, y));
+        }
+    }
+    if (arrival) {
+        for (QPoint p : ArrivalRingPixels(*arrival)) {
+            if (map.Picture.rect().contains(p) && !UnderAnExit(map.Exits, p))
+                check.expect(p, kRed, "whole map arrival ring pixel", p);
+        }
+    }
+    return check.result();
+}
+
+// Ctrl+M opens the whole map of a map larger than the canvas; an exit that
+// the canvas cannot show is clicked there, and both windows travel.
+void ViewerInX::wholeMapTravelsBeyondTheCanvas()
+{
+    // A map that the whole-map window shows at 1:1 on this screen, with an
+    // exit wholly beyond the canvas's corner leading to a map no larger. The
+    // sample world keeps its exits within the corner, so the largest such
+    // map gets one more, beyond it, before the viewer starts.
+    const QSize fitsAtOneToOne(860, 620);
+    const QRect canvas(QPoint(0, 0), QSize(389, 301));
+    WorldMap* largest = nullptr;
+    for (WorldMap& candidate : world_) {
+        const QSize size = candidate.Picture.size();
+        if (!candidate.Picture.isNull() && size.width() <= fitsAtOneToOne.width() &&
+            size.height() <= fitsAtOneToOne.height() && size.width() > canvas.width() + 20 &&
+            size.height() > canvas.height() + 20 &&
+            (!largest || size.width() * size.height() > largest->Picture.width() * largest->Picture.height()))
+            largest = &candidate;
+    }
+    QVERIFY2(largest, "the sample world has no map larger than the canvas that fits the screen at 1:1");
+    const WorldMap* smallest = nullptr;
+    for (const WorldMap& candidate : std::as_const(world_)) {
+        if (!candidate.Picture.isNull() && candidate.Number != largest->Number &&
+            (!smallest || candidate.Picture.width() * candidate.Picture.height() <
+                              smallest->Picture.width() * smallest->Picture.height()))
+            smallest = &candidate;
+    }
+    QVERIFY(smallest);
+    const ExitEntry added{int16_t(largest->Picture.width() - 15), int16_t(largest->Picture.height() - 15),
+                          int16_t(smallest->Picture.width() / 2), int16_t(smallest->Picture.height() / 2),
+                          smallest->Number, 0, 0};
+    largest->Exits.append(added);
+    QVERIFY(WriteFileBytes(MapFilePath(maps_, largest->Number, MapFile::Exits), ExitFileBytes(largest->Exits)));
+
+    const WorldMap* map = nullptr;
+    ExitEntry far;
+    const WorldMap* target = nullptr;
+    for (const WorldMap& candidate : std::as_const(world_)) {
+        if (candidate.Picture.isNull() || candidate.Picture.width() > fitsAtOneToOne.width() ||
+            candidate.Picture.height() > fitsAtOneToOne.height())
+            continue;
+        for (qsizetype i = 0; i < candidate.Exits.size() && !map; ++i) {
+            const ExitEntry& exit = candidate.Exits[i];
+            const WorldMap* leadsTo = FindMap(world_, exit.TargetMap);
+            if (!ExitSquare(exit).intersects(canvas) && candidate.Picture.rect().contains(ExitSquare(exit)) &&
+                !UnderAnExit(candidate.Exits, ExitMiddle(exit), i + 1) && leadsTo && !leadsTo->Picture.isNull() &&
+                leadsTo->Picture.width() <= candidate.Picture.width() &&
+                leadsTo->Picture.height() <= candidate.Picture.height()) {
+                map = &candidate;
+                far = exit;
+                target = leadsTo;
+            }
+        }
+        if (map)
+            break;
+    }
+    QVERIFY2(map, "no map of the sample world has an exit beyond the canvas that the whole-map window can show");
+    qInfo("map %d (row %d): exit at %d,%d leads to map %d, arrival %d,%d", map->Number, map->Row, far.X, far.Y,
+          target->Number, far.ArrivalX, far.ArrivalY);
+
+    // A viewer of its own, the earlier one gone.
+    if (viewer_) {
+        viewer_->kill();
+        viewer_->waitForFinished(kStepTimeoutMs);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    const QString runtime = root_.path() + QStringLiteral("/runtime");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    viewer_ = x_.launch(maps_ + QStringLiteral("/mapviewer"), {}, environment);
+    QVERIFY2(viewer_->waitForStarted(kStepTimeoutMs), qPrintable(viewer_->errorString()));
+    const QString mainWindow = findWindow();
+    QVERIFY2(!mainWindow.isEmpty(),
+             qPrintable(QStringLiteral("the viewer's window did not appear; %1, status %2: %3")
+                            .arg(viewer_->state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"))
+                            .arg(viewer_->exitCode())
+                            .arg(QString::fromLocal8Bit(viewer_->readAllStandardError()))));
+    const auto moveToCorner = [&](const QString& window) {
+        if (!xdotool({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")}))
+            return false;
+        const QDeadlineTimer moved(kStepTimeoutMs);
+        while (!moved.hasExpired()) {
+            const QByteArray geometry =
+                x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                    .value_or(QByteArray());
+            if (geometry.contains("X=0\nY=0\n"))
+                return true;
+            viewer_->waitForFinished(20);
+        }
+        return false;
+    };
+    QVERIFY(moveToCorner(mainWindow));
+    window_ = QPoint(0, 0);
+    QVERIFY(xdotool({QStringLiteral("windowfocus"), mainWindow}));
+
+    QVERIFY(clickAt(kList1FirstLine));
+    if (map->Row > 0) {
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+        for (int i = 0; i < map->Row; ++i)
+            keys.append(QStringLiteral("Down"));
+        QVERIFY(xdotool(keys));
+    }
+    QVERIFY_SCREEN("whole-chosen-map", [&](const QImage& shot) { return canvasShows(shot, *map, std::nullopt); });
+
+    // Ctrl+M: a second window of the same process, put in the corner over
+    // the first.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+m")}));
+    QString wholeWindow;
+    const QDeadlineTimer appeared(kStepTimeoutMs);
+    while (wholeWindow.isEmpty() && !appeared.hasExpired()) {
+        const QByteArray found =
+            x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(viewer_->processId())})
+                .value_or(QByteArray());
+        for (const QByteArray& id : found.trimmed().split('\n')) {
+            if (!id.isEmpty() && QString::fromLatin1(id) != mainWindow)
+                wholeWindow = QString::fromLatin1(id);
+        }
+        viewer_->waitForFinished(50);
+    }
+    QVERIFY2(!wholeWindow.isEmpty(), "Ctrl+M opened no whole-map window");
+    QVERIFY(moveToCorner(wholeWindow));
+    QVERIFY_SCREEN("whole-map", [&](const QImage& shot) { return wholeMapShows(shot, *map, std::nullopt); });
+
+    // The exit beyond the canvas is clicked in the whole map: it shows the
+    // target with its arrival ring, and so does the canvas once the
+    // whole-map window is closed with Escape.
+    QVERIFY(clickAt(ExitMiddle(far)));
+    QVERIFY(pointTo(QPoint(kScreenSize.width() - 1, kScreenSize.height() - 1))); // no tooltip over the map
+    const QPoint arrival = ArrivalPoint(far);
+    QVERIFY_SCREEN("whole-map-arrival", [&](const QImage& shot) { return wholeMapShows(shot, *target, arrival); });
+    QVERIFY(xdotool({QStringLiteral("windowfocus"), wholeWindow}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QVERIFY(pointTo(kNowhere));
+    QVERIFY_SCREEN("canvas-after-whole-map", [&](const QImage& shot) { return canvasShows(shot, *target, arrival); });
 }
 
 QTEST_GUILESS_MAIN(ViewerInX)

@@ -1,9 +1,11 @@
 #include "scene/map_loader.h"
-#include "tests/scene/recording_view.h"
+#include "scene/map_picture.h"
 #include "tests/support/test_world.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace mapview;
 
@@ -12,16 +14,6 @@ namespace {
 QString TitleField(const QString& title)
 {
     return title + QString(30 - title.size(), QChar(0));
-}
-
-QStringList FigureCalls(const RecordingView& view)
-{
-    QStringList figures;
-    for (const QString& call : view.calls) {
-        if (call.startsWith(QLatin1String("ring ")) || call.startsWith(QLatin1String("box ")))
-            figures.append(call);
-    }
-    return figures;
 }
 
 QList<MonsterEntry> Monsters(int count, int16_t experience = 0)
@@ -40,150 +32,139 @@ QList<ExitEntry> Exits(int count, int16_t target)
     return exits;
 }
 
+QImage Plain(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 } // namespace
 
 class TestMapLoader : public QObject {
     Q_OBJECT
 
 private slots:
-    void stepsRunInOrder();
-    void arrivalRingComesFromTheMapBeingLeft_data();
-    void arrivalRingComesFromTheMapBeingLeft();
-    void nextMapReplacesMarkersAndTables();
+    void loadsEveryPartOfTheMap();
+    void arrivalPointIsKeptAsGiven();
+    void markersFollowTheRecords();
     void mapLineHoldsTitleAndStatistics_data();
     void mapLineHoldsTitleAndStatistics();
     void oneFailingFileLeavesTheRestOfTheLoad_data();
     void oneFailingFileLeavesTheRestOfTheLoad();
-    void kindFigures_data();
-    void kindFigures();
-    void loadResetsHoveredExit();
+    void reusedMemoryCarriesNothingOver();
+    void onlyRegularPictureFilesAreRead();
     void missingFilesAreNotCreated();
 };
 
-void TestMapLoader::stepsRunInOrder()
+void TestMapLoader::loadsEveryPartOfTheMap()
 {
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(40, 30),
-                     .Title = QStringLiteral("Лес"),
-                     .HiddenObjects = QList<HiddenObject>{{10, 20}},
-                     .Monsters = QList<MonsterEntry>{Monster(0, 5, 6, 7)},
-                     .Exits = QList<ExitEntry>{Exit(1, 2, 1, 8, 9)}});
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(1, 0);
-    view.calls.clear();
-    MapLoader(world.maps(), state, view).load(1, 1);
+    const QList<MonsterEntry> monsters{Monster(0, 5, 6, 7), Monster(25, 300, 200, -2, 1)};
+    const QList<ExitEntry> exits{Exit(1, 2, 1, 8, 9), Exit(400, 350, -4)};
+    world.addMap(-5, {.Picture = GradientPicture(40, 30),
+                      .Title = QStringLiteral("Лес"),
+                      .HiddenObjects = QList<HiddenObject>{{10, 20}},
+                      .Monsters = monsters,
+                      .Exits = exits});
+    MapLoader loader(world.maps());
 
-    const QString title = TitleField(QStringLiteral("Лес"));
-    QCOMPARE(view.calls, (QStringList{
-        "picture 40x30",
-        "line " + title,
-        "ring 10,20 r6 #ff0000",
-        "hidden 1",
-        "monsters 1",
-        "box 3,4 7,8 #ff00ff",
-        "monster-markers 1",
-        "line " + title + ", Мобов 1, Обший опыт 7",
-        "ring 8,9 r2 #ff0000",
-        "ring 8,9 r3 #ff0000",
-        "ring 8,9 r4 #ff0000",
-        "exit-markers 1",
-    }));
+    const LoadedMap map = loader.load(-5, std::nullopt);
+
+    QCOMPARE(map.Number, -5);
+    QCOMPARE(map.Picture.convertToFormat(QImage::Format_RGB32), GradientPicture(40, 30));
+    QCOMPARE(map.TitleField, std::optional<QString>(TitleField(QStringLiteral("Лес"))));
+    QCOMPARE(map.HiddenObjects.Count, 1);
+    QCOMPARE(map.HiddenObjects.Objects, (QList<HiddenObject>{{10, 20}}));
+    QCOMPARE(map.Monsters.RecordCount, 2);
+    QCOMPARE(map.Monsters.Entries, monsters);
+    QCOMPARE(map.Exits.ExitCount, 2);
+    QCOMPARE(map.Exits.Entries, exits);
+    QCOMPARE(map.Arrival, std::nullopt);
+    QCOMPARE(map.Texts.Title, QStringLiteral("Лес"));
+    QCOMPARE(map.Texts.Statistics, QStringLiteral(", Мобов 2, Обший опыт 5"));
+    QCOMPARE(map.Texts.mapLine(), QStringLiteral("Лес, Мобов 2, Обший опыт 5"));
+    QCOMPARE(map.Texts.HiddenObjectCount, QStringLiteral("1"));
+    QCOMPARE(map.Texts.MonsterCount, QStringLiteral("2"));
+    QCOMPARE(map.Texts.CatalogueLine, QStringLiteral("Лес(-5)"));
 }
 
-void TestMapLoader::arrivalRingComesFromTheMapBeingLeft_data()
-{
-    QTest::addColumn<int>("arrivalExit");
-    QTest::addColumn<QStringList>("rings");
-    const QStringList second{"ring 70,80 r2 #ff0000", "ring 70,80 r3 #ff0000", "ring 70,80 r4 #ff0000"};
-    QTest::newRow("second exit") << 2 << second;
-    QTest::newRow("chosen from a list") << 0 << QStringList();
-    QTest::newRow("negative") << -1 << QStringList();
-    QTest::newRow("beyond the table") << 3 << QStringList();
-}
-
-void TestMapLoader::arrivalRingComesFromTheMapBeingLeft()
-{
-    QFETCH(int, arrivalExit);
-    QFETCH(QStringList, rings);
-    TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(20, 20),
-                     .Exits = QList<ExitEntry>{Exit(1, 1, 2, 50, 60), Exit(5, 5, 2, 70, 80)}});
-    const ExitEntry back = Exit(3, 3, 1, 4, 4);
-    world.addMap(2, {.Picture = GradientPicture(20, 20), .Exits = QList<ExitEntry>{back}});
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(1, 0);
-    view.calls.clear();
-
-    MapLoader(world.maps(), state, view).load(2, int16_t(arrivalExit));
-
-    QCOMPARE(FigureCalls(view), rings);
-    QCOMPARE(state.Exits, (QList<ExitEntry>{ExitEntry{}, back}));
-}
-
-void TestMapLoader::nextMapReplacesMarkersAndTables()
+void TestMapLoader::arrivalPointIsKeptAsGiven()
 {
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(20, 20), .Monsters = Monsters(12), .Exits = Exits(7, 2)});
+    world.addMap(2, {.Picture = GradientPicture(20, 20), .Exits = QList<ExitEntry>{Exit(3, 3, 1, 4, 4)}});
+    MapLoader loader(world.maps());
+    // The point comes from the exit clicked on the map being left; the new
+    // map's own exits have nothing to do with it.
+    QCOMPARE(loader.load(2, QPoint(70, 80)).Arrival, std::optional<QPoint>(QPoint(70, 80)));
+    QCOMPARE(loader.load(2, std::nullopt).Arrival, std::nullopt);
+}
+
+void TestMapLoader::markersFollowTheRecords()
+{
+    TestWorld world;
     world.addMap(2, {.Picture = GradientPicture(20, 20), .Monsters = Monsters(5), .Exits = Exits(3, -1)});
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(1, 0);
-    QCOMPARE(view.monsterMarkers.size(), 12);
-    QCOMPARE(view.exitMarkers.size(), 7);
+    const LoadedMap map = MapLoader(world.maps()).load(2, std::nullopt);
 
-    MapLoader(world.maps(), state, view).load(2, 0);
-
-    QCOMPARE(view.monsterMarkers.size(), 5);
-    QCOMPARE(state.MonsterMarkerCount, 5);
-    QCOMPARE(state.MonsterTable, Monsters(5));
+    const QList<MonsterMarker> monsters = MonsterMarkers(map);
+    QCOMPARE(monsters.size(), 5);
     // Centred 7 x 7 on the monster at (10, 20).
-    QCOMPARE(view.monsterMarkers.first().TopLeft, QPoint(7, 17));
-    QCOMPARE(view.exitMarkers.size(), 3);
-    QCOMPARE(state.ExitCount, 3);
-    QCOMPARE(state.Exits.size(), 4);
-    QCOMPARE(state.Exits[3], Exits(3, -1)[2]);
+    QCOMPARE(monsters.first().TopLeft, QPoint(7, 17));
+    const QList<ExitMarker> exits = ExitMarkers(map);
+    QCOMPARE(exits.size(), 3);
     // An exit marker's corner is the exit's position, not centred on it.
-    QCOMPARE(view.exitMarkers[1].TopLeft, QPoint(36, 40));
-    QCOMPARE(view.exitMarkers[1].TargetMap, -1);
+    QCOMPARE(exits[1].TopLeft, QPoint(36, 40));
+    QCOMPARE(exits[1].TargetMap, -1);
 }
 
 void TestMapLoader::mapLineHoldsTitleAndStatistics_data()
 {
     QTest::addColumn<std::optional<QString>>("title");
     QTest::addColumn<QList<MonsterEntry>>("monsters");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("statistics");
+    QTest::addColumn<QString>("catalogueLine");
 
     QList<MonsterEntry> mixed{Monster(1, 0, 0, 30), Monster(2, 0, 0, -10), Monster(3, 0, 0, 5)};
     QTest::newRow("title with filler") << std::optional<QString>(QStringLiteral("abc")) << mixed
-                                       << TitleField(QStringLiteral("abc")) + QStringLiteral(", Мобов 3, Обший опыт 25");
+                                       << QStringLiteral("abc") << QStringLiteral(", Мобов 3, Обший опыт 25")
+                                       << QStringLiteral("abc(4)");
     const QString full = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ 12 ");
-    QTest::newRow("thirty characters") << std::optional<QString>(full) << QList<MonsterEntry>()
-                                       << full + QStringLiteral(", Мобов 0, Обший опыт 0");
-    QTest::newRow("no title, no monsters") << std::optional<QString>() << QList<MonsterEntry>()
-                                           << QStringLiteral(", Мобов 0, Обший опыт 0");
-    QTest::newRow("total beyond 16 bits") << std::optional<QString>() << Monsters(101, 1000)
-                                          << QStringLiteral(", Мобов 101, Обший опыт 101000");
+    QTest::newRow("thirty characters") << std::optional<QString>(full) << QList<MonsterEntry>() << full
+                                       << QStringLiteral(", Мобов 0, Обший опыт 0") << full + QStringLiteral("(4)");
+    // Filler inside the field is dropped too; the catalogue cuts at it.
+    QTest::newRow("NUL inside") << std::optional<QString>(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))
+                                << QList<MonsterEntry>() << QStringLiteral("abcd")
+                                << QStringLiteral(", Мобов 0, Обший опыт 0") << QStringLiteral("ab(4)");
+    QTest::newRow("no title, no monsters") << std::optional<QString>() << QList<MonsterEntry>() << QString()
+                                           << QStringLiteral(", Мобов 0, Обший опыт 0") << QStringLiteral("(4)");
+    QTest::newRow("total beyond 16 bits") << std::optional<QString>() << Monsters(101, 1000) << QString()
+                                          << QStringLiteral(", Мобов 101, Обший опыт 101000") << QStringLiteral("(4)");
     // Every record counts, not only those of the first 101 table slots.
-    QTest::newRow("more than 101 records") << std::optional<QString>() << Monsters(150, 10)
-                                           << QStringLiteral(", Мобов 150, Обший опыт 1500");
+    QTest::newRow("more than 101 records") << std::optional<QString>() << Monsters(150, 10) << QString()
+                                           << QStringLiteral(", Мобов 150, Обший опыт 1500") << QStringLiteral("(4)");
 }
 
 void TestMapLoader::mapLineHoldsTitleAndStatistics()
 {
     QFETCH(std::optional<QString>, title);
     QFETCH(QList<MonsterEntry>, monsters);
-    QFETCH(QString, line);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, statistics);
+    QFETCH(QString, catalogueLine);
     TestWorld world;
     world.addMap(4, {.Picture = GradientPicture(8, 8), .Title = title, .Monsters = monsters});
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(4, 0);
+    const LoadedMap map = MapLoader(world.maps()).load(4, std::nullopt);
 
-    QCOMPARE(view.callsOf(QStringLiteral("line")).constLast(), line);
-    QCOMPARE(view.monsterMarkers.size(), monsters.size());
-    QCOMPARE(state.MonsterTable, monsters);
+    QCOMPARE(map.TitleField.has_value(), title.has_value());
+    if (title)
+        QCOMPARE(*map.TitleField, TitleField(*title));
+    QCOMPARE(map.Texts.Title, shownTitle);
+    QCOMPARE(map.Texts.Statistics, statistics);
+    QCOMPARE(map.Texts.mapLine(), shownTitle + statistics);
+    QCOMPARE(map.Texts.CatalogueLine, catalogueLine);
+    QCOMPARE(map.Monsters.Entries, monsters);
+    QCOMPARE(MonsterMarkers(map).size(), monsters.size());
 }
 
 void TestMapLoader::oneFailingFileLeavesTheRestOfTheLoad_data()
@@ -204,8 +185,9 @@ void TestMapLoader::oneFailingFileLeavesTheRestOfTheLoad()
     QFETCH(MapFile, file);
     QFETCH(QByteArray, damage);
     TestWorld world;
-    // A first map whose picture and marks must not survive into the second.
-    world.addMap(1, {.Picture = GradientPicture(30, 30), .Title = QStringLiteral("Старая")});
+    // A first map whose picture and texts must not survive into the second.
+    world.addMap(1, {.Picture = GradientPicture(30, 30), .Title = QStringLiteral("Старая"),
+                     .HiddenObjects = QList<HiddenObject>{{5, 5}}, .Monsters = Monsters(4), .Exits = Exits(4, 1)});
     world.addMap(-5, {.Picture = GradientPicture(20, 10),
                       .Title = QStringLiteral("Болото"),
                       .HiddenObjects = QList<HiddenObject>{{1, 1}, {2, 2}},
@@ -216,86 +198,75 @@ void TestMapLoader::oneFailingFileLeavesTheRestOfTheLoad()
     if (!damage.isEmpty())
         WriteFileBytes(path, damage);
 
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(1, 0);
-    view.calls.clear();
-    MapLoader(world.maps(), state, view).load(-5, 0);
+    MapLoader loader(world.maps());
+    loader.recycle(loader.load(1, std::nullopt));
+    const LoadedMap map = loader.load(-5, std::nullopt);
 
-    const bool pictureOk = file != MapFile::Picture;
-    QCOMPARE(view.calls.first(), pictureOk ? QStringLiteral("picture 20x10") : QStringLiteral("picture none"));
-    QCOMPARE(view.picture.isNull(), !pictureOk);
-    const QString title = file == MapFile::Title ? QString() : TitleField(QStringLiteral("Болото"));
+    QCOMPARE(map.Picture.isNull(), file == MapFile::Picture);
+    if (!map.Picture.isNull())
+        QCOMPARE(map.Picture.size(), QSize(20, 10));
+    QCOMPARE(map.Texts.Title, file == MapFile::Title ? QString() : QStringLiteral("Болото"));
+    QCOMPARE(map.TitleField.has_value(), file != MapFile::Title);
     const bool monstersOk = file != MapFile::Monsters;
-    QCOMPARE(view.callsOf(QStringLiteral("line")).constLast(),
-             title + (monstersOk ? QStringLiteral(", Мобов 1, Обший опыт 9") : QStringLiteral(", Мобов 0, Обший опыт 0")));
-    QCOMPARE(view.callsOf(QStringLiteral("hidden")), QStringList{file == MapFile::HiddenObjects ? "0" : "2"});
-    QCOMPARE(view.callsOf(QStringLiteral("monsters")), QStringList{monstersOk ? "1" : "0"});
-    QCOMPARE(view.monsterMarkers.size(), monstersOk ? 1 : 0);
-    QCOMPARE(view.exitMarkers.size(), file == MapFile::Exits ? 0 : 2);
-    QCOMPARE(state.ExitCount, file == MapFile::Exits ? 0 : 2);
+    QCOMPARE(map.Texts.Statistics,
+             monstersOk ? QStringLiteral(", Мобов 1, Обший опыт 9") : QStringLiteral(", Мобов 0, Обший опыт 0"));
+    QCOMPARE(map.Texts.HiddenObjectCount, file == MapFile::HiddenObjects ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(map.HiddenObjects.Objects.size(), file == MapFile::HiddenObjects ? 0 : 2);
+    QCOMPARE(map.Texts.MonsterCount, monstersOk ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(map.Monsters.Entries.size(), monstersOk ? 1 : 0);
+    QCOMPARE(map.Exits.ExitCount, file == MapFile::Exits ? 0 : 2);
+    QCOMPARE(map.Exits.Entries.size(), file == MapFile::Exits ? 0 : 2);
 }
 
-void TestMapLoader::kindFigures_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("guard");
-    QTest::addColumn<QStringList>("figures");
-    const auto rings = [](const char* colour) {
-        return QStringList{QStringLiteral("ring 50,50 r3 %1").arg(colour), QStringLiteral("ring 50,50 r2 %1").arg(colour),
-                           QStringLiteral("ring 50,50 r1 %1").arg(colour)};
-    };
-    const QString guardRing = QStringLiteral("ring 50,50 r4 #ff0000");
-    QTest::newRow("0 square magenta") << 0 << 0 << QStringList{"box 48,48 52,52 #ff00ff"};
-    QTest::newRow("4 two squares") << 4 << 0 << QStringList{"box 49,49 51,51 #ffff00", "box 48,48 52,52 #ffff00"};
-    QTest::newRow("6 brown rings") << 6 << 0 << rings("#804000");
-    QTest::newRow("8 blue outer ring") << 8 << 0
-        << QStringList{"ring 50,50 r1 #00ff00", "ring 50,50 r2 #00ff00", "ring 50,50 r3 #0000ff"};
-    QTest::newRow("10 rings") << 10 << 0 << rings("#0080ff");
-    QTest::newRow("17 grey square") << 17 << 0 << QStringList{"box 48,48 52,52 #676767"};
-    QTest::newRow("18 olive rings") << 18 << 0 << rings("#808000");
-    QTest::newRow("19 olive square") << 19 << 0 << QStringList{"box 48,48 52,52 #808000"};
-    QTest::newRow("guard ring after the figure") << 13 << 1 << rings("#ff0000") + QStringList{guardRing};
-    QTest::newRow("guard 2 is no guard") << 1 << 2 << QStringList{"box 48,48 52,52 #00ffff"};
-    QTest::newRow("unknown kind 20") << 20 << 0 << QStringList();
-    QTest::newRow("unknown kind -1, guard") << -1 << 1 << QStringList{guardRing};
-}
-
-void TestMapLoader::kindFigures()
-{
-    QFETCH(int, kind);
-    QFETCH(int, guard);
-    QFETCH(QStringList, figures);
-    TestWorld world;
-    world.addMap(3, {.Picture = GradientPicture(100, 100),
-                     .Monsters = QList<MonsterEntry>{Monster(int16_t(kind), 50, 50, 0, int16_t(guard))}});
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(3, 0);
-
-    QCOMPARE(FigureCalls(view), figures);
-    QCOMPARE(view.monsterMarkers.size(), 1); // every record gets a marker, drawn or not
-}
-
-void TestMapLoader::loadResetsHoveredExit()
+void TestMapLoader::reusedMemoryCarriesNothingOver()
 {
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(20, 20), .Exits = Exits(3, 1)});
-    MapViewState state;
-    RecordingView view;
-    state.HoveredExit = 3;
-    MapLoader(world.maps(), state, view).load(1, 0);
-    QCOMPARE(state.HoveredExit, 0);
+    world.addMap(1, {.Picture = Plain(64, 48, qRgb(200, 0, 0))});
+    world.addMap(2, {.Picture = GradientPicture(64, 48)});
+    world.addMap(3, {.Picture = GradientPicture(7, 5)}); // a shorter file after a longer one
+    MapLoader loader(world.maps());
+
+    LoadedMap first = loader.load(1, std::nullopt);
+    const QImage kept = first.Picture; // still held, as a view might hold it
+    loader.recycle(std::move(first));
+    LoadedMap second = loader.load(2, std::nullopt);
+    QCOMPARE(second.Picture, GradientPicture(64, 48));
+    QCOMPARE(kept, Plain(64, 48, qRgb(200, 0, 0)));
+
+    // A picture nobody else holds is decoded into again.
+    const uchar* memory = second.Picture.constBits();
+    loader.recycle(std::move(second));
+    QCOMPARE(loader.load(2, std::nullopt).Picture.constBits(), memory);
+
+    QCOMPARE(loader.load(3, std::nullopt).Picture, GradientPicture(7, 5));
+}
+
+void TestMapLoader::onlyRegularPictureFilesAreRead()
+{
+    TestWorld world;
+    world.addMap(1, {.Title = QStringLiteral("Пещера"), .Monsters = Monsters(2)});
+    world.addMap(2, {.Title = QStringLiteral("Грот")});
+    // A pipe nobody writes to would block an ordinary open for ever.
+    QVERIFY(::mkfifo(QFile::encodeName(MapFilePath(world.maps(), 1, MapFile::Picture)).constData(), 0600) == 0);
+    QVERIFY(QDir(world.maps()).mkdir(MapFileName(2, MapFile::Picture)));
+    MapLoader loader(world.maps());
+
+    const LoadedMap piped = loader.load(1, std::nullopt);
+    QVERIFY(piped.Picture.isNull());
+    QCOMPARE(piped.Texts.mapLine(), QStringLiteral("Пещера, Мобов 2, Обший опыт 0"));
+    const LoadedMap folder = loader.load(2, std::nullopt);
+    QVERIFY(folder.Picture.isNull());
+    QCOMPARE(folder.Texts.Title, QStringLiteral("Грот"));
 }
 
 void TestMapLoader::missingFilesAreNotCreated()
 {
     TestWorld world;
-    MapViewState state;
-    RecordingView view;
-    MapLoader(world.maps(), state, view).load(9, 0);
+    const LoadedMap map = MapLoader(world.maps()).load(9, std::nullopt);
     QCOMPARE(QDir(world.maps()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    QCOMPARE(view.callsOf(QStringLiteral("picture")), QStringList{"none"});
+    QVERIFY(map.Picture.isNull());
+    QCOMPARE(map.Texts.mapLine(), QStringLiteral(", Мобов 0, Обший опыт 0"));
+    QCOMPARE(map.Texts.CatalogueLine, QStringLiteral("(9)"));
 }
 
 QTEST_GUILESS_MAIN(TestMapLoader)

@@ -197,6 +197,16 @@ void MapPictureTest::decodesExactPixels()
     const QImage decoded = DecodeMapPicture(file);
     QVERIFY(!decoded.isNull());
     QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), expected);
+
+    // Decoded into the memory of an earlier picture of the same size and
+    // format, skipped pixels still show none of it.
+    QImage earlier = decoded;
+    earlier.detach();
+    earlier.fill(3);
+    const uchar* memory = earlier.constBits();
+    const QImage again = DecodeMapPicture(file, std::move(earlier));
+    QCOMPARE(again.constBits(), memory);
+    QCOMPARE(again.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void MapPictureTest::refusesDamagedPictures_data()
@@ -272,6 +282,16 @@ void MapPictureTest::runLengthSkipsGivePaletteColourZero()
     const QImage decoded = DecodeMapPicture(file);
     QVERIFY(!decoded.isNull());
     QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), expected);
+
+    // Decoded into the memory of an earlier picture of the same size and
+    // format, skipped pixels still show none of it.
+    QImage earlier = decoded;
+    earlier.detach();
+    earlier.fill(3);
+    const uchar* memory = earlier.constBits();
+    const QImage again = DecodeMapPicture(file, std::move(earlier));
+    QCOMPARE(again.constBits(), memory);
+    QCOMPARE(again.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 void MapPictureTest::skippedPixelsNeverShowLeftoverMemory()
@@ -350,6 +370,15 @@ void MapPictureTest::readsWholeFileWithinBound()
     QCOMPARE(ReadMapPictureFile(path).size(), kLargestMapPictureFile);
     QVERIFY(QFile::resize(path, kLargestMapPictureFile + 1));
     QVERIFY(ReadMapPictureFile(path).isEmpty());
+
+    // A buffer kept from a larger file holds this file's bytes alone.
+    QByteArray buffer(1000, 'x');
+    QVERIFY(QFile::resize(path, 0));
+    QVERIFY(WriteFileBytes(path, bytes));
+    QVERIFY(ReadMapPictureFile(path, buffer));
+    QCOMPARE(buffer, bytes);
+    QVERIFY(!ReadMapPictureFile(dir.path(), buffer)); // a folder is no picture file
+    QVERIFY(buffer.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MapPictureTest)

@@ -391,7 +391,7 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
 
     // Press on one exit and release on another: no click, no journey.
     window.form.loadMap(1, 0);
-    window.form.setExitMarkers({{{10, 20}, 2}, {{40, 20}, 3}});
+    window.form.canvas()->setExitMarkers({{{10, 20}, 2}, {{40, 20}, 3}});
     QTest::mousePress(screen, Qt::LeftButton, {}, exit);
     QTest::mouseRelease(screen, Qt::LeftButton, {}, window.onCanvas({42, 22}));
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 1,")));
@@ -438,7 +438,7 @@ void TestMainWindow::clickedLineBringsItsMapBack()
         QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
 
         // The line of the map shown loads nothing again.
-        window.form.setMonsterCount(QStringLiteral("not reloaded"));
+        window.control<QLabel>("Label2")->setText(QStringLiteral("not reloaded"));
         clickLine(list, 0);
         QCOMPARE(window.text("Label2"), QStringLiteral("not reloaded"));
     }

@@ -105,8 +105,9 @@ void TestReadableTexts::mapLineKeepsItsStatistics()
     QVERIFY(label);
     QCOMPARE(QFontInfo(label->font()).family(), kWindowFamily);
 
-    // What the loader hands the window: one line, title first.
-    window.form.setMapLine(title + statistics);
+    // What a loaded map hands the window: the title without its filler, and
+    // the statistics.
+    label->setMapLine(WithoutFiller(title), statistics);
 
     const QString whole = QString(title).remove(QChar(0)) + statistics;
     QCOMPARE(label->text(), whole);

@@ -1,4 +1,4 @@
-#include "ui/raster_figures.h"
+#include "scene/raster_figures.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/raster_figures.h"
+#include "scene/raster_figures.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@ namespace mapview {
 
 namespace {
 
-inline void Plot(QImage& image, int x, int y, QRgb colour)
+void Plot(QImage& image, int x, int y, QRgb colour)
 {
     if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
         reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;

@@ -1,0 +1,485 @@
+#include "ui/whole_map_view.h"
+
+#include "scene/hover_texts.h"
+#include "scene/map_rendering.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace mapview {
+
+namespace {
+
+constexpr int kScrollStep = 20;
+constexpr int kWheelStep = 120;
+
+int ScaledDown(int value, double zoom)
+{
+    return int(std::floor(value * zoom));
+}
+
+QSize ScaledUp(QSize size, double zoom)
+{
+    return QSize(int(std::ceil(size.width() * zoom)), int(std::ceil(size.height() * zoom)));
+}
+
+bool IsStep(double zoom)
+{
+    const double exponent = std::log2(zoom);
+    return exponent == std::round(exponent);
+}
+
+// The next zoom step up or down from any zoom, fitted ones included.
+double NextStep(double zoom, bool up)
+{
+    constexpr double kSlack = 1e-9;
+    if (up) {
+        double step = WholeMapView::kSmallestZoom;
+        while (step <= zoom * (1 + kSlack) && step < WholeMapView::kLargestZoom)
+            step *= 2;
+        return step;
+    }
+    double step = WholeMapView::kLargestZoom;
+    while (step >= zoom * (1 - kSlack) && step > WholeMapView::kSmallestZoom)
+        step /= 2;
+    return step;
+}
+
+// Marks a rectangle of a hit table with a marker's value, cut at its edges.
+void Enter(std::vector<int16_t>& table, QSize size, QRect area, int16_t value)
+{
+    const QRect part = area.intersected(QRect(QPoint(0, 0), size));
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::fill_n(table.begin() + qsizetype(y) * size.width() + part.left(), part.width(), value);
+}
+
+} // namespace
+
+WholeMapView::WholeMapView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("WholeMapView"));
+    // The map fills its window; the map's top-left pixel is the window's.
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    horizontalScrollBar()->setSingleStep(kScrollStep);
+    verticalScrollBar()->setSingleStep(kScrollStep);
+}
+
+void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
+{
+    plain_ = plain;
+    background_ = background;
+    RenderOptions options;
+    options.Marks = options.ArrivalRing = !plain;
+    options.ExitSquares = false;
+    options.Background = background;
+    options.MinimumSize = kCanvasSize;
+    const QSize size = RenderingSize(map, options);
+    // Both images keep their memory from load to load when the size stays.
+    RenderMap(map, QRect(QPoint(0, 0), size), options, base_);
+    if (plain) {
+        rendering_ = base_;
+    } else {
+        if (rendering_.size() != base_.size() || rendering_.format() != base_.format() ||
+            rendering_.constBits() == base_.constBits())
+            rendering_ = QImage(base_.size(), base_.format());
+        if (!rendering_.isNull())
+            std::memcpy(rendering_.bits(), base_.constBits(), size_t(base_.sizeInBytes()));
+        for (const ExitEntry& exit : map.Exits.Entries)
+            DrawExitSquare(rendering_, QRect(exit.X, exit.Y, ExitMarker::kSize, ExitMarker::kSize));
+    }
+    monsters_ = plain ? QList<MonsterMarker>() : MonsterMarkers(map);
+    exits_ = plain ? QList<ExitMarker>() : ExitMarkers(map);
+    records_ = plain ? QList<MonsterEntry>() : map.Monsters.Entries;
+    reduced_.clear();
+    hitsBuilt_ = false;
+    pressedExit_ = 0;
+
+    if (fitting_)
+        zoom_ = fittedZoom();
+    updateScrollBars();
+    // A traveller looks for where they arrive; any other map starts at its
+    // top-left corner, as the canvas shows it.
+    QPoint start(0, 0);
+    if (map.Arrival && !plain)
+        start = toViewport(QPointF(*map.Arrival) + QPointF(0.5, 0.5)) + offset() -
+                QPoint(viewport()->width() / 2, viewport()->height() / 2);
+    horizontalScrollBar()->setValue(start.x());
+    verticalScrollBar()->setValue(start.y());
+    viewport()->update();
+}
+
+void WholeMapView::clear()
+{
+    base_ = QImage();
+    rendering_ = QImage();
+    monsters_.clear();
+    exits_.clear();
+    records_.clear();
+    reduced_.clear();
+    std::vector<int16_t>().swap(hits_);
+    hitsBuilt_ = false;
+    pressedExit_ = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+QSize WholeMapView::contentSize() const
+{
+    return zoom_ == 1 ? rendering_.size() : ScaledUp(rendering_.size(), zoom_);
+}
+
+QPoint WholeMapView::offset() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+double WholeMapView::fittedZoom() const
+{
+    if (rendering_.isNull())
+        return 1;
+    const QSize area = maximumViewportSize();
+    const double zoom = std::min(double(area.width()) / rendering_.width(), double(area.height()) / rendering_.height());
+    return std::clamp(zoom, kSmallestZoom, kLargestZoom);
+}
+
+void WholeMapView::setZoom(double zoom, std::optional<QPoint> anchor)
+{
+    fitting_ = zoom == kFit;
+    const double wanted = fitting_ ? fittedZoom() : std::clamp(zoom, kSmallestZoom, kLargestZoom);
+    applyZoom(wanted, anchor.value_or(QPoint(viewport()->width() / 2, viewport()->height() / 2)));
+}
+
+void WholeMapView::zoomIn(std::optional<QPoint> anchor)
+{
+    setZoom(NextStep(zoom_, true), anchor);
+}
+
+void WholeMapView::zoomOut(std::optional<QPoint> anchor)
+{
+    setZoom(NextStep(zoom_, false), anchor);
+}
+
+void WholeMapView::applyZoom(double zoom, QPoint anchor)
+{
+    // The map point in the middle of the screen pixel under the anchor stays
+    // under it: that keeps the map pixel there at every zoom of 1:1 and above.
+    const QPointF mapPoint = (QPointF(anchor) + QPointF(0.5, 0.5) + QPointF(offset())) / zoom_;
+    zoom_ = zoom;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(int(std::floor(mapPoint.x() * zoom_ - anchor.x())));
+    verticalScrollBar()->setValue(int(std::floor(mapPoint.y() * zoom_ - anchor.y())));
+    viewport()->update();
+    emit zoomChanged(zoom_);
+}
+
+void WholeMapView::updateScrollBars()
+{
+    const QSize content = contentSize();
+    const QSize area = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, content.width() - area.width()));
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setRange(0, std::max(0, content.height() - area.height()));
+    verticalScrollBar()->setPageStep(area.height());
+}
+
+WholeMapView::Reduced& WholeMapView::reduced()
+{
+    for (Reduced& level : reduced_) {
+        if (level.Zoom == zoom_)
+            return level;
+    }
+    // Fitted zooms change with every resize; only the steps are worth keeping.
+    std::erase_if(reduced_, [](const Reduced& level) { return !IsStep(level.Zoom); });
+    Reduced& level = reduced_.emplace_back();
+    level.Zoom = zoom_;
+    level.Picture = base_.scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const ExitMarker& exit : std::as_const(exits_))
+        DrawExitSquare(level.Picture, exitArea(exit.TopLeft));
+    return level;
+}
+
+const std::vector<int16_t>& WholeMapView::hitTable(QSize& size)
+{
+    if (zoom_ >= 1) {
+        size = rendering_.size();
+        if (!hitsBuilt_) {
+            hits_.assign(size_t(size.width()) * size.height(), 0);
+            for (qsizetype i = 0; i < monsters_.size(); ++i)
+                Enter(hits_, size, QRect(monsters_[i].TopLeft, QSize(MonsterMarker::kSize, MonsterMarker::kSize)),
+                      int16_t(i + 1));
+            for (qsizetype i = 0; i < exits_.size(); ++i)
+                Enter(hits_, size, QRect(exits_[i].TopLeft, QSize(ExitMarker::kSize, ExitMarker::kSize)),
+                      int16_t(-(i + 1)));
+            hitsBuilt_ = true;
+        }
+        return hits_;
+    }
+    Reduced& level = reduced();
+    size = level.Picture.size();
+    if (level.Hits.empty()) {
+        level.Hits.assign(size_t(size.width()) * size.height(), 0);
+        for (qsizetype i = 0; i < monsters_.size(); ++i)
+            Enter(level.Hits, size, monsterArea(monsters_[i].TopLeft), int16_t(i + 1));
+        for (qsizetype i = 0; i < exits_.size(); ++i)
+            Enter(level.Hits, size, exitArea(exits_[i].TopLeft), int16_t(-(i + 1)));
+    }
+    return level.Hits;
+}
+
+WholeMapView::Hit WholeMapView::hitAt(QPoint viewportPoint)
+{
+    if (monsters_.isEmpty() && exits_.isEmpty())
+        return {};
+    QSize size;
+    const std::vector<int16_t>& table = hitTable(size);
+    QPoint cell = viewportPoint + offset();
+    if (zoom_ > 1)
+        cell = QPoint(ScaledDown(cell.x(), 1 / zoom_), ScaledDown(cell.y(), 1 / zoom_));
+    if (!QRect(QPoint(0, 0), size).contains(cell))
+        return {};
+    const int16_t value = table[size_t(cell.y()) * size.width() + cell.x()];
+    if (value > 0)
+        return {Hit::Kind::Monster, value};
+    if (value < 0)
+        return {Hit::Kind::Exit, -value};
+    return {};
+}
+
+std::optional<QPoint> WholeMapView::mapPixelAt(QPoint viewportPoint) const
+{
+    const QPoint p = viewportPoint + offset();
+    const QPoint pixel(ScaledDown(p.x(), 1 / zoom_), ScaledDown(p.y(), 1 / zoom_));
+    if (rendering_.isNull() || !rendering_.rect().contains(pixel))
+        return std::nullopt;
+    return pixel;
+}
+
+QPoint WholeMapView::toViewport(QPointF mapPoint) const
+{
+    return QPoint(int(std::floor(mapPoint.x() * zoom_)), int(std::floor(mapPoint.y() * zoom_))) - offset();
+}
+
+QRect WholeMapView::monsterArea(QPoint topLeft) const
+{
+    if (zoom_ >= 1)
+        return QRect(toViewport(topLeft) + offset(), ScaledUp(QSize(MonsterMarker::kSize, MonsterMarker::kSize), zoom_));
+    // At least a pixel, so that no monster is lost between pixels.
+    const QPoint last = topLeft + QPoint(MonsterMarker::kSize - 1, MonsterMarker::kSize - 1);
+    return QRect(QPoint(ScaledDown(topLeft.x(), zoom_), ScaledDown(topLeft.y(), zoom_)),
+                 QPoint(ScaledDown(last.x(), zoom_), ScaledDown(last.y(), zoom_)));
+}
+
+QRect WholeMapView::exitArea(QPoint topLeft) const
+{
+    if (zoom_ >= 1)
+        return QRect(toViewport(topLeft) + offset(), ScaledUp(QSize(ExitMarker::kSize, ExitMarker::kSize), zoom_));
+    return QRect(QPoint(ScaledDown(topLeft.x(), zoom_), ScaledDown(topLeft.y(), zoom_)),
+                 QSize(ExitMarker::kSize, ExitMarker::kSize));
+}
+
+QRect WholeMapView::exitSquareOnScreen(QPoint exitTopLeft) const
+{
+    return exitArea(exitTopLeft).translated(-offset());
+}
+
+QRect WholeMapView::markerOnScreen(const Hit& hit) const
+{
+    if (hit.Type == Hit::Kind::Exit)
+        return exitSquareOnScreen(exits_[hit.Index - 1].TopLeft);
+    return monsterArea(monsters_[hit.Index - 1].TopLeft).translated(-offset());
+}
+
+void WholeMapView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    const QRect content(-offset(), contentSize());
+    if (!content.contains(exposed)) {
+        for (const QRect& strip : QRegion(exposed).subtracted(QRegion(content)))
+            painter.fillRect(strip, QColor::fromRgb(background_));
+    }
+    const QRect part = exposed.intersected(content);
+    if (part.isEmpty())
+        return;
+    const QPoint source = part.topLeft() + offset();
+    if (zoom_ == 1) {
+        painter.drawImage(part.topLeft(), rendering_, QRect(source, part.size()));
+    } else if (zoom_ < 1) {
+        painter.drawImage(part.topLeft(), reduced().Picture, QRect(source, part.size()));
+    } else {
+        // Whole map pixels around the exposed part, each a sharp block.
+        const int left = ScaledDown(source.x(), 1 / zoom_);
+        const int top = ScaledDown(source.y(), 1 / zoom_);
+        const int right = std::min(rendering_.width(), int(std::ceil((source.x() + part.width()) / zoom_)));
+        const int bottom = std::min(rendering_.height(), int(std::ceil((source.y() + part.height()) / zoom_)));
+        const QRectF target(QPointF(left * zoom_, top * zoom_) - QPointF(offset()),
+                            QSizeF((right - left) * zoom_, (bottom - top) * zoom_));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(target, rendering_, QRectF(left, top, right - left, bottom - top));
+    }
+}
+
+void WholeMapView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (fitting_ && !rendering_.isNull()) {
+        const double fitted = fittedZoom();
+        if (fitted != zoom_) {
+            zoom_ = fitted;
+            emit zoomChanged(zoom_);
+        }
+    }
+    updateScrollBars();
+}
+
+void WholeMapView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+}
+
+bool WholeMapView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = hitAt(help->pos());
+        QString text;
+        if (hit.Type == Hit::Kind::Exit)
+            text = ExitToolTip(exits_[hit.Index - 1].TargetMap);
+        else if (hit.Type == Hit::Kind::Monster)
+            text = MonsterInfoLines(records_[hit.Index - 1]);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text), viewport(), markerOnScreen(hit));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void WholeMapView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (dragging_) {
+        const QPoint moved = at - dragStart_;
+        horizontalScrollBar()->setValue(dragStartOffset_.x() - moved.x());
+        verticalScrollBar()->setValue(dragStartOffset_.y() - moved.y());
+        return;
+    }
+    const Hit hit = hitAt(at);
+    switch (hit.Type) {
+    case Hit::Kind::Monster:
+        emit monsterHovered(hit.Index);
+        break;
+    case Hit::Kind::Exit:
+        emit exitHovered(hit.Index);
+        break;
+    case Hit::Kind::None:
+        if (const std::optional<QPoint> pixel = mapPixelAt(at))
+            emit cursorMoved(*pixel);
+        break;
+    }
+}
+
+void WholeMapView::mousePressEvent(QMouseEvent* event)
+{
+    pressedExit_ = 0;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    const Hit hit = hitAt(at);
+    if (hit.Type == Hit::Kind::Exit) {
+        pressedExit_ = hit.Index;
+        return;
+    }
+    dragging_ = true;
+    dragStart_ = at;
+    dragStartOffset_ = offset();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void WholeMapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (std::exchange(dragging_, false)) {
+        viewport()->unsetCursor();
+        return;
+    }
+    const int pressed = std::exchange(pressedExit_, 0);
+    const Hit hit = hitAt(event->position().toPoint());
+    // A click is a press and release on the same marker. The handler loads a
+    // map and replaces every marker, this one included, so nothing here may
+    // touch marker state after it.
+    if (hit.Type == Hit::Kind::Exit && hit.Index == pressed)
+        emit exitClicked(hit.Index);
+}
+
+void WholeMapView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first click of a double-click has already travelled; the second
+    // lands on the map it led to and is no click of its own.
+    pressedExit_ = 0;
+    event->accept();
+}
+
+void WholeMapView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // Fine-grained wheels send fractions of a notch; a step is a whole one.
+    wheelTurned_ += event->angleDelta().y();
+    const QPoint anchor = event->position().toPoint();
+    while (wheelTurned_ >= kWheelStep) {
+        wheelTurned_ -= kWheelStep;
+        zoomIn(anchor);
+    }
+    while (wheelTurned_ <= -kWheelStep) {
+        wheelTurned_ += kWheelStep;
+        zoomOut(anchor);
+    }
+    event->accept();
+}
+
+void WholeMapView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomIn();
+        break;
+    case Qt::Key_Minus:
+        zoomOut();
+        break;
+    case Qt::Key_1:
+        setZoom(1);
+        break;
+    case Qt::Key_0:
+        setZoom(kFit);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+} // namespace mapview

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "scene/loaded_map.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+namespace mapview {
+
+// The whole of a map's rendering, scrolled and zoomed. It paints only what is
+// exposed, from images made once per load (and once per zoom below 1:1), and
+// finds the marker under the pointer with one lookup in a per-pixel table, so
+// neither a paint nor a mouse move walks the markers. Handlers get a marker's
+// index, counted from 1, as from the map canvas.
+class WholeMapView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double kFit = 0;
+    static constexpr double kSmallestZoom = 1.0 / 8;
+    static constexpr double kLargestZoom = 8;
+
+    explicit WholeMapView(QWidget* parent = nullptr);
+
+    // The map's rendering at its picture's size, at least the canvas's, with
+    // the background where the picture does not reach. A plain map shows the
+    // picture alone and has no markers to hover.
+    void showMap(const LoadedMap& map, bool plain, QRgb background);
+    // Shows nothing and lets go of every image.
+    void clear();
+
+    const QImage& rendering() const { return rendering_; }
+    bool plain() const { return plain_; }
+    // The zoom in effect: the fitted one when fitting.
+    double zoom() const { return zoom_; }
+    bool fitting() const { return fitting_; }
+    // 1 for 1:1, kFit to fit the view; others are clamped to 1/8 .. 8. The
+    // map pixel under anchor (a viewport point) stays there; without an
+    // anchor, the one in the view's middle.
+    void setZoom(double zoom, std::optional<QPoint> anchor = std::nullopt);
+    void zoomIn(std::optional<QPoint> anchor = std::nullopt);
+    void zoomOut(std::optional<QPoint> anchor = std::nullopt);
+
+    // The map pixel shown at a viewport point; none off the map.
+    std::optional<QPoint> mapPixelAt(QPoint viewportPoint) const;
+    // The viewport point where a point of the map appears.
+    QPoint toViewport(QPointF mapPoint) const;
+    // Where an exit's square is on screen: at least 5 x 5 pixels whatever
+    // the zoom, in viewport coordinates.
+    QRect exitSquareOnScreen(QPoint exitTopLeft) const;
+
+signals:
+    void monsterHovered(int index);
+    void exitHovered(int index);
+    void exitClicked(int index);
+    void cursorMoved(QPoint mapPixel);
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Hit {
+        enum class Kind { None, Monster, Exit } Type = Kind::None;
+        int Index = 0;
+    };
+    // The rendering made smaller for one zoom below 1:1, with the exit
+    // squares drawn at their least size, and the markers at that size.
+    struct Reduced {
+        double Zoom = 1;
+        QImage Picture;
+        std::vector<int16_t> Hits;
+    };
+
+    QSize contentSize() const;
+    QPoint offset() const;
+    double fittedZoom() const;
+    void applyZoom(double zoom, QPoint anchor);
+    void updateScrollBars();
+    Reduced& reduced();
+    const std::vector<int16_t>& hitTable(QSize& size);
+    Hit hitAt(QPoint viewportPoint);
+    // Where a marker lies in the zoomed rendering: as drawn at 1:1 and
+    // above, at least its least size below.
+    QRect monsterArea(QPoint topLeft) const;
+    QRect exitArea(QPoint topLeft) const;
+    QRect markerOnScreen(const Hit& hit) const;
+
+    QImage base_;      // the rendering without exit squares, to make smaller from
+    QImage rendering_; // with them, shown at 1:1 and above
+    QList<MonsterMarker> monsters_;
+    QList<ExitMarker> exits_;
+    QList<MonsterEntry> records_;
+    bool plain_ = false;
+    QRgb background_ = 0xffffffff;
+
+    double zoom_ = 1;
+    bool fitting_ = false;
+    std::vector<Reduced> reduced_;
+    // One entry per rendering pixel: 0 for none, k for monster marker k, -k
+    // for exit marker k; exits over monsters, later markers over earlier.
+    // Counts are 16-bit in the files, so every index fits.
+    std::vector<int16_t> hits_;
+    bool hitsBuilt_ = false;
+
+    int wheelTurned_ = 0;
+    int pressedExit_ = 0;
+    bool dragging_ = false;
+    QPoint dragStart_;
+    QPoint dragStartOffset_;
+};
+
+} // namespace mapview

@@ -1,0 +1,112 @@
+#include "ui/whole_map_window.h"
+
+#include "ui/whole_map_view.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace mapview {
+
+namespace {
+
+constexpr double kLargestShareOfScreen = 0.9;
+
+QString ZoomText(double zoom)
+{
+    return QString::number(std::round(zoom * 1000) / 10) + QLatin1Char('%');
+}
+
+} // namespace
+
+WholeMapWindow::WholeMapWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("WholeMapWindow"));
+    setWindowTitle(QStringLiteral("Вся карта"));
+    view_ = new WholeMapView(this);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusLine"));
+    status_->setTextFormat(Qt::PlainText);
+    // A fixed height: a text that changes on every mouse move must not ask
+    // the layout to run again.
+    status_->setFixedHeight(status_->fontMetrics().height() + 4);
+    status_->setContentsMargins(4, 0, 4, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_, 1);
+    layout->addWidget(status_);
+
+    connect(view_, &WholeMapView::cursorMoved, this, [this](QPoint pixel) {
+        pointer_ = QString::number(pixel.x()) + QLatin1Char(':') + QString::number(pixel.y());
+        showStatus();
+    });
+    connect(view_, &WholeMapView::zoomChanged, this, &WholeMapWindow::showStatus);
+    auto* wholeMap = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(wholeMap, &QShortcut::activated, this, &WholeMapWindow::wholeMapRequested);
+    auto* atlas = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(atlas, &QShortcut::activated, this, &WholeMapWindow::atlasRequested);
+    showStatus();
+}
+
+void WholeMapWindow::showMap(const LoadedMap& map, bool plain, QRgb background)
+{
+    setWindowTitle(map.Texts.CatalogueLine + QStringLiteral(" — вся карта"));
+    view_->showMap(map, plain, background);
+}
+
+void WholeMapWindow::showNoMap()
+{
+    setWindowTitle(QStringLiteral("Вся карта"));
+    view_->clear();
+}
+
+void WholeMapWindow::open()
+{
+    const QSize map = view_->rendering().isNull() ? QSize(400, 300) : view_->rendering().size();
+    const int frame = 2 * view_->frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    const QSize whole = map + QSize(frame + bar, frame + bar + status_->height());
+    const QScreen* where = screen();
+    const QSize room = where ? where->availableGeometry().size() * kLargestShareOfScreen : whole;
+    const bool fits = whole.width() <= room.width() && whole.height() <= room.height();
+    resize(whole.boundedTo(room));
+    show();
+    view_->setFocus();
+    view_->setZoom(fits ? 1 : WholeMapView::kFit);
+    view_->horizontalScrollBar()->setValue(0);
+    view_->verticalScrollBar()->setValue(0);
+}
+
+void WholeMapWindow::closeEvent(QCloseEvent* event)
+{
+    // Nothing is kept for a window nobody sees; opening it renders again.
+    view_->clear();
+    pointer_.clear();
+    showStatus();
+    QWidget::closeEvent(event);
+}
+
+void WholeMapWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WholeMapWindow::showStatus()
+{
+    const QString zoom = ZoomText(view_->zoom());
+    status_->setText(pointer_.isEmpty() ? zoom : pointer_ + QStringLiteral("   ") + zoom);
+}
+
+} // namespace mapview
