@@ -1,4 +1,5 @@
 #include "tests/support/test_world.h"
+#include "tests/ui/window_driver.h"
 #include "ui/atlas_link.h"
 #include "ui/atlas_model.h"
 #include "ui/atlas_window.h"
@@ -111,23 +112,6 @@ const QString kStillReading = QStringLiteral("Карты ещё читаются
 
 } // namespace
 
-// Stands in for the main window: the members the atlas link uses, recorded.
-class FakeMainWindow : public QWidget {
-    Q_OBJECT
-public:
-    std::optional<MapNumber> shownMap() const { return shown; }
-    void showListedMap(MapNumber n) { listed.append(n); }
-    void travelTo(MapNumber target, QPoint arrival) { travels.append({target, arrival}); }
-
-    std::optional<MapNumber> shown;
-    QList<MapNumber> listed;
-    QList<QPair<MapNumber, QPoint>> travels;
-
-signals:
-    void mapShown(mapview::MapNumber n);
-    void atlasRequested();
-};
-
 class TestAtlasWindow : public QObject {
     Q_OBJECT
 
@@ -143,8 +127,8 @@ private slots:
     void routeFollowsShownMapSelectionAndOptions();
     void activatingAStepTravelsThroughIt();
     void closingDuringABuildStopsIt();
-    void atlasClosesWithItsMainWindow();
-    void linkMakesOneAtlasOnRequest();
+    void ctrlFOpensOneAtlas();
+    void atlasActsOnTheMainWindow();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -356,49 +340,68 @@ void TestAtlasWindow::closingDuringABuildStopsIt()
     QCOMPARE(IndexThreads(), 0);
 }
 
-void TestAtlasWindow::atlasClosesWithItsMainWindow()
+void TestAtlasWindow::ctrlFOpensOneAtlas()
 {
-    QWidget main;
-    main.show();
-    auto* atlas = new AtlasWindow(world_->maps(), &main);
-    atlas->open();
+    WindowDriver window(world_->maps());
+    InstallAtlas(window.form, world_->maps());
+    QVERIFY(!window.form.findChild<AtlasWindow*>()); // nothing read before it is asked for
+    window.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+
+    QTest::keyClick(&window.form, Qt::Key_F, Qt::ControlModifier);
+    auto* atlas = window.form.findChild<AtlasWindow*>();
+    QVERIFY(atlas && atlas->isVisible());
+    QCOMPARE(atlas->windowTitle(), QStringLiteral("Атлас мира"));
+    QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
+
+    window.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+    QTest::keyClick(&window.form, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(window.form.findChildren<AtlasWindow*>().size(), 1);
+
+    // Closing the main window closes the atlas, and stops a build it had.
+    atlas->close();
+    emit window.form.atlasRequested();
     QVERIFY(atlas->isVisible() && atlas->builder().isBuilding());
-    main.close();
+    window.form.close();
     QVERIFY(!atlas->isVisible());
     QVERIFY(!atlas->builder().isBuilding());
+    QCOMPARE(IndexThreads(), 0);
 }
 
-void TestAtlasWindow::linkMakesOneAtlasOnRequest()
+void TestAtlasWindow::atlasActsOnTheMainWindow()
 {
-    FakeMainWindow main;
-    main.shown = 1;
-    main.show();
-    LinkAtlas(main, world_->maps());
-    QVERIFY(!main.findChild<AtlasWindow*>()); // nothing before it is asked for
-
-    emit main.atlasRequested();
-    auto* atlas = main.findChild<AtlasWindow*>();
-    QVERIFY(atlas && atlas->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
-    atlas->hide(); // behind the main window, say
-    emit main.atlasRequested();
-    QCOMPARE(main.findChildren<AtlasWindow*>().size(), 1);
-    QVERIFY(atlas->isVisible());
+    WindowDriver window(world_->maps());
+    InstallAtlas(window.form, world_->maps());
+    window.form.loadMap(1);
+    emit window.form.atlasRequested();
+    auto* atlas = window.form.findChild<AtlasWindow*>();
     QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
 
+    // A row shows its map with its list lines selected.
+    Select(*atlas, 3);
+    QCOMPARE(RouteTexts(*atlas).size(), 1); // from map 1, shown when the atlas opened
+    QTest::keyClick(Table(*atlas), Qt::Key_Return);
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
+    QCOMPARE(window.control<QListWidget>("List1")->currentItem()->text(), QStringLiteral("Замок(3)"));
+    QCOMPARE(window.control<QListWidget>("File1")->currentItem()->text(), QStringLiteral("3.map.full"));
+
+    // The route follows: from map 3 to map 21 is one step now.
     Select(*atlas, 21);
-    QCOMPARE(RouteTexts(*atlas).size(), 2); // from the map shown when it opened
-    emit main.mapShown(3);
-    QCOMPARE(RouteTexts(*atlas).size(), 1);
+    QCOMPARE(RouteTexts(*atlas), QStringList{QStringLiteral("Замок(3) → Лес 12(21): выход у (10, 11)")});
+    window.form.loadMap(1);
+    QCOMPARE(RouteTexts(*atlas).size(), 2);
 
-    QTest::keyClick(Table(*atlas), Qt::Key_Enter);
-    QCOMPARE(main.listed, QList<MapNumber>{21});
+    // A step travels through its exit whatever map is shown: the last step
+    // of the route from map 1, entered as its exit would enter it.
     QListWidget* route = RouteList(*atlas);
-    route->setCurrentRow(0);
+    route->setCurrentRow(1);
     QTest::keyClick(route, Qt::Key_Return);
-    QCOMPARE(main.travels.size(), 1);
-    QCOMPARE(main.travels[0].first, MapNumber(21));
-    QCOMPARE(main.travels[0].second, QPoint(5, 6));
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(21));
+    const QImage& canvas = window.form.canvas()->image();
+    for (int r : {2, 3, 4})
+        QCOMPARE(canvas.pixel(5 + r, 6), qRgb(255, 0, 0));
+    QCOMPARE(RouteTexts(*atlas), QStringList{QStringLiteral("Эта карта уже открыта в главном окне.")});
 }
 
 QTEST_MAIN(TestAtlasWindow)
