@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mapview {
 
@@ -71,8 +74,27 @@ void AtlasWindow::buildControls()
     table_->setSortingEnabled(true);
     table_->sortByColumn(AtlasTableModel::Number, Qt::AscendingOrder);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(AtlasTableModel::Title, QHeaderView::Stretch);
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->setWordWrap(false);
+    // Widths from the widest value a column can hold, not from its rows:
+    // sizing to contents would measure rows again with every batch that comes.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    const int padding = 3 * metrics.averageCharWidth();
+    const auto widthFor = [&](int column, const QString& widest) {
+        const QString name = model_->headerData(column, Qt::Horizontal).toString();
+        // Room for the sort arrow beside the name.
+        return std::max(metrics.horizontalAdvance(name) + 2 * padding, metrics.horizontalAdvance(widest) + padding);
+    };
+    for (int column = 0; column < AtlasTableModel::ColumnCount; ++column) {
+        if (column == AtlasTableModel::Title)
+            continue;
+        const QString widest = column == AtlasTableModel::Size         ? QStringLiteral("8000 × 8000")
+                               : column == AtlasTableModel::Experience ? QStringLiteral("-1073741824")
+                                                                       : QStringLiteral("-32768");
+        header->resizeSection(column, widthFor(column, widest));
+    }
+    header->setSectionResizeMode(AtlasTableModel::Title, QHeaderView::Stretch);
 
     auto* routePanel = new QWidget(splitter);
     auto* routeLayout = new QVBoxLayout(routePanel);
