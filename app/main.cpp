@@ -2,6 +2,7 @@
 #include "app/program_folder.h"
 #include "app/render_command.h"
 #include "app/world_commands.h"
+#include "ui/atlas_link.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -43,8 +44,10 @@ int main(int argc, char* argv[])
         return 2;
     case Action::ShowWindow: {
         QApplication app(argc, argv);
-        mapview::Form1 window(command.DataFolder ? *command.DataFolder
-                                                 : DefaultDataFolder(arguments.value(0), currentFolder));
+        const QString folder =
+            command.DataFolder ? *command.DataFolder : DefaultDataFolder(arguments.value(0), currentFolder);
+        mapview::Form1 window(folder);
+        mapview::InstallAtlas(window, folder);
         window.show();
         return app.exec();
     }

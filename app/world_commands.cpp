@@ -1,19 +1,172 @@
 #include "app/world_commands.h"
 
+#include "data/world_index.h"
+#include "data/world_route.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace mapview {
 
-int RunRoute(const RouteRequest&)
+namespace {
+
+void Message(const QString& text)
 {
-    std::fputs("mapviewer: --route is not built yet\n", stderr);
-    return 2;
+    std::fputs(("mapviewer: " + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-int RunAtlas(const AtlasRequest&)
+// Standard output holds the result alone; a result that could not be written
+// whole is a failure, not a success.
+bool WriteResult(const QByteArray& bytes)
 {
-    std::fputs("mapviewer: --atlas is not built yet\n", stderr);
-    return 2;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    if (std::fflush(stdout) == 0 && written)
+        return true;
+    Message(QStringLiteral("the result could not be written to standard output"));
+    return false;
+}
+
+QByteArray JsonLine(const QJsonDocument& document)
+{
+    return document.toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool IsFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    Message(QStringLiteral("no such folder: '%1'").arg(folder));
+    return false;
+}
+
+// Reading thousands of maps takes a moment: a terminal sees how far it got,
+// a log file is spared the counting.
+std::optional<WorldIndex> ReadWorld(const QString& folder)
+{
+    WorldIndexHooks hooks;
+    if (::isatty(STDERR_FILENO)) {
+        hooks.Progress = [](int done, int total) {
+            std::fprintf(stderr, "\rmapviewer: reading maps %d/%d", done, total);
+            if (done == total)
+                std::fputc('\n', stderr);
+        };
+    }
+    return BuildWorldIndex(folder, nullptr, hooks);
+}
+
+QJsonValue StepJson(const RouteStep& step, ItemNames& items)
+{
+    const ExitEntry& exit = step.Entry;
+    return QJsonObject{
+        {QStringLiteral("map"), step.Map},
+        {QStringLiteral("exit"), step.Exit},
+        {QStringLiteral("x"), exit.X},
+        {QStringLiteral("y"), exit.Y},
+        {QStringLiteral("target"), exit.TargetMap},
+        {QStringLiteral("arrival_x"), exit.ArrivalX},
+        {QStringLiteral("arrival_y"), exit.ArrivalY},
+        {QStringLiteral("item"), exit.RequiredItem},
+        {QStringLiteral("item_name"), exit.RequiredItem > 0 ? items.name(exit.RequiredItem) : QString()},
+        {QStringLiteral("level_limit"), exit.LevelLimit},
+    };
+}
+
+} // namespace
+
+int RunRoute(const RouteRequest& request)
+{
+    if (!IsFolder(request.DataFolder))
+        return 2;
+    std::optional<WorldIndex> index = ReadWorld(request.DataFolder);
+    if (!index)
+        return 2;
+    // The start need not be listed: its exits are read all the same.
+    index->addUnlistedMaps(request.DataFolder, {request.From});
+    const RouteOptions options{.NoItems = request.NoItems, .NoLevelLimits = request.NoLevelLimits};
+    const std::optional<QList<RouteStep>> route = FindRoute(*index, request.From, request.To, options);
+    ItemNames items(request.DataFolder);
+
+    QByteArray out;
+    if (request.Json) {
+        QJsonValue steps = QJsonValue::Null;
+        if (route) {
+            QJsonArray array;
+            for (const RouteStep& step : *route)
+                array.append(StepJson(step, items));
+            steps = array;
+        }
+        out = JsonLine(QJsonDocument(QJsonObject{
+            {QStringLiteral("from"), request.From},
+            {QStringLiteral("to"), request.To},
+            {QStringLiteral("steps"), steps},
+        }));
+    } else if (route) {
+        for (const RouteStep& step : *route)
+            out += RouteStepText(*index, step, items.name(step.Entry.RequiredItem)).toUtf8() + '\n';
+    }
+    if (!route)
+        Message(QStringLiteral("no route from map %1 to map %2").arg(request.From).arg(request.To));
+    if (!WriteResult(out))
+        return 2;
+    return route ? 0 : 1;
+}
+
+int RunAtlas(const AtlasRequest& request)
+{
+    if (!IsFolder(request.DataFolder))
+        return 2;
+    const std::optional<WorldIndex> index = ReadWorld(request.DataFolder);
+    if (!index)
+        return 2;
+
+    QByteArray out;
+    if (request.Json) {
+        QJsonArray maps;
+        for (const WorldMap& map : index->Maps) {
+            const QJsonValue width = map.PictureSize ? QJsonValue(map.PictureSize->width()) : QJsonValue();
+            const QJsonValue height = map.PictureSize ? QJsonValue(map.PictureSize->height()) : QJsonValue();
+            maps.append(QJsonObject{
+                {QStringLiteral("map"), map.Number},
+                {QStringLiteral("title"), map.Title},
+                {QStringLiteral("width"), width},
+                {QStringLiteral("height"), height},
+                {QStringLiteral("monsters"), map.StoredMonsters},
+                {QStringLiteral("experience"), map.Experience},
+                {QStringLiteral("guards"), map.Guards},
+                {QStringLiteral("hidden"), map.StoredHiddenObjects},
+                {QStringLiteral("exits"), map.StoredExits},
+                {QStringLiteral("entrances"), map.Entrances},
+            });
+        }
+        out = JsonLine(QJsonDocument(maps));
+    } else {
+        out = "map\ttitle\twidth\theight\tmonsters\texperience\tguards\thidden\texits\tentrances\n";
+        for (const WorldMap& map : index->Maps) {
+            const auto n = [](qint64 value) { return QString::number(value); };
+            const QStringList fields = {
+                n(map.Number),
+                OnOneLine(map.Title),
+                map.PictureSize ? n(map.PictureSize->width()) : QString(),
+                map.PictureSize ? n(map.PictureSize->height()) : QString(),
+                n(map.StoredMonsters),
+                n(map.Experience),
+                n(map.Guards),
+                n(map.StoredHiddenObjects),
+                n(map.StoredExits),
+                n(map.Entrances),
+            };
+            out += fields.join(QLatin1Char('\t')).toUtf8() + '\n';
+        }
+    }
+    return WriteResult(out) ? 0 : 2;
 }
 
 } // namespace mapview

@@ -89,10 +89,22 @@ bool IsKnownDepth(int bits)
 
 BitmapLayout InspectMapPicture(QByteArrayView mapFileBytes)
 {
-    const ByteReader file(mapFileBytes);
-    const qint64 bitmapSize = mapFileBytes.size() + kMissingSignature;
+    return InspectMapPicture(mapFileBytes, mapFileBytes.size());
+}
 
+BitmapLayout InspectMapPicture(QByteArrayView leadingBytes, qint64 fileSize)
+{
+    static_assert(kMapPictureHeaderBytes == kInfoHeader + 36 - kMissingSignature,
+                  "the colours-used field is the last one read");
     BitmapLayout layout;
+    // Fewer leading bytes than the header needs would judge a whole file by
+    // a part of its header.
+    if (fileSize > kMaxMapPictureFileBytes || leadingBytes.size() > fileSize ||
+        (leadingBytes.size() < kMapPictureHeaderBytes && leadingBytes.size() != fileSize))
+        return layout;
+    const ByteReader file(leadingBytes);
+    const qint64 bitmapSize = fileSize + kMissingSignature;
+
     const auto pixelOffset = file.uint32At(kPixelOffsetField - kMissingSignature);
     const auto headerSize = file.uint32At(kInfoHeader - kMissingSignature);
     if (!pixelOffset || !headerSize)

@@ -27,7 +27,19 @@ struct BitmapLayout {
 // default allocation limit of 128 MB.
 inline constexpr qint64 kMaxPicturePixels = 32 * 1024 * 1024;
 
+// Largest map picture file the viewer reads at all: four bytes a pixel, a
+// full palette and the largest header. A larger file is unusable whatever its
+// header says.
+inline constexpr qint64 kMaxMapPictureFileBytes = kMaxPicturePixels * 4 + 4096;
+
+// The check reads nothing beyond this many leading bytes of the file.
+inline constexpr qint64 kMapPictureHeaderBytes = 48;
+
 // mapFileBytes is a map picture file: a bitmap without its "BM" signature.
 BitmapLayout InspectMapPicture(QByteArrayView mapFileBytes);
+// The same verdict from the file's first bytes (at least kMapPictureHeaderBytes
+// of them, or the whole file when it is shorter) and its real size, so a
+// picture can be judged without reading its pixels.
+BitmapLayout InspectMapPicture(QByteArrayView leadingBytes, qint64 fileSize);
 
 } // namespace mapview

@@ -1,0 +1,439 @@
+#include "data/world_index.h"
+
+#include "data/bitmap_layout.h"
+#include "data/exit_file.h"
+#include "data/hidden_object_file.h"
+#include "data/map_catalogue.h"
+#include "data/map_title.h"
+#include "data/monster_file.h"
+#include "data/regular_file.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace mapview {
+
+namespace {
+
+constexpr int kNodeSlots = 65536;
+
+int Slot(MapNumber n)
+{
+    return int(n) - std::numeric_limits<MapNumber>::min();
+}
+
+// Batches delivered to the table no more often than this: a table that
+// receives 10,000 single rows spends longer sorting them than reading them.
+constexpr qint64 kDeliveryIntervalMs = 40;
+
+enum StampIndex { PictureStamp, TitleStamp, HiddenStamp, MonsterStamp, ExitStamp };
+
+// Most bytes each reader uses: the last record its 16-bit count can reach.
+constexpr qint64 kMaxCount = std::numeric_limits<int16_t>::max();
+constexpr qint64 kHiddenObjectBytes = kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (kMaxCount - 1) + 4;
+constexpr qint64 kMonsterBytes = kMonsterFirstBlock + kMonsterRecordStride * (kMaxCount - 1) + kMonsterBlockSize;
+constexpr qint64 kExitBytes = kExitFirstBlock + kExitRecordStride * (kMaxCount - 1) + kExitBlockSize;
+
+#ifdef Q_OS_UNIX
+FileStamp StampFromStatus(const struct stat& status)
+{
+    FileStamp stamp;
+    if (!S_ISREG(status.st_mode))
+        return stamp;
+    stamp.Size = status.st_size;
+    stamp.ModifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.Inode = status.st_ino;
+    return stamp;
+}
+#endif
+
+// The files of one folder, each read as RegularFile reads a file (the open
+// never waits on a pipe, only regular files are read, never past the length
+// they had when opened) but with one open relative to the folder: the folder's
+// path is resolved once per build, and a file's stamp comes from the open
+// file, so it describes exactly the bytes read. A status call and an open by
+// path for every file cost nearly twice what reading the files costs.
+class MapFolder {
+public:
+    explicit MapFolder(const QString& folder) : folder_(folder)
+    {
+#ifdef Q_OS_UNIX
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    ~MapFolder()
+    {
+#ifdef Q_OS_UNIX
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+    MapFolder(const MapFolder&) = delete;
+    MapFolder& operator=(const MapFolder&) = delete;
+
+    FileStamp stamp(const QString& fileName) const
+    {
+#ifdef Q_OS_UNIX
+        struct stat status {};
+        if (fd_ < 0 || ::fstatat(fd_, QFile::encodeName(fileName).constData(), &status, 0) != 0)
+            return {};
+        return StampFromStatus(status);
+#else
+        return StampOfFile(folder_ + QLatin1Char('/') + fileName);
+#endif
+    }
+
+    // Up to length bytes from offset, or, with fromEnd, from offset bytes
+    // before the end; bytes holds what the file really has there.
+    FileStamp read(const QString& fileName, qint64 offset, qint64 length, bool fromEnd, QByteArray& bytes) const
+    {
+        bytes.clear();
+#ifdef Q_OS_UNIX
+        if (fd_ < 0)
+            return {};
+        const int fd = ::openat(fd_, QFile::encodeName(fileName).constData(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return {};
+        struct stat status {};
+        const FileStamp stamp = ::fstat(fd, &status) == 0 ? StampFromStatus(status) : FileStamp();
+        if (stamp.isFile()) {
+            const qint64 from = fromEnd ? stamp.Size - offset : offset;
+            const qint64 wanted = from < 0 ? 0 : std::min(length, stamp.Size - from);
+            if (wanted > 0) {
+                bytes.resize(wanted);
+                qint64 done = 0;
+                while (done < wanted) {
+                    const ssize_t got = ::pread(fd, bytes.data() + done, size_t(wanted - done), off_t(from + done));
+                    if (got > 0)
+                        done += got;
+                    else if (got == 0 || errno != EINTR)
+                        break;
+                }
+                bytes.truncate(done);
+            }
+        }
+        ::close(fd);
+        return stamp;
+#else
+        const QString path = folder_ + QLatin1Char('/') + fileName;
+        const FileStamp stamp = StampOfFile(path);
+        QFile file(path);
+        if (!stamp.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return {};
+        const qint64 from = fromEnd ? stamp.Size - offset : offset;
+        if (from >= 0 && file.seek(from))
+            bytes = file.read(std::min(length, stamp.Size - from));
+        return stamp;
+#endif
+    }
+
+private:
+    QString folder_;
+    int fd_ = -1;
+};
+
+std::optional<QSize> PictureSizeFrom(const QByteArray& leading, const FileStamp& stamp)
+{
+    if (!stamp.isFile())
+        return std::nullopt;
+    const BitmapLayout layout = InspectMapPicture(leading, stamp.Size);
+    if (layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return std::nullopt;
+    return QSize(layout.Width, layout.Height);
+}
+
+bool IsCancelled(const WorldIndexHooks& hooks)
+{
+    return hooks.Cancelled && hooks.Cancelled->load(std::memory_order_relaxed);
+}
+
+// Each file is read as its reader reads it, and decoded by that reader.
+WorldMap ReadMap(const MapFolder& folder, const QString& pictureFileName, const QString& titleFileName, MapNumber n,
+                 QByteArray& buffer)
+{
+    WorldMap map;
+    map.Number = n;
+    map.PictureFileName = pictureFileName;
+
+    map.Stamps[TitleStamp] = folder.read(titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true,
+                                         buffer);
+    map.Title = CutAtFirstNul(TitleFieldFromBytes(buffer).value_or(QString()));
+    map.CatalogueLine = CatalogueEntry(map.Title, pictureFileName);
+
+    map.Stamps[PictureStamp] = folder.read(MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
+    map.PictureSize = PictureSizeFrom(buffer, map.Stamps[PictureStamp]);
+
+    map.Stamps[HiddenStamp] = folder.read(MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectBytes, false, buffer);
+    if (map.Stamps[HiddenStamp].isFile()) {
+        const HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
+        map.StoredHiddenObjects = hidden.Count;
+        map.ReadHiddenObjects = int(hidden.Objects.size());
+    }
+
+    map.Stamps[MonsterStamp] = folder.read(MapFileName(n, MapFile::Monsters), 0, kMonsterBytes, false, buffer);
+    if (map.Stamps[MonsterStamp].isFile()) {
+        const MonsterFile monsters = ParseMonsterFile(buffer);
+        map.StoredMonsters = monsters.RecordCount;
+        map.ReadMonsters = int(monsters.Entries.size());
+        for (const MonsterEntry& monster : monsters.Entries) {
+            map.Experience += monster.Experience; // 32767 records of 32767 still fit
+            if (monster.Guard == 1)
+                ++map.Guards;
+        }
+    }
+
+    map.Stamps[ExitStamp] = folder.read(MapFileName(n, MapFile::Exits), 0, kExitBytes, false, buffer);
+    if (map.Stamps[ExitStamp].isFile()) {
+        ExitFile exits = ParseExitFile(buffer);
+        map.StoredExits = exits.ExitCount;
+        map.Exits = std::move(exits.Entries);
+    }
+    return map;
+}
+
+} // namespace
+
+FileStamp StampOfFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return StampFromStatus(status);
+#else
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return stamp;
+    stamp.Size = info.size();
+    stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    return stamp;
+#endif
+}
+
+std::optional<QSize> ReadMapPictureSize(const QString& path)
+{
+    const RegularFile file(path);
+    char leading[kMapPictureHeaderBytes];
+    const qint64 read = file.readAt(0, leading, kMapPictureHeaderBytes);
+    // The size the file had when opened, which the bytes read belong to.
+    const BitmapLayout layout = InspectMapPicture(QByteArrayView(leading, read), file.size());
+    if (!file.isOpen() || layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return std::nullopt;
+    return QSize(layout.Width, layout.Height);
+}
+
+void WorldIndex::finish()
+{
+    node_.assign(kNodeSlots, -1);
+    for (qsizetype row = Maps.size() - 1; row >= 0; --row)
+        node_[Slot(Maps[row].Number)] = int32_t(row); // the first line of a number wins
+    for (qsizetype i = 0; i < Unlisted.size(); ++i)
+        node_[Slot(Unlisted[i].Number)] = int32_t(-2 - i);
+
+    // Counted per exit, over every map whose exits were read, once per map
+    // number however many catalogue lines name it. An exit of a map to
+    // itself is not a way in.
+    std::vector<int> entrances(kNodeSlots, 0);
+    const auto count = [&](MapNumber from, const QList<ExitEntry>& exits) {
+        for (const ExitEntry& exit : exits) {
+            if (exit.TargetMap != from)
+                ++entrances[Slot(exit.TargetMap)];
+        }
+    };
+    for (qsizetype row = 0; row < Maps.size(); ++row) {
+        if (node_[Slot(Maps[row].Number)] == row)
+            count(Maps[row].Number, Maps[row].Exits);
+    }
+    for (const UnlistedMap& map : std::as_const(Unlisted))
+        count(map.Number, map.Exits);
+    for (WorldMap& map : Maps)
+        map.Entrances = entrances[Slot(map.Number)];
+
+    edges_.clear();
+    firstEdge_.assign(kNodeSlots + 1, 0);
+    for (int slot = 0; slot < kNodeSlots; ++slot) {
+        firstEdge_[slot] = int32_t(edges_.size());
+        const auto n = static_cast<MapNumber>(slot + std::numeric_limits<MapNumber>::min());
+        for (const ExitEntry& exit : exitsOf(n))
+            edges_.push_back({exit.TargetMap, exit.RequiredItem > 0, exit.LevelLimit > 0});
+    }
+    firstEdge_[kNodeSlots] = int32_t(edges_.size());
+}
+
+std::span<const WorldEdge> WorldIndex::edgesOf(MapNumber n) const
+{
+    if (firstEdge_.empty())
+        return {};
+    const int slot = Slot(n);
+    return std::span<const WorldEdge>(edges_).subspan(firstEdge_[slot], firstEdge_[slot + 1] - firstEdge_[slot]);
+}
+
+const WorldMap* WorldIndex::listed(MapNumber n) const
+{
+    if (node_.empty())
+        return nullptr;
+    const int32_t at = node_[Slot(n)];
+    return at >= 0 ? &Maps[at] : nullptr;
+}
+
+const QList<ExitEntry>& WorldIndex::exitsOf(MapNumber n) const
+{
+    static const QList<ExitEntry> none;
+    if (node_.empty())
+        return none;
+    const int32_t at = node_[Slot(n)];
+    if (at >= 0)
+        return Maps[at].Exits;
+    if (at <= -2)
+        return Unlisted[-2 - at].Exits;
+    return none;
+}
+
+QString WorldIndex::lineOf(MapNumber n) const
+{
+    if (const WorldMap* map = listed(n))
+        return map->CatalogueLine;
+    return QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+}
+
+void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from,
+                                 const WorldIndex* previous)
+{
+    if (node_.empty())
+        finish();
+    QHash<MapNumber, const UnlistedMap*> kept;
+    if (previous) {
+        for (const UnlistedMap& map : previous->Unlisted)
+            kept.insert(map.Number, &map);
+    }
+    const MapFolder folder(dataFolder);
+    QByteArray buffer;
+    std::vector<bool> seen(kNodeSlots, false);
+    QList<MapNumber> pending;
+    const auto visit = [&](MapNumber n) {
+        if (!seen[Slot(n)]) {
+            seen[Slot(n)] = true;
+            pending.append(n);
+        }
+    };
+    for (MapNumber n : from)
+        visit(n);
+    while (!pending.isEmpty()) {
+        const MapNumber n = pending.takeLast();
+        if (node_[Slot(n)] == -1) {
+            UnlistedMap map;
+            map.Number = n;
+            const QString exitFile = MapFileName(n, MapFile::Exits);
+            const UnlistedMap* old = kept.value(n);
+            if (old && folder.stamp(exitFile) == old->ExitStamp) {
+                map = *old;
+            } else {
+                map.ExitStamp = folder.read(exitFile, 0, kExitBytes, false, buffer);
+                if (!map.ExitStamp.isFile())
+                    continue; // a map without an exit file leads nowhere
+                map.Exits = ParseExitFile(buffer).Entries;
+            }
+            Unlisted.append(std::move(map));
+            node_[Slot(n)] = int32_t(-2 - (Unlisted.size() - 1));
+        }
+        for (const ExitEntry& exit : exitsOf(n))
+            visit(exit.TargetMap);
+    }
+    finish();
+}
+
+std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const WorldIndex* previous,
+                                          const WorldIndexHooks& hooks)
+{
+    struct Line {
+        QString File;
+        MapNumber Number;
+    };
+    QList<Line> lines;
+    for (QString& file : ListMapPictureFiles(dataFolder)) {
+        if (const std::optional<MapNumber> n = MapNumberFromFileName(file))
+            lines.append({std::move(file), *n});
+    }
+    const int total = int(lines.size());
+    if (hooks.Progress)
+        hooks.Progress(0, total);
+
+    QHash<QString, const WorldMap*> kept;
+    if (previous) {
+        for (const WorldMap& map : previous->Maps)
+            kept.insert(map.PictureFileName, &map);
+    }
+
+    const MapFolder folder(dataFolder);
+    QByteArray buffer;
+    WorldIndex index;
+    index.Maps.reserve(total);
+    QList<WorldMap> batch;
+    QElapsedTimer sinceDelivery;
+    sinceDelivery.start();
+    const auto deliver = [&](int done) {
+        if (hooks.Delivered && !batch.isEmpty())
+            hooks.Delivered(std::exchange(batch, {}));
+        if (hooks.Progress)
+            hooks.Progress(done, total);
+        sinceDelivery.restart();
+    };
+    for (int i = 0; i < total; ++i) {
+        if (IsCancelled(hooks))
+            return std::nullopt;
+        const Line& line = lines[i];
+        const MapNumber n = line.Number;
+        // The catalogue reads the title from the listed name (05.map for
+        // 05.map.full); the loader reads everything else under the map's
+        // canonical stem (5.map...), and the figures are what it would show.
+        const QString titleFile = line.File.chopped(5);
+        const WorldMap* old = kept.value(line.File);
+        const auto unchanged = [&] {
+            const std::array<FileStamp, 5> stamps = {
+                folder.stamp(MapFileName(n, MapFile::Picture)),
+                folder.stamp(titleFile),
+                folder.stamp(MapFileName(n, MapFile::HiddenObjects)),
+                folder.stamp(MapFileName(n, MapFile::Monsters)),
+                folder.stamp(MapFileName(n, MapFile::Exits)),
+            };
+            return old->Number == n && old->Stamps == stamps;
+        };
+        if (old && unchanged()) {
+            index.Maps.append(*old);
+            index.Maps.last().Entrances = 0; // counted again once all maps are in
+        } else {
+            index.Maps.append(ReadMap(folder, line.File, titleFile, n, buffer));
+            ++index.MapsRead;
+        }
+        if (hooks.Delivered)
+            batch.append(index.Maps.last());
+        if (sinceDelivery.elapsed() >= kDeliveryIntervalMs)
+            deliver(i + 1);
+    }
+    deliver(total);
+    if (IsCancelled(hooks))
+        return std::nullopt;
+
+    index.finish();
+    QList<MapNumber> listed;
+    listed.reserve(index.Maps.size());
+    for (const WorldMap& map : std::as_const(index.Maps))
+        listed.append(map.Number);
+    index.addUnlistedMaps(dataFolder, listed, previous);
+    return index;
+}
+
+} // namespace mapview

@@ -1,0 +1,332 @@
+#include "data/bitmap_layout.h"
+#include "data/world_index.h"
+#include "data/world_index_builder.h"
+#include "scene/map_picture.h"
+#include "tests/data/data_test_support.h"
+#include "tests/support/test_world.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace mapview;
+
+static_assert(kMaxMapPictureFileBytes == kLargestMapPictureFile,
+              "the index and the loader must refuse the same picture files");
+
+namespace {
+
+QString Describe(const std::optional<QSize>& size)
+{
+    return size ? QStringLiteral("%1x%2").arg(size->width()).arg(size->height()) : QStringLiteral("none");
+}
+
+// The figures of one catalogue line, as the atlas shows them.
+QString Figures(const WorldMap& m)
+{
+    return QStringLiteral("%1 [%2] size %3 monsters %4/%5 exp %6 guards %7 hidden %8/%9 exits %10/%11 entrances %12")
+        .arg(m.Number)
+        .arg(m.CatalogueLine, Describe(m.PictureSize))
+        .arg(m.StoredMonsters)
+        .arg(m.ReadMonsters)
+        .arg(m.Experience)
+        .arg(m.Guards)
+        .arg(m.StoredHiddenObjects)
+        .arg(m.ReadHiddenObjects)
+        .arg(m.StoredExits)
+        .arg(m.Exits.size())
+        .arg(m.Entrances);
+}
+
+QStringList AllFigures(const WorldIndex& index)
+{
+    QStringList lines;
+    for (const WorldMap& map : index.Maps)
+        lines.append(Figures(map));
+    return lines;
+}
+
+WorldIndex Build(const QString& folder, const WorldIndex* previous = nullptr)
+{
+    std::optional<WorldIndex> index = BuildWorldIndex(folder, previous);
+    if (!index)
+        qFatal("the build was not cancelled, yet gave no index");
+    return *index;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(WriteFileBytes(path, bytes));
+}
+
+// Threads of the index builder still alive; they carry a name of their own.
+int IndexThreads()
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "world index")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class WorldIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void figuresOfASmallWorld();
+    void catalogueLinesAndUnlistedMaps();
+    void headerSizeAgreesWithTheLoadersCheck_data();
+    void headerSizeAgreesWithTheLoadersCheck();
+    void rebuildReadsOnlyChangedMaps();
+    void cancelledBuildGivesNothing();
+    void builderDeliversMapsInCatalogueOrder();
+    void destroyingTheBuilderStopsItsThread();
+};
+
+void WorldIndexTest::figuresOfASmallWorld()
+{
+    TestWorld world;
+    // Map 1: experience beyond 16 bits, guard flags 1, 2 and 1, an exit to
+    // itself, two exits to map 3.
+    world.addMap(1, {.Picture = GradientPicture(200, 150),
+                     .Title = QStringLiteral("Деревня"),
+                     .HiddenObjects = QList<HiddenObject>{{1, 2}, {3, 4}},
+                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 32767, 1), Monster(1, 2, 2, 32767, 2),
+                                                     Monster(2, 3, 3, -5, 1)},
+                     .Exits = QList<ExitEntry>{Exit(1, 1, 2), Exit(2, 2, 3), Exit(3, 3, 1), Exit(4, 4, 3)}});
+    world.addMap(2, {.Picture = GradientPicture(40, 30),
+                     .Variant = BitmapVariant::Rgb24TopDown,
+                     .Title = QStringLiteral("Замок"),
+                     .Exits = QList<ExitEntry>{Exit(5, 5, 1)}});
+    // Stored counts that promise more, or less, than the files hold.
+    Write(MapFilePath(world.maps(), 2, MapFile::Monsters), MonsterFileBytes({Monster(0, 1, 1, 7, 1)}, 5));
+    Write(MapFilePath(world.maps(), 2, MapFile::HiddenObjects), HiddenObjectFileBytes({{1, 1}}, -1));
+    // Map 3: a picture cut inside its pixels, no title, and a pipe where its
+    // monsters would be: the build must neither read garbage nor wait.
+    world.addMap(3, {.Picture = GradientPicture(10, 10)});
+    QFile picture(MapFilePath(world.maps(), 3, MapFile::Picture));
+    QVERIFY(picture.resize(picture.size() - 1));
+    QCOMPARE(::mkfifo(QFile::encodeName(MapFilePath(world.maps(), 3, MapFile::Monsters)).constData(), 0600), 0);
+    // Map 4: paletted, nothing else.
+    world.addMap(4, {.Picture = GradientPicture(7, 3), .Variant = BitmapVariant::Paletted8});
+
+    const WorldIndex index = Build(world.maps());
+    QCOMPARE(AllFigures(index), (QStringList{
+        "1 [Деревня(1)] size 200x150 monsters 3/3 exp 65529 guards 2 hidden 2/2 exits 4/4 entrances 1",
+        "2 [Замок(2)] size 40x30 monsters 5/1 exp 7 guards 1 hidden -1/0 exits 1/1 entrances 1",
+        "3 [(3)] size none monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 2",
+        "4 [(4)] size 7x3 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 0",
+    }));
+    QCOMPARE(index.Maps[0].Exits, (QList<ExitEntry>{Exit(1, 1, 2), Exit(2, 2, 3), Exit(3, 3, 1), Exit(4, 4, 3)}));
+    QCOMPARE(index.MapsRead, 4);
+}
+
+void WorldIndexTest::catalogueLinesAndUnlistedMaps()
+{
+    TestWorld world;
+    // 05.map.full is listed under its own title file but shows map 5's files;
+    // a name without a number is no map.
+    Write(world.maps() + QStringLiteral("/05.map.full"), EncodeMapPicture(GradientPicture(8, 8), {}));
+    Write(world.maps() + QStringLiteral("/05.map"), TitleFileBytes(EncodeWindows1251(QStringLiteral("Ноль пять"))));
+    Write(world.maps() + QStringLiteral("/notes.full"), QByteArray(100, 'x'));
+    world.addMap(5, {.Picture = GradientPicture(9, 9),
+                     .Title = QStringLiteral("Пять"),
+                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 3)},
+                     .Exits = QList<ExitEntry>{Exit(1, 1, -3), Exit(2, 2, 8)}});
+    // Map 8 has no picture, so it is not listed, but its exits are used: the
+    // viewer enters it through map 5's exit. Map -3 has no files at all.
+    world.addMap(8, {.Exits = QList<ExitEntry>{Exit(1, 1, 5), Exit(2, 2, 8), Exit(3, 3, 9)}});
+    world.addMap(9, {.Exits = QList<ExitEntry>{Exit(1, 1, 5)}});
+
+    const WorldIndex index = Build(world.maps());
+    QCOMPARE(AllFigures(index), (QStringList{
+        "5 [Ноль пять(05)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
+        "5 [Пять(5)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
+    }));
+    QCOMPARE(index.lineOf(5), QStringLiteral("Ноль пять(05)"));
+    QCOMPARE(index.lineOf(8), QStringLiteral("(8)"));
+    QCOMPARE(index.lineOf(-3), QStringLiteral("(-3)"));
+    QCOMPARE(index.exitsOf(8).size(), 3);
+    QCOMPARE(index.exitsOf(9).size(), 1); // reached through map 8
+    QVERIFY(index.exitsOf(-3).isEmpty());
+
+    // A map nothing leads to is read when asked for.
+    world.addMap(20, {.Exits = QList<ExitEntry>{Exit(1, 1, 5)}});
+    WorldIndex extended = index;
+    QVERIFY(extended.exitsOf(20).isEmpty());
+    extended.addUnlistedMaps(world.maps(), {20});
+    QCOMPARE(extended.exitsOf(20).size(), 1);
+    QCOMPARE(extended.Maps[0].Entrances, 3);
+}
+
+void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    const QImage picture = GradientPicture(13, 5);
+    const struct {
+        const char* name;
+        BitmapVariant variant;
+    } variants[] = {{"24-bit", BitmapVariant::Rgb24BottomUp},
+                    {"top-down", BitmapVariant::Rgb24TopDown},
+                    {"paletted", BitmapVariant::Paletted8},
+                    {"32-bit", BitmapVariant::Rgb32}};
+    for (const auto& v : variants) {
+        const QByteArray whole = EncodeMapPicture(picture, v.variant);
+        // Cut everywhere the check might look: inside the header, at its end,
+        // inside the palette and inside the pixels.
+        for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(12), qsizetype(47), qsizetype(48),
+                                 qsizetype(49), qsizetype(52), qsizetype(100), whole.size() - 1, whole.size()}) {
+            if (length <= whole.size())
+                QTest::addRow("%s, %lld bytes", v.name, qlonglong(length)) << whole.first(length);
+        }
+        QByteArray farOffset = whole;
+        testing::PutInt16(farOffset, 8, int16_t(whole.size() + 10));
+        QTest::addRow("%s, pixel offset past the end", v.name) << farOffset;
+        QByteArray zeroWidth = whole;
+        testing::PutInt16(zeroWidth, 16, 0);
+        testing::PutInt16(zeroWidth, 18, 0);
+        QTest::addRow("%s, width 0", v.name) << zeroWidth;
+        QByteArray hugeHeight = whole;
+        testing::PutInt16(hugeHeight, 20, 0x4000);
+        QTest::addRow("%s, height beyond the file", v.name) << hugeHeight;
+    }
+}
+
+void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck()
+{
+    QFETCH(QByteArray, file);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("1.map.full"));
+    Write(path, file);
+    const BitmapLayout loader = InspectMapPicture(ReadMapPictureFile(path));
+    const std::optional<QSize> size = ReadMapPictureSize(path);
+    QCOMPARE(size.has_value(), loader.PixelData != BitmapLayout::Pixels::Unusable);
+    if (size)
+        QCOMPARE(*size, QSize(loader.Width, loader.Height));
+}
+
+void WorldIndexTest::rebuildReadsOnlyChangedMaps()
+{
+    TestWorld world;
+    for (MapNumber n : {1, 2, 3})
+        world.addMap(n, {.Picture = GradientPicture(4, 4), .Title = QStringLiteral("Карта"),
+                         .Exits = QList<ExitEntry>{Exit(1, 1, MapNumber(n % 3 + 1))}});
+    const WorldIndex first = Build(world.maps());
+    QCOMPARE(first.MapsRead, 3);
+
+    const WorldIndex unchanged = Build(world.maps(), &first);
+    QCOMPARE(unchanged.MapsRead, 0);
+    QCOMPARE(AllFigures(unchanged), AllFigures(first));
+
+    // One changed exit file, one new map, one picture gone.
+    world.addMap(2, {.Exits = QList<ExitEntry>{Exit(1, 1, 3), Exit(2, 2, 3)}});
+    world.addMap(4, {.Picture = GradientPicture(6, 6), .Exits = QList<ExitEntry>{Exit(1, 1, 3)}});
+    QVERIFY(QFile::remove(MapFilePath(world.maps(), 1, MapFile::Picture)));
+    const WorldIndex changed = Build(world.maps(), &first);
+    QCOMPARE(changed.MapsRead, 2);
+    QCOMPARE(AllFigures(changed), (QStringList{
+        "2 [Карта(2)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 2/2 entrances 1",
+        "3 [Карта(3)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 3",
+        "4 [(4)] size 6x6 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 0",
+    }));
+    // Map 1 lost its picture but map 3 still leads there, so its exits stay
+    // part of the world.
+    QCOMPARE(changed.exitsOf(1).size(), 1);
+
+    // A title rewritten in place with the same length is told by its time;
+    // the clock behind file times may not have moved since the last write.
+    const QString title = MapFilePath(world.maps(), 3, MapFile::Title);
+    Write(title, TitleFileBytes(EncodeWindows1251(QStringLiteral("Замок"))));
+    QFile titleFile(title);
+    QVERIFY(titleFile.open(QIODevice::ReadWrite));
+    QVERIFY(titleFile.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    titleFile.close();
+    const WorldIndex retitled = Build(world.maps(), &changed);
+    QCOMPARE(retitled.MapsRead, 1);
+    QCOMPARE(retitled.Maps[1].CatalogueLine, QStringLiteral("Замок(3)"));
+}
+
+void WorldIndexTest::cancelledBuildGivesNothing()
+{
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(4, 4)});
+    std::atomic<bool> cancelled = false;
+    WorldIndexHooks hooks;
+    hooks.Cancelled = &cancelled;
+    hooks.Progress = [&](int, int) { cancelled = true; };
+    QVERIFY(!BuildWorldIndex(world.maps(), nullptr, hooks));
+}
+
+void WorldIndexTest::builderDeliversMapsInCatalogueOrder()
+{
+    TestWorld world;
+    for (int n = 1; n <= 30; ++n)
+        world.addMap(MapNumber(n), {.Picture = GradientPicture(4, 4), .Exits = QList<ExitEntry>{Exit(1, 1, 1)}});
+    WorldIndexBuilder builder(world.maps());
+    QSignalSpy finished(&builder, &WorldIndexBuilder::finished);
+    QList<MapNumber> delivered;
+    connect(&builder, &WorldIndexBuilder::mapsRead, this, [&](const QList<WorldMap>& maps) {
+        for (const WorldMap& map : maps)
+            delivered.append(map.Number);
+    });
+    int lastDone = -1, lastTotal = -1;
+    connect(&builder, &WorldIndexBuilder::started, this, [&] { lastDone = -1; });
+    connect(&builder, &WorldIndexBuilder::progress, this, [&](int done, int total) {
+        QVERIFY(done >= lastDone);
+        lastDone = done;
+        lastTotal = total;
+    });
+    builder.start();
+    QVERIFY(builder.isBuilding());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(!builder.isBuilding());
+    QCOMPARE(IndexThreads(), 0);
+    QVERIFY(builder.hasIndex());
+    QCOMPARE(lastDone, 30);
+    QCOMPARE(lastTotal, 30);
+    QList<MapNumber> listed;
+    for (const WorldMap& map : builder.index().Maps)
+        listed.append(map.Number);
+    QCOMPARE(delivered, listed);
+    QCOMPARE(builder.index().Maps[0].Entrances, 29);
+
+    // Built again from the first index: nothing changed, nothing read.
+    builder.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    QCOMPARE(builder.index().MapsRead, 0);
+    QCOMPARE(builder.index().Maps.size(), 30);
+}
+
+void WorldIndexTest::destroyingTheBuilderStopsItsThread()
+{
+    TestWorld world;
+    for (int n = 1; n <= 1000; ++n)
+        world.addMap(MapNumber(n), {.Picture = GradientPicture(4, 4), .Monsters = QList<MonsterEntry>(50)});
+    {
+        WorldIndexBuilder builder(world.maps());
+        QSignalSpy finished(&builder, &WorldIndexBuilder::finished);
+        builder.start();
+        QCOMPARE(IndexThreads(), 1);
+        builder.cancel();
+        QCOMPARE(IndexThreads(), 0);
+        QVERIFY(!builder.isBuilding());
+        QCoreApplication::processEvents(); // what the cancelled build had queued
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!builder.hasIndex());
+        builder.start(); // and gone while running
+    }
+    QCOMPARE(IndexThreads(), 0);
+}
+
+QTEST_GUILESS_MAIN(WorldIndexTest)
+#include "test_world_index.moc"

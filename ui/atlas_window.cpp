@@ -1,0 +1,307 @@
+#include "ui/atlas_window.h"
+
+#include "data/world_route.h"
+#include "ui/atlas_model.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mapview {
+
+namespace {
+
+constexpr int kTargetRole = Qt::UserRole;
+constexpr int kArrivalRole = Qt::UserRole + 1;
+
+} // namespace
+
+AtlasWindow::AtlasWindow(QString dataFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window), dataFolder_(std::move(dataFolder)), builder_(dataFolder_)
+{
+    buildControls();
+    connect(&builder_, &WorldIndexBuilder::mapsRead, this, &AtlasWindow::onMapsRead);
+    connect(&builder_, &WorldIndexBuilder::progress, this, &AtlasWindow::onProgress);
+    connect(&builder_, &WorldIndexBuilder::finished, this, &AtlasWindow::onFinished);
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+AtlasWindow::~AtlasWindow()
+{
+    builder_.cancel();
+}
+
+void AtlasWindow::buildControls()
+{
+    setObjectName(QStringLiteral("Atlas"));
+    setWindowTitle(QStringLiteral("Атлас мира"));
+    resize(820, 600);
+
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setPlaceholderText(QStringLiteral("Название или номер карты"));
+    search_->setClearButtonEnabled(true);
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setFormat(QStringLiteral("Прочитано карт: %v из %m"));
+    progress_->hide();
+
+    model_ = new AtlasTableModel(this);
+    proxy_ = new AtlasFilterModel(this);
+    proxy_->setSourceModel(model_);
+    proxy_->setDynamicSortFilter(true);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    table_ = new QTableView(splitter);
+    table_->setObjectName(QStringLiteral("maps"));
+    table_->setModel(proxy_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(AtlasTableModel::Number, Qt::AscendingOrder);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    table_->setWordWrap(false);
+    // Widths from the widest value a column can hold, not from its rows:
+    // sizing to contents would measure rows again with every batch that comes.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    const int padding = 3 * metrics.averageCharWidth();
+    const auto widthFor = [&](int column, const QString& widest) {
+        const QString name = model_->headerData(column, Qt::Horizontal).toString();
+        // Room for the sort arrow beside the name.
+        return std::max(metrics.horizontalAdvance(name) + 2 * padding, metrics.horizontalAdvance(widest) + padding);
+    };
+    for (int column = 0; column < AtlasTableModel::ColumnCount; ++column) {
+        if (column == AtlasTableModel::Title)
+            continue;
+        const QString widest = column == AtlasTableModel::Size         ? QStringLiteral("8000 × 8000")
+                               : column == AtlasTableModel::Experience ? QStringLiteral("-1073741824")
+                                                                       : QStringLiteral("-32768");
+        header->resizeSection(column, widthFor(column, widest));
+    }
+    header->setSectionResizeMode(AtlasTableModel::Title, QHeaderView::Stretch);
+
+    auto* routePanel = new QWidget(splitter);
+    auto* routeLayout = new QVBoxLayout(routePanel);
+    routeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* routeHeading = new QLabel(QStringLiteral("Маршрут от карты в главном окне до выбранной:"), routePanel);
+    withoutItems_ = new QCheckBox(QStringLiteral("без предметов"), routePanel);
+    withoutItems_->setObjectName(QStringLiteral("withoutItems"));
+    withoutLevelLimits_ = new QCheckBox(QStringLiteral("без ограничений по уровню"), routePanel);
+    withoutLevelLimits_->setObjectName(QStringLiteral("withoutLevelLimits"));
+    auto* options = new QHBoxLayout;
+    options->addWidget(routeHeading);
+    options->addStretch();
+    options->addWidget(withoutItems_);
+    options->addWidget(withoutLevelLimits_);
+    route_ = new QListWidget(routePanel);
+    route_->setObjectName(QStringLiteral("route"));
+    routeLayout->addLayout(options);
+    routeLayout->addWidget(route_);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search_);
+    layout->addWidget(progress_);
+    layout->addWidget(splitter);
+
+    setTabOrder(search_, table_);
+    setTabOrder(table_, withoutItems_);
+    setTabOrder(withoutItems_, withoutLevelLimits_);
+    setTabOrder(withoutLevelLimits_, route_);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_->setFocus();
+        search_->selectAll();
+    });
+
+    connect(search_, &QLineEdit::textChanged, this, &AtlasWindow::onSearchTextChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &AtlasWindow::onCurrentRowChanged);
+    connect(table_, &QAbstractItemView::activated, this, &AtlasWindow::onRowActivated);
+    connect(withoutItems_, &QCheckBox::toggled, this, &AtlasWindow::updateRoute);
+    connect(withoutLevelLimits_, &QCheckBox::toggled, this, &AtlasWindow::updateRoute);
+    connect(route_, &QListWidget::itemActivated, this, &AtlasWindow::onStepActivated);
+    updateRoute();
+}
+
+void AtlasWindow::open()
+{
+    show();
+    raise();
+    activateWindow();
+    search_->setFocus();
+}
+
+bool AtlasWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Left open, the atlas would keep the program running, and its build
+    // reading, after the main window is gone.
+    if (watched == parentWidget() && event->type() == QEvent::Close)
+        close();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AtlasWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        search_->setFocus();
+        startBuild();
+    }
+}
+
+void AtlasWindow::closeEvent(QCloseEvent* event)
+{
+    // A build nobody watches is not worth its disk reads; the next opening
+    // starts over from the last complete index.
+    builder_.cancel();
+    progress_->hide();
+    QWidget::closeEvent(event);
+}
+
+void AtlasWindow::startBuild()
+{
+    if (builder_.isBuilding())
+        return;
+    model_->clear();
+    progress_->setRange(0, 0);
+    progress_->show();
+    builder_.start();
+    updateRoute();
+}
+
+void AtlasWindow::onMapsRead(const QList<WorldMap>& maps)
+{
+    model_->appendMaps(maps);
+    if (!table_->currentIndex().isValid())
+        selectMapRow();
+}
+
+void AtlasWindow::onProgress(int done, int total)
+{
+    progress_->setRange(0, total);
+    progress_->setValue(done);
+}
+
+void AtlasWindow::onFinished()
+{
+    model_->setCompleteMaps(builder_.index().Maps);
+    progress_->hide();
+    if (!table_->currentIndex().isValid())
+        selectMapRow();
+    updateRoute();
+}
+
+void AtlasWindow::onCurrentRowChanged()
+{
+    const QModelIndex current = table_->currentIndex();
+    if (!followCurrentRow_ || !current.isValid())
+        return;
+    const MapNumber n = MapNumber(current.data(AtlasTableModel::MapNumberRole).toInt());
+    if (selectedMap_ == n)
+        return;
+    selectedMap_ = n;
+    updateRoute();
+}
+
+void AtlasWindow::onSearchTextChanged(const QString& text)
+{
+    followCurrentRow_ = false;
+    proxy_->setSearchText(text);
+    followCurrentRow_ = true;
+    // The chosen map stays chosen while the filter hides it, and its row is
+    // highlighted again when it shows.
+    selectMapRow();
+}
+
+void AtlasWindow::selectMapRow()
+{
+    if (!selectedMap_)
+        return;
+    const QModelIndexList rows =
+        proxy_->match(proxy_->index(0, AtlasTableModel::Number), AtlasTableModel::MapNumberRole, int(*selectedMap_), 1,
+                      Qt::MatchExactly);
+    followCurrentRow_ = false;
+    if (rows.isEmpty())
+        table_->selectionModel()->clear();
+    else
+        table_->setCurrentIndex(rows.first());
+    followCurrentRow_ = true;
+}
+
+void AtlasWindow::setShownMap(MapNumber n)
+{
+    shownMap_ = n;
+    updateRoute();
+}
+
+void AtlasWindow::showRouteMessage(const QString& text)
+{
+    route_->clear();
+    auto* item = new QListWidgetItem(text, route_);
+    item->setFlags(Qt::ItemIsEnabled);
+}
+
+void AtlasWindow::updateRoute()
+{
+    // A partial index would call a route missing that only has not been read.
+    if (builder_.isBuilding() || !builder_.hasIndex())
+        return showRouteMessage(QStringLiteral("Карты ещё читаются; маршрут появится, когда будут прочитаны все."));
+    if (!shownMap_)
+        return showRouteMessage(QStringLiteral("В главном окне не открыта ни одна карта."));
+    if (!selectedMap_)
+        return showRouteMessage(QStringLiteral("Выберите в таблице карту, куда идти."));
+    if (*shownMap_ == *selectedMap_)
+        return showRouteMessage(QStringLiteral("Эта карта уже открыта в главном окне."));
+
+    const WorldIndex& index = builder_.index();
+    const RouteOptions options{.NoItems = withoutItems_->isChecked(),
+                               .NoLevelLimits = withoutLevelLimits_->isChecked()};
+    const std::optional<QList<RouteStep>> route = FindRoute(index, *shownMap_, *selectedMap_, options);
+    if (!route) {
+        return showRouteMessage(options.NoItems || options.NoLevelLimits
+                                    ? QStringLiteral("Маршрута нет с выбранными ограничениями.")
+                                    : QStringLiteral("Маршрута нет."));
+    }
+    route_->clear();
+    ItemNames items(dataFolder_);
+    for (const RouteStep& step : *route) {
+        auto* item = new QListWidgetItem(RouteStepText(index, step, items.name(step.Entry.RequiredItem)), route_);
+        item->setData(kTargetRole, int(step.Entry.TargetMap));
+        item->setData(kArrivalRole, QPoint(step.Entry.ArrivalX, step.Entry.ArrivalY));
+    }
+}
+
+void AtlasWindow::onRowActivated(const QModelIndex& index)
+{
+    if (index.isValid())
+        emit mapActivated(MapNumber(index.data(AtlasTableModel::MapNumberRole).toInt()));
+}
+
+void AtlasWindow::onStepActivated(QListWidgetItem* item)
+{
+    const QVariant target = item ? item->data(kTargetRole) : QVariant();
+    if (target.isValid())
+        emit stepActivated(MapNumber(target.toInt()), item->data(kArrivalRole).toPoint());
+}
+
+} // namespace mapview

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/map_files.h"
+#include "data/world_index_builder.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QTableView;
+
+namespace mapview {
+
+class AtlasFilterModel;
+class AtlasTableModel;
+
+// Every map of the world in one table, with a route from the map shown in the
+// main window to the one selected here. It acts on the main window only
+// through its signals: a chosen row, a chosen route step. Given a parent, it
+// is that window's own window and closes with it.
+class AtlasWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AtlasWindow(QString dataFolder, QWidget* parent = nullptr);
+    ~AtlasWindow() override;
+
+    // Shows the window in front with the focus in the search field; the
+    // index is built, or brought up to date with the files, each time the
+    // window opens.
+    void open();
+
+    const WorldIndexBuilder& builder() const { return builder_; }
+    std::optional<MapNumber> selectedMap() const { return selectedMap_; }
+
+public slots:
+    void setShownMap(mapview::MapNumber n);
+
+signals:
+    // A row chosen with a double click or Enter.
+    void mapActivated(mapview::MapNumber n);
+    // A route step chosen: go through its exit, arriving at arrival.
+    void stepActivated(mapview::MapNumber target, QPoint arrival);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void startBuild();
+    void onMapsRead(const QList<WorldMap>& maps);
+    void onProgress(int done, int total);
+    void onFinished();
+    void onCurrentRowChanged();
+    void onSearchTextChanged(const QString& text);
+    void selectMapRow();
+    void updateRoute();
+    void showRouteMessage(const QString& text);
+    void onRowActivated(const QModelIndex& index);
+    void onStepActivated(QListWidgetItem* item);
+
+    const QString dataFolder_;
+    std::optional<MapNumber> shownMap_;
+    // The map the route leads to; kept while its row is filtered out or the
+    // table is being refilled.
+    std::optional<MapNumber> selectedMap_;
+    // Off while the window itself moves the table's current row: a view
+    // moves it to a neighbour when the filter hides the chosen row.
+    bool followCurrentRow_ = true;
+
+    AtlasTableModel* model_ = nullptr;
+    AtlasFilterModel* proxy_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTableView* table_ = nullptr;
+    QCheckBox* withoutItems_ = nullptr;
+    QCheckBox* withoutLevelLimits_ = nullptr;
+    QListWidget* route_ = nullptr;
+    // Members go before the window's children: the build stops before any
+    // control it reports to.
+    WorldIndexBuilder builder_;
+};
+
+} // namespace mapview
