@@ -189,14 +189,14 @@ void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck_data()
                 QTest::addRow("%s, %lld bytes", v.name, qlonglong(length)) << whole.first(length);
         }
         QByteArray farOffset = whole;
-        testing::PutInt16(farOffset, 8, int16_t(whole.size() + 10));
+        PutInt16(farOffset, 8, int16_t(whole.size() + 10));
         QTest::addRow("%s, pixel offset past the end", v.name) << farOffset;
         QByteArray zeroWidth = whole;
-        testing::PutInt16(zeroWidth, 16, 0);
-        testing::PutInt16(zeroWidth, 18, 0);
+        PutInt16(zeroWidth, 16, 0);
+        PutInt16(zeroWidth, 18, 0);
         QTest::addRow("%s, width 0", v.name) << zeroWidth;
         QByteArray hugeHeight = whole;
-        testing::PutInt16(hugeHeight, 20, 0x4000);
+        PutInt16(hugeHeight, 20, 0x4000);
         QTest::addRow("%s, height beyond the file", v.name) << hugeHeight;
     }
 }
