@@ -4,8 +4,6 @@
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
-#include <limits>
-
 namespace mapview {
 
 namespace {
@@ -31,9 +29,7 @@ ExitFile ParseExitFile(QByteArrayView bytes)
 
 ExitFile LoadExitFile(const QString& dataFolder, MapNumber n)
 {
-    constexpr qint64 kMostBytesUsed =
-        kExitFirstBlock + kExitRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kExitBlockSize;
-    return ParseExitFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Exits), kMostBytesUsed));
+    return ParseExitFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Exits), kExitFileMostBytes));
 }
 
 } // namespace mapview

@@ -28,6 +28,9 @@ struct ExitFile {
 inline constexpr qint64 kExitFirstBlock = 42;
 inline constexpr qint64 kExitRecordStride = 56;
 inline constexpr qint64 kExitBlockSize = 16;
+// The most bytes a reader ever uses: up to the last block a 16-bit count can
+// reach.
+inline constexpr qint64 kExitFileMostBytes = kExitFirstBlock + kExitRecordStride * (INT16_MAX - 1) + kExitBlockSize;
 
 ExitFile ParseExitFile(QByteArrayView bytes);
 ExitFile LoadExitFile(const QString& dataFolder, MapNumber n);

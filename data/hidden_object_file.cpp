@@ -4,8 +4,6 @@
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
-#include <limits>
-
 namespace mapview {
 
 HiddenObjectFile ParseHiddenObjectFile(QByteArrayView bytes)
@@ -22,10 +20,8 @@ HiddenObjectFile ParseHiddenObjectFile(QByteArrayView bytes)
 
 HiddenObjectFile LoadHiddenObjectFile(const QString& dataFolder, MapNumber n)
 {
-    // Only X and Y of the last possible record are read, not its padding.
-    constexpr qint64 kMostBytesUsed =
-        kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (std::numeric_limits<int16_t>::max() - 1) + 4;
-    return ParseHiddenObjectFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::HiddenObjects), kMostBytesUsed));
+    return ParseHiddenObjectFile(
+        ReadFileStart(MapFilePath(dataFolder, n, MapFile::HiddenObjects), kHiddenObjectFileMostBytes));
 }
 
 } // namespace mapview

@@ -22,6 +22,10 @@ struct HiddenObjectFile {
 
 inline constexpr qint64 kHiddenObjectFirstRecord = 2;
 inline constexpr qint64 kHiddenObjectRecordSize = 124;
+// The most bytes a reader ever uses: X and Y of the last record a 16-bit count
+// can reach, not its padding.
+inline constexpr qint64 kHiddenObjectFileMostBytes =
+    kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (INT16_MAX - 1) + 4;
 
 HiddenObjectFile ParseHiddenObjectFile(QByteArrayView bytes);
 HiddenObjectFile LoadHiddenObjectFile(const QString& dataFolder, MapNumber n);

@@ -4,8 +4,6 @@
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
-#include <limits>
-
 namespace mapview {
 
 namespace {
@@ -42,9 +40,7 @@ MonsterFile ParseMonsterFile(QByteArrayView bytes)
 
 MonsterFile LoadMonsterFile(const QString& dataFolder, MapNumber n)
 {
-    constexpr qint64 kMostBytesUsed =
-        kMonsterFirstBlock + kMonsterRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kMonsterBlockSize;
-    return ParseMonsterFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Monsters), kMostBytesUsed));
+    return ParseMonsterFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Monsters), kMonsterFileMostBytes));
 }
 
 } // namespace mapview

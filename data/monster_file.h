@@ -32,6 +32,10 @@ struct MonsterFile {
 inline constexpr qint64 kMonsterFirstBlock = 62;
 inline constexpr qint64 kMonsterRecordStride = 180;
 inline constexpr qint64 kMonsterBlockSize = 60;
+// The most bytes a reader ever uses: up to the last block a 16-bit count can
+// reach.
+inline constexpr qint64 kMonsterFileMostBytes =
+    kMonsterFirstBlock + kMonsterRecordStride * (INT16_MAX - 1) + kMonsterBlockSize;
 
 MonsterFile ParseMonsterFile(QByteArrayView bytes);
 MonsterFile LoadMonsterFile(const QString& dataFolder, MapNumber n);

@@ -11,10 +11,64 @@
 
 namespace mapview {
 
+namespace {
+
+// Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+FileStamp StampFromStatus(const struct stat& status)
+{
+    FileStamp stamp;
+    if (!S_ISREG(status.st_mode))
+        return stamp;
+    stamp.Size = status.st_size;
+    stamp.ModifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.Inode = status.st_ino;
+    return stamp;
+}
+
+} // namespace
+
+FileStamp StampOfFile(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return StampFromStatus(status);
+}
+
+OpenFolder::OpenFolder(const QString& path)
+    : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileStamp OpenFolder::stampOf(const QString& fileName) const
+{
+    struct stat status {};
+    if (fd_ < 0 || ::fstatat(fd_, QFile::encodeName(fileName).constData(), &status, 0) != 0)
+        return {};
+    return StampFromStatus(status);
+}
+
 RegularFile::RegularFile(const QString& path)
 {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    adopt(::open(QFile::encodeName(path).constData(), kOpenFlags));
+}
+
+RegularFile::RegularFile(const OpenFolder& folder, const QString& fileName)
+{
+    if (folder.fd_ >= 0)
+        adopt(::openat(folder.fd_, QFile::encodeName(fileName).constData(), kOpenFlags));
+}
+
+void RegularFile::adopt(int fd)
+{
     if (fd < 0)
         return;
     struct stat status {};
@@ -23,7 +77,7 @@ RegularFile::RegularFile(const QString& path)
         return;
     }
     fd_ = fd;
-    size_ = status.st_size;
+    stamp_ = StampFromStatus(status);
 }
 
 RegularFile::~RegularFile()
@@ -34,9 +88,9 @@ RegularFile::~RegularFile()
 
 qint64 RegularFile::readAt(qint64 offset, char* data, qint64 length) const
 {
-    if (fd_ < 0 || offset < 0 || length <= 0 || offset >= size_)
+    if (fd_ < 0 || offset < 0 || length <= 0 || offset >= size())
         return 0;
-    const qint64 wanted = std::min(length, size_ - offset);
+    const qint64 wanted = std::min(length, size() - offset);
     qint64 done = 0;
     while (done < wanted) {
         const ssize_t count = ::pread(fd_, data + done, size_t(wanted - done), off_t(offset + done));
@@ -49,6 +103,15 @@ qint64 RegularFile::readAt(qint64 offset, char* data, qint64 length) const
     return done;
 }
 
+QByteArray RegularFile::readBytes(qint64 offset, qint64 length) const
+{
+    if (!isOpen() || offset < 0 || offset >= size() || length <= 0)
+        return {};
+    QByteArray bytes(std::min(length, size() - offset), Qt::Uninitialized);
+    bytes.truncate(readAt(offset, bytes.data(), bytes.size()));
+    return bytes;
+}
+
 QByteArray ReadFileStart(const QString& path, qint64 maxBytes)
 {
     return ReadFileRange(path, 0, maxBytes);
@@ -56,12 +119,7 @@ QByteArray ReadFileStart(const QString& path, qint64 maxBytes)
 
 QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length)
 {
-    const RegularFile file(path);
-    if (!file.isOpen() || offset < 0 || offset >= file.size() || length <= 0)
-        return {};
-    QByteArray bytes(std::min(length, file.size() - offset), Qt::Uninitialized);
-    bytes.truncate(file.readAt(offset, bytes.data(), bytes.size()));
-    return bytes;
+    return RegularFile(path).readBytes(offset, length);
 }
 
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer)

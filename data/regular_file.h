@@ -5,6 +5,37 @@
 
 namespace mapview {
 
+// What a file looked like when it was read; a file whose stamp is unchanged
+// need not be read again. Size -1: missing, or not a regular file (a folder or
+// a pipe is never read).
+struct FileStamp {
+    qint64 Size = -1;
+    qint64 ModifiedNs = 0;
+    quint64 Inode = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    bool isFile() const { return Size >= 0; }
+};
+
+FileStamp StampOfFile(const QString& path);
+
+// A folder held open so that its files are opened relative to it: reading
+// thousands of files of one folder resolves the folder's path once, not once
+// per file.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // The stamp of one of its files, looked at without opening it.
+    FileStamp stampOf(const QString& fileName) const;
+
+private:
+    friend class RegularFile;
+    int fd_ = -1;
+};
+
 // A game file, open only when it is a regular file. A game folder on a share
 // or a half-copied patch may hold a FIFO, a socket, a folder or a device under
 // a game file's name: the open never waits for a writer, and anything but a
@@ -13,21 +44,28 @@ namespace mapview {
 class RegularFile {
 public:
     explicit RegularFile(const QString& path);
+    RegularFile(const OpenFolder& folder, const QString& fileName);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
     // The length when opened; 0 when not open.
-    qint64 size() const { return size_; }
+    qint64 size() const { return isOpen() ? stamp_.Size : 0; }
+    // Of the bytes this file holds, as it was when opened.
+    const FileStamp& stamp() const { return stamp_; }
     // Reads the part of [offset, offset + length) that lies inside the file
     // into data and returns how many bytes that was: fewer when the file ends
     // sooner or shrank since it was opened, 0 when not open.
     qint64 readAt(qint64 offset, char* data, qint64 length) const;
+    // The same into a new array of just the bytes read.
+    QByteArray readBytes(qint64 offset, qint64 length) const;
 
 private:
+    void adopt(int fd);
+
     int fd_ = -1;
-    qint64 size_ = 0;
+    FileStamp stamp_;
 };
 
 // Up to maxBytes from the start of a file; empty when it is missing or not a

@@ -9,18 +9,10 @@
 #include "data/regular_file.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <limits>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mapview {
 
@@ -39,110 +31,19 @@ constexpr qint64 kDeliveryIntervalMs = 40;
 
 enum StampIndex { PictureStamp, TitleStamp, HiddenStamp, MonsterStamp, ExitStamp };
 
-// Most bytes each reader uses: the last record its 16-bit count can reach.
-constexpr qint64 kMaxCount = std::numeric_limits<int16_t>::max();
-constexpr qint64 kHiddenObjectBytes = kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (kMaxCount - 1) + 4;
-constexpr qint64 kMonsterBytes = kMonsterFirstBlock + kMonsterRecordStride * (kMaxCount - 1) + kMonsterBlockSize;
-constexpr qint64 kExitBytes = kExitFirstBlock + kExitRecordStride * (kMaxCount - 1) + kExitBlockSize;
 
-#ifdef Q_OS_UNIX
-FileStamp StampFromStatus(const struct stat& status)
+
+// Up to length bytes of a file of the folder from offset, or with fromEnd
+// from offset bytes before its end; bytes holds what the file really has
+// there. The stamp comes from the open file, so it describes exactly the
+// bytes read.
+FileStamp ReadPart(const OpenFolder& folder, const QString& fileName, qint64 offset, qint64 length, bool fromEnd,
+                   QByteArray& bytes)
 {
-    FileStamp stamp;
-    if (!S_ISREG(status.st_mode))
-        return stamp;
-    stamp.Size = status.st_size;
-    stamp.ModifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    stamp.Inode = status.st_ino;
-    return stamp;
+    const RegularFile file(folder, fileName);
+    bytes = file.readBytes(fromEnd ? file.size() - offset : offset, length);
+    return file.stamp();
 }
-#endif
-
-// The files of one folder, each read as RegularFile reads a file (the open
-// never waits on a pipe, only regular files are read, never past the length
-// they had when opened) but with one open relative to the folder: the folder's
-// path is resolved once per build, and a file's stamp comes from the open
-// file, so it describes exactly the bytes read. A status call and an open by
-// path for every file cost nearly twice what reading the files costs.
-class MapFolder {
-public:
-    explicit MapFolder(const QString& folder) : folder_(folder)
-    {
-#ifdef Q_OS_UNIX
-        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
-    }
-    ~MapFolder()
-    {
-#ifdef Q_OS_UNIX
-        if (fd_ >= 0)
-            ::close(fd_);
-#endif
-    }
-    MapFolder(const MapFolder&) = delete;
-    MapFolder& operator=(const MapFolder&) = delete;
-
-    FileStamp stamp(const QString& fileName) const
-    {
-#ifdef Q_OS_UNIX
-        struct stat status {};
-        if (fd_ < 0 || ::fstatat(fd_, QFile::encodeName(fileName).constData(), &status, 0) != 0)
-            return {};
-        return StampFromStatus(status);
-#else
-        return StampOfFile(folder_ + QLatin1Char('/') + fileName);
-#endif
-    }
-
-    // Up to length bytes from offset, or, with fromEnd, from offset bytes
-    // before the end; bytes holds what the file really has there.
-    FileStamp read(const QString& fileName, qint64 offset, qint64 length, bool fromEnd, QByteArray& bytes) const
-    {
-        bytes.clear();
-#ifdef Q_OS_UNIX
-        if (fd_ < 0)
-            return {};
-        const int fd = ::openat(fd_, QFile::encodeName(fileName).constData(),
-                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return {};
-        struct stat status {};
-        const FileStamp stamp = ::fstat(fd, &status) == 0 ? StampFromStatus(status) : FileStamp();
-        if (stamp.isFile()) {
-            const qint64 from = fromEnd ? stamp.Size - offset : offset;
-            const qint64 wanted = from < 0 ? 0 : std::min(length, stamp.Size - from);
-            if (wanted > 0) {
-                bytes.resize(wanted);
-                qint64 done = 0;
-                while (done < wanted) {
-                    const ssize_t got = ::pread(fd, bytes.data() + done, size_t(wanted - done), off_t(from + done));
-                    if (got > 0)
-                        done += got;
-                    else if (got == 0 || errno != EINTR)
-                        break;
-                }
-                bytes.truncate(done);
-            }
-        }
-        ::close(fd);
-        return stamp;
-#else
-        const QString path = folder_ + QLatin1Char('/') + fileName;
-        const FileStamp stamp = StampOfFile(path);
-        QFile file(path);
-        if (!stamp.isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return {};
-        const qint64 from = fromEnd ? stamp.Size - offset : offset;
-        if (from >= 0 && file.seek(from))
-            bytes = file.read(std::min(length, stamp.Size - from));
-        return stamp;
-#endif
-    }
-
-private:
-    QString folder_;
-    int fd_ = -1;
-};
 
 std::optional<QSize> PictureSizeFrom(const QByteArray& leading, const FileStamp& stamp)
 {
@@ -160,29 +61,29 @@ bool IsCancelled(const WorldIndexHooks& hooks)
 }
 
 // Each file is read as its reader reads it, and decoded by that reader.
-WorldMap ReadMap(const MapFolder& folder, const QString& pictureFileName, const QString& titleFileName, MapNumber n,
+WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const QString& titleFileName, MapNumber n,
                  QByteArray& buffer)
 {
     WorldMap map;
     map.Number = n;
     map.PictureFileName = pictureFileName;
 
-    map.Stamps[TitleStamp] = folder.read(titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true,
+    map.Stamps[TitleStamp] = ReadPart(folder, titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true,
                                          buffer);
     map.Title = CutAtFirstNul(TitleFieldFromBytes(buffer).value_or(QString()));
     map.CatalogueLine = CatalogueEntry(map.Title, pictureFileName);
 
-    map.Stamps[PictureStamp] = folder.read(MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
+    map.Stamps[PictureStamp] = ReadPart(folder, MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
     map.PictureSize = PictureSizeFrom(buffer, map.Stamps[PictureStamp]);
 
-    map.Stamps[HiddenStamp] = folder.read(MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectBytes, false, buffer);
+    map.Stamps[HiddenStamp] = ReadPart(folder, MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectFileMostBytes, false, buffer);
     if (map.Stamps[HiddenStamp].isFile()) {
         const HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
         map.StoredHiddenObjects = hidden.Count;
         map.ReadHiddenObjects = int(hidden.Objects.size());
     }
 
-    map.Stamps[MonsterStamp] = folder.read(MapFileName(n, MapFile::Monsters), 0, kMonsterBytes, false, buffer);
+    map.Stamps[MonsterStamp] = ReadPart(folder, MapFileName(n, MapFile::Monsters), 0, kMonsterFileMostBytes, false, buffer);
     if (map.Stamps[MonsterStamp].isFile()) {
         const MonsterFile monsters = ParseMonsterFile(buffer);
         map.StoredMonsters = monsters.RecordCount;
@@ -194,7 +95,7 @@ WorldMap ReadMap(const MapFolder& folder, const QString& pictureFileName, const 
         }
     }
 
-    map.Stamps[ExitStamp] = folder.read(MapFileName(n, MapFile::Exits), 0, kExitBytes, false, buffer);
+    map.Stamps[ExitStamp] = ReadPart(folder, MapFileName(n, MapFile::Exits), 0, kExitFileMostBytes, false, buffer);
     if (map.Stamps[ExitStamp].isFile()) {
         ExitFile exits = ParseExitFile(buffer);
         map.StoredExits = exits.ExitCount;
@@ -204,24 +105,6 @@ WorldMap ReadMap(const MapFolder& folder, const QString& pictureFileName, const 
 }
 
 } // namespace
-
-FileStamp StampOfFile(const QString& path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return {};
-    return StampFromStatus(status);
-#else
-    FileStamp stamp;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return stamp;
-    stamp.Size = info.size();
-    stamp.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    return stamp;
-#endif
-}
 
 std::optional<QSize> ReadMapPictureSize(const QString& path)
 {
@@ -319,7 +202,7 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
         for (const UnlistedMap& map : previous->Unlisted)
             kept.insert(map.Number, &map);
     }
-    const MapFolder folder(dataFolder);
+    const OpenFolder folder(dataFolder);
     QByteArray buffer;
     std::vector<bool> seen(kNodeSlots, false);
     QList<MapNumber> pending;
@@ -338,10 +221,10 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
             map.Number = n;
             const QString exitFile = MapFileName(n, MapFile::Exits);
             const UnlistedMap* old = kept.value(n);
-            if (old && folder.stamp(exitFile) == old->ExitStamp) {
+            if (old && folder.stampOf(exitFile) == old->ExitStamp) {
                 map = *old;
             } else {
-                map.ExitStamp = folder.read(exitFile, 0, kExitBytes, false, buffer);
+                map.ExitStamp = ReadPart(folder, exitFile, 0, kExitFileMostBytes, false, buffer);
                 if (!map.ExitStamp.isFile())
                     continue; // a map without an exit file leads nowhere
                 map.Exits = ParseExitFile(buffer).Entries;
@@ -377,7 +260,7 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
             kept.insert(map.PictureFileName, &map);
     }
 
-    const MapFolder folder(dataFolder);
+    const OpenFolder folder(dataFolder);
     QByteArray buffer;
     WorldIndex index;
     index.Maps.reserve(total);
@@ -403,11 +286,11 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
         const WorldMap* old = kept.value(line.File);
         const auto unchanged = [&] {
             const std::array<FileStamp, 5> stamps = {
-                folder.stamp(MapFileName(n, MapFile::Picture)),
-                folder.stamp(titleFile),
-                folder.stamp(MapFileName(n, MapFile::HiddenObjects)),
-                folder.stamp(MapFileName(n, MapFile::Monsters)),
-                folder.stamp(MapFileName(n, MapFile::Exits)),
+                folder.stampOf(MapFileName(n, MapFile::Picture)),
+                folder.stampOf(titleFile),
+                folder.stampOf(MapFileName(n, MapFile::HiddenObjects)),
+                folder.stampOf(MapFileName(n, MapFile::Monsters)),
+                folder.stampOf(MapFileName(n, MapFile::Exits)),
             };
             return old->Number == n && old->Stamps == stamps;
         };

@@ -2,6 +2,7 @@
 
 #include "data/exit_file.h"
 #include "data/map_files.h"
+#include "data/regular_file.h"
 
 #include <QList>
 #include <QSize>
@@ -16,19 +17,6 @@
 #include <vector>
 
 namespace mapview {
-
-// What a file looked like when it was read; a file whose stamp is unchanged
-// is not read again. Size -1: missing, or not a regular file (a folder or a
-// pipe is never read).
-struct FileStamp {
-    qint64 Size = -1;
-    qint64 ModifiedNs = 0;
-    quint64 Inode = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    bool isFile() const { return Size >= 0; }
-};
-
-FileStamp StampOfFile(const QString& path);
 
 // The picture's size as the loader would show it, read from the header alone
 // and the file's size. Nothing when the loader's own header check refuses it.
