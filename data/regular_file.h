@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 
 namespace mapview {
 
@@ -42,5 +44,13 @@ QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
 // with an empty buffer, when the file is missing, not a regular file or longer
 // than maxBytes (then nothing is read).
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer);
+
+// The names in a folder ending in suffix (in any case) of what a listing of
+// files, hidden ones included, shows: regular files, and symlinks that lead
+// to anything but a folder. No folders, FIFOs, sockets, devices or broken
+// symlinks. Only symlinks are looked up beyond the folder's own entries, so
+// a folder of thousands of maps costs its directory reads alone. In the
+// folder's order; empty when it cannot be read.
+QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix);
 
 } // namespace mapview
