@@ -99,6 +99,17 @@ QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length)
     return bytes;
 }
 
+bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& buffer)
+{
+    buffer.resize(0);
+    const RegularFile file(path);
+    if (!file.isOpen())
+        return false;
+    buffer.resize(std::max<qint64>(0, std::min(maxBytes, file.size())));
+    buffer.resize(file.readAt(0, buffer.data(), buffer.size()));
+    return true;
+}
+
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer)
 {
     // resize() keeps the memory a buffer already has; clear() would free it.

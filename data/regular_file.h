@@ -36,6 +36,9 @@ private:
 // regular file. Readers pass the most their format can ever use, so a huge
 // file costs no more than a full one.
 QByteArray ReadFileStart(const QString& path, qint64 maxBytes);
+// The same into a buffer whose memory is reused, as ReadWholeFile reuses it;
+// false, with an empty buffer, when the file is missing or not a regular file.
+bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& buffer);
 // The part of [offset, offset + length) that the file holds.
 QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
 // The whole file into buffer, whose memory is reused when it is large enough
