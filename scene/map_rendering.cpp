@@ -213,26 +213,43 @@ void TiledMapRendering::draw(QRect region)
         return;
     const QRect span = tiles_.tilesOf(region);
     for (int row = span.top(); row <= span.bottom(); ++row) {
-        for (int column = span.left(); column <= span.right(); ++column) {
-            const int tile = row * tiles_.columns() + column;
-            if (!drawn_[size_t(tile)]) {
-                drawTile(tile);
+        // The ground of neighbouring tiles is copied in one go, whole rows
+        // of pixels at a time, which the memory moves faster than a tile's
+        // short rows.
+        for (int column = span.left(); column <= span.right();) {
+            const int first = row * tiles_.columns() + column;
+            int count = 0;
+            while (column + count <= span.right() && !drawn_[size_t(first + count)])
+                ++count;
+            if (count == 0) {
+                ++column;
+                continue;
+            }
+            const QRect band = tiles_.tileRect(first).united(tiles_.tileRect(first + count - 1));
+            QImage ground = part(band);
+            DrawGround(map_.Picture, band, options_.Background, ground);
+            for (int tile = first; tile < first + count; ++tile) {
+                drawMarks(tile);
                 drawn_[size_t(tile)] = 1;
                 --undrawn_;
             }
+            column += count;
         }
     }
 }
 
-void TiledMapRendering::drawTile(int tile)
+QImage TiledMapRendering::part(QRect rect)
+{
+    // An image of its own over the rendering's memory, so that whatever is
+    // drawn into it is cut at its edges as RenderMap cuts at a region's.
+    uchar* first = image_.bits() + qsizetype(rect.y()) * image_.bytesPerLine() + rect.x() * sizeof(QRgb);
+    return QImage(first, rect.width(), rect.height(), image_.bytesPerLine(), QImage::Format_RGB32);
+}
+
+void TiledMapRendering::drawMarks(int tile)
 {
     const QRect rect = tiles_.tileRect(tile);
-    // The tile as an image of its own over the rendering's memory, so that
-    // every mark is cut at the tile's edges as RenderMap cuts at a region's.
-    uchar* first = image_.bits() + qsizetype(rect.y()) * image_.bytesPerLine() + rect.x() * sizeof(QRgb);
-    QImage target(first, rect.width(), rect.height(), image_.bytesPerLine(), QImage::Format_RGB32);
-    DrawGround(map_.Picture, rect, options_.Background, target);
-
+    QImage target = part(rect);
     const QPoint origin = rect.topLeft();
     const bool arrival = options_.ArrivalRing && map_.Arrival;
     bool arrivalDrawn = false;

@@ -104,7 +104,8 @@ public:
     const QImage& image() const { return image_; }
 
 private:
-    void drawTile(int tile);
+    QImage part(QRect rect);
+    void drawMarks(int tile);
 
     LoadedMap map_;
     RenderOptions options_;

@@ -413,14 +413,14 @@ void Form1::showLoadedMap(LoadedMap map)
     canvas.ExitSquares = false; // painted over the picture as markers
     canvas.Background = picture1_->palette().color(QPalette::Window).rgb();
     canvas.MinimumSize = kCanvasSize;
-    picture1_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture1_->contentsRect().size()), canvas));
+    picture1_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), canvas, image); });
     picture1_->setMonsterMarkers(MonsterMarkers(shown_));
     picture1_->setExitMarkers(ExitMarkers(shown_));
 
     RenderOptions plain;
     plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
     plain.Background = picture13_->palette().color(QPalette::Window).rgb();
-    picture13_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture13_->contentsRect().size()), plain));
+    picture13_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), plain, image); });
 
     saveAction_->setEnabled(!shown_.Picture.isNull());
     showInWholeMap();
