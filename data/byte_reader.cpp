@@ -4,20 +4,6 @@
 
 namespace mapview {
 
-bool ByteReader::has(qint64 offset, qint64 length) const
-{
-    return offset >= 0 && length >= 0 && offset <= bytes_.size() && length <= bytes_.size() - offset;
-}
-
-std::optional<int16_t> ByteReader::int16At(qint64 offset) const
-{
-    if (!has(offset, 2))
-        return std::nullopt;
-    const auto lo = static_cast<uint8_t>(bytes_[offset]);
-    const auto hi = static_cast<uint8_t>(bytes_[offset + 1]);
-    return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
-
 std::optional<uint8_t> ByteReader::uint8At(qint64 offset) const
 {
     if (!has(offset, 1))

@@ -14,8 +14,21 @@ class ByteReader {
 public:
     explicit ByteReader(QByteArrayView bytes) : bytes_(bytes) {}
 
-    bool has(qint64 offset, qint64 length) const;
-    std::optional<int16_t> int16At(qint64 offset) const;
+    // Inline, as the next one: a parser calls them a dozen times per record
+    // for tens of thousands of records, and inlined the checks fold into the
+    // record's own.
+    bool has(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset <= bytes_.size() && length <= bytes_.size() - offset;
+    }
+    std::optional<int16_t> int16At(qint64 offset) const
+    {
+        if (!has(offset, 2))
+            return std::nullopt;
+        const auto lo = static_cast<uint8_t>(bytes_.data()[offset]);
+        const auto hi = static_cast<uint8_t>(bytes_.data()[offset + 1]);
+        return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+    }
     std::optional<uint8_t> uint8At(qint64 offset) const;
     std::optional<uint32_t> uint32At(qint64 offset) const;
     std::optional<int32_t> int32At(qint64 offset) const;

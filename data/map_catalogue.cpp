@@ -1,8 +1,7 @@
 #include "data/map_catalogue.h"
 
 #include "data/map_title.h"
-
-#include <QDirIterator>
+#include "data/regular_file.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,20 +18,11 @@ QStringList ListMapPictureFiles(const QString& dataFolder)
         QString Text;
     };
     std::vector<Name> names;
-    // The suffix is checked here: a name filter would run a regular
-    // expression over every name in the folder.
-    // Without QDir::System, FIFOs, sockets, devices and broken symlinks are
-    // left out, and without QDir::Dirs folders; a symlink to a FIFO or a
-    // device is listed (only a stat per name would tell, which a folder of
-    // thousands of maps would pay at every start). Listing one is harmless:
-    // the readers open regular files only, so such a map shows without a
-    // title and loads as a map without files.
-    QDirIterator folder(dataFolder, QDir::Files | QDir::Hidden);
-    while (folder.hasNext()) {
-        QString name = folder.nextFileInfo().fileName();
-        if (name.endsWith(QLatin1String(".full"), Qt::CaseInsensitive))
-            names.push_back({name.toLower(), std::move(name)});
-    }
+    // A symlink to a FIFO or a device is listed, as a listing of files lists
+    // it. That is harmless: the readers open regular files only, so such a
+    // map shows without a title and loads as a map without files.
+    for (QString& name : FileNamesEndingIn(dataFolder, QLatin1StringView(".full")))
+        names.push_back({name.toLower(), std::move(name)});
     // Names that differ only in case keep a fixed order among themselves.
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         const int byKey = a.Key.compare(b.Key);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +115,38 @@ QByteArray RegularFile::readBytes(qint64 offset, qint64 length) const
     return bytes;
 }
 
+QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix)
+{
+    QStringList names;
+    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
+    if (!entries)
+        return names;
+    const int folderFd = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        const size_t length = std::strlen(entry->d_name);
+        // The suffix is ASCII, and no other character folds to an ASCII letter.
+        if (length < size_t(suffix.size()) ||
+            ::strncasecmp(entry->d_name + length - suffix.size(), suffix.data(), size_t(suffix.size())) != 0)
+            continue;
+        unsigned char type = entry->d_type;
+        struct stat status {};
+        if (type == DT_UNKNOWN) { // some file systems do not say
+            if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+        }
+        if (type == DT_LNK) {
+            if (::fstatat(folderFd, entry->d_name, &status, 0) != 0 || S_ISDIR(status.st_mode))
+                continue;
+        } else if (type != DT_REG) {
+            continue;
+        }
+        names.append(QFile::decodeName(QByteArray(entry->d_name, qsizetype(length))));
+    }
+    ::closedir(entries);
+    return names;
+}
+
 QByteArray ReadFileStart(const QString& path, qint64 maxBytes)
 {
     return ReadFileRange(path, 0, maxBytes);
@@ -120,6 +155,17 @@ QByteArray ReadFileStart(const QString& path, qint64 maxBytes)
 QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length)
 {
     return RegularFile(path).readBytes(offset, length);
+}
+
+bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& buffer)
+{
+    buffer.resize(0);
+    const RegularFile file(path);
+    if (!file.isOpen())
+        return false;
+    buffer.resize(std::max<qint64>(0, std::min(maxBytes, file.size())));
+    buffer.resize(file.readAt(0, buffer.data(), buffer.size()));
+    return true;
 }
 
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer)

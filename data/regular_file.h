@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 
 namespace mapview {
 
@@ -72,6 +74,9 @@ private:
 // regular file. Readers pass the most their format can ever use, so a huge
 // file costs no more than a full one.
 QByteArray ReadFileStart(const QString& path, qint64 maxBytes);
+// The same into a buffer whose memory is reused, as ReadWholeFile reuses it;
+// false, with an empty buffer, when the file is missing or not a regular file.
+bool ReadFileStart(const QString& path, qint64 maxBytes, QByteArray& buffer);
 // The part of [offset, offset + length) that the file holds.
 QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
 // The whole file into buffer, whose memory is reused when it is large enough
@@ -80,5 +85,13 @@ QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
 // with an empty buffer, when the file is missing, not a regular file or longer
 // than maxBytes (then nothing is read).
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer);
+
+// The names in a folder ending in suffix (in any case) of what a listing of
+// files, hidden ones included, shows: regular files, and symlinks that lead
+// to anything but a folder. No folders, FIFOs, sockets, devices or broken
+// symlinks. Only symlinks are looked up beyond the folder's own entries, so
+// a folder of thousands of maps costs its directory reads alone. In the
+// folder's order; empty when it cannot be read.
+QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix);
 
 } // namespace mapview

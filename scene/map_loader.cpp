@@ -5,9 +5,11 @@
 #include "data/map_catalogue.h"
 #include "data/map_title.h"
 #include "data/monster_file.h"
+#include "data/regular_file.h"
 #include "scene/hover_texts.h"
 #include "scene/map_picture.h"
 
+#include <limits>
 #include <utility>
 
 namespace mapview {
@@ -27,11 +29,43 @@ LoadedMap MapLoader::load(MapNumber n, std::optional<QPoint> arrival)
     return map;
 }
 
+namespace {
+
+// The shown map's and, while a second view holds it, the one before.
+constexpr size_t kMostSparePictures = 2;
+
+// The most bytes each record file's parser looks at: the stored count is a
+// 16-bit number, so a longer file holds nothing more.
+constexpr qint64 kMostHiddenObjectBytes =
+    kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (std::numeric_limits<int16_t>::max() - 1) + 4;
+constexpr qint64 kMostMonsterBytes =
+    kMonsterFirstBlock + kMonsterRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kMonsterBlockSize;
+constexpr qint64 kMostExitBytes =
+    kExitFirstBlock + kExitRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kExitBlockSize;
+
+} // namespace
+
 void MapLoader::recycle(LoadedMap&& done)
 {
-    if (!done.Picture.isNull())
-        sparePicture_ = std::move(done.Picture);
+    if (!done.Picture.isNull()) {
+        sparePictures_.push_back(std::move(done.Picture));
+        if (sparePictures_.size() > kMostSparePictures)
+            sparePictures_.erase(sparePictures_.begin());
+    }
     done = LoadedMap();
+}
+
+QImage MapLoader::takeSparePicture()
+{
+    // The latest picture nobody else holds; other free ones are let go, and
+    // those still held wait for a later load.
+    QImage taken;
+    for (auto spare = sparePictures_.rbegin(); spare != sparePictures_.rend(); ++spare) {
+        if (spare->isDetached() && taken.isNull())
+            taken = std::move(*spare);
+    }
+    std::erase_if(sparePictures_, [](const QImage& spare) { return spare.isNull() || spare.isDetached(); });
+    return taken;
 }
 
 QString MapLoader::path(MapNumber n, MapFile file) const
@@ -45,7 +79,7 @@ void MapLoader::LoadMapPicture(LoadedMap& map)
         map.Picture = QImage();
         return;
     }
-    map.Picture = DecodeMapPicture(fileBuffer_, std::exchange(sparePicture_, QImage()));
+    map.Picture = DecodeMapPicture(fileBuffer_, takeSparePicture());
 }
 
 void MapLoader::ShowMapTitle(LoadedMap& map)
@@ -60,13 +94,18 @@ void MapLoader::ShowMapTitle(LoadedMap& map)
 
 void MapLoader::DrawHiddenObjects(LoadedMap& map)
 {
-    map.HiddenObjects = LoadHiddenObjectFile(dataFolder_, map.Number);
+    // The record files are read into the picture's buffer, which is free by
+    // now and large enough: a new buffer of megabytes per file would fault
+    // in fresh pages on every load.
+    ReadFileStart(path(map.Number, MapFile::HiddenObjects), kMostHiddenObjectBytes, fileBuffer_);
+    map.HiddenObjects = ParseHiddenObjectFile(fileBuffer_);
     map.Texts.HiddenObjectCount = QString::number(map.HiddenObjects.Count);
 }
 
 void MapLoader::DrawMonsters(LoadedMap& map)
 {
-    map.Monsters = LoadMonsterFile(dataFolder_, map.Number);
+    ReadFileStart(path(map.Number, MapFile::Monsters), kMostMonsterBytes, fileBuffer_);
+    map.Monsters = ParseMonsterFile(fileBuffer_);
     int32_t totalExperience = 0; // 32767 records of 32767 still fit
     for (const MonsterEntry& monster : std::as_const(map.Monsters.Entries))
         totalExperience += monster.Experience;
@@ -81,7 +120,8 @@ void MapLoader::DrawArrivalRing(LoadedMap& map, std::optional<QPoint> arrival)
 
 void MapLoader::DrawExits(LoadedMap& map)
 {
-    map.Exits = LoadExitFile(dataFolder_, map.Number);
+    ReadFileStart(path(map.Number, MapFile::Exits), kMostExitBytes, fileBuffer_);
+    map.Exits = ParseExitFile(fileBuffer_);
 }
 
 } // namespace mapview

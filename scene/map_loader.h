@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace mapview {
 
@@ -27,8 +28,10 @@ public:
     // taken from that exit before anything else is loaded; none when the map
     // is chosen from a list.
     LoadedMap load(MapNumber n, std::optional<QPoint> arrival);
-    // Gives back a map that is no longer shown, so the next load may decode
-    // into its picture's memory. Only memory nobody else holds is reused.
+    // Gives back a map that is no longer shown, so a later load may decode
+    // into its picture's memory. Only memory nobody else holds is reused: a
+    // view that still shows the map lets go of it at its next map, so the
+    // load after that reuses it.
     void recycle(LoadedMap&& done);
 
     void LoadMapPicture(LoadedMap& map);
@@ -40,10 +43,12 @@ public:
 
 private:
     QString path(MapNumber n, MapFile file) const;
+    QImage takeSparePicture();
 
     QString dataFolder_;
     QByteArray fileBuffer_;
-    QImage sparePicture_;
+    // Pictures of maps handed back, the latest last.
+    std::vector<QImage> sparePictures_;
 };
 
 } // namespace mapview

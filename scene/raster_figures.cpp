@@ -1,7 +1,10 @@
 #include "scene/raster_figures.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace mapview {
 
@@ -13,32 +16,31 @@ void Plot(QImage& image, int x, int y, QRgb colour)
         reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
 }
 
-} // namespace
+// A ring's pixels as offsets from its centre.
+struct RingShape {
+    std::vector<QPoint> Pixels;
+    int Reach = 0; // the largest offset either way
+};
 
-void RasterRing(QImage& image, QPoint centre, int radius, QRgb colour)
+RingShape MakeRing(int radius)
 {
-    if (radius <= 0)
-        return;
-    const int cx = centre.x();
-    const int cy = centre.y();
-    if (cx + radius < 0 || cy + radius < 0 || cx - radius >= image.width() || cy - radius >= image.height())
-        return;
     // The toolkit's aliased ellipse is a midpoint walk over the bounding box
     // (cx - r, cy - r, 2r, 2r) that draws one quadrant as horizontal runs and
     // mirrors them; the same walk here gives the same pixels.
+    RingShape shape;
     const auto runs = [&](int x, int y, int length) {
         if (length <= 0)
             return;
-        const int right = cx + x;
-        const int left = cx - x - length + 1;
+        const int right = x;
+        const int left = -x - length + 1;
         const int leftLength = std::min(length, right - left);
         for (int i = 0; i < length; ++i) {
-            Plot(image, right + i, cy - y, colour);
-            Plot(image, right + i, cy + y, colour);
+            shape.Pixels.push_back(QPoint(right + i, -y));
+            shape.Pixels.push_back(QPoint(right + i, y));
         }
         for (int i = 0; i < leftLength; ++i) {
-            Plot(image, left + i, cy - y, colour);
-            Plot(image, left + i, cy + y, colour);
+            shape.Pixels.push_back(QPoint(left + i, -y));
+            shape.Pixels.push_back(QPoint(left + i, y));
         }
     };
     const double r = radius;
@@ -70,6 +72,51 @@ void RasterRing(QImage& image, QPoint centre, int radius, QRgb colour)
         --y;
         runs(x, y, 1);
     }
+    for (const QPoint p : shape.Pixels)
+        shape.Reach = std::max({shape.Reach, std::abs(p.x()), std::abs(p.y())});
+    return shape;
+}
+
+// The map's rings are small; their shapes are made once.
+constexpr int kKeptRings = 16;
+
+const RingShape& Ring(int radius, RingShape& scratch)
+{
+    static const std::array<RingShape, kKeptRings + 1> kept = [] {
+        std::array<RingShape, kKeptRings + 1> shapes;
+        for (int r = 1; r <= kKeptRings; ++r)
+            shapes[r] = MakeRing(r);
+        return shapes;
+    }();
+    if (radius <= kKeptRings)
+        return kept[radius];
+    scratch = MakeRing(radius);
+    return scratch;
+}
+
+} // namespace
+
+void RasterRing(QImage& image, QPoint centre, int radius, QRgb colour)
+{
+    if (radius <= 0)
+        return;
+    const int cx = centre.x();
+    const int cy = centre.y();
+    if (cx + radius < 0 || cy + radius < 0 || cx - radius >= image.width() || cy - radius >= image.height())
+        return;
+    RingShape scratch;
+    const RingShape& ring = Ring(radius, scratch);
+    const int reach = ring.Reach;
+    if (cx - reach >= 0 && cy - reach >= 0 && cx + reach < image.width() && cy + reach < image.height()) {
+        // Wholly inside, as most rings are: no test per pixel.
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (const QPoint p : ring.Pixels)
+            reinterpret_cast<QRgb*>(bits + (cy + p.y()) * stride)[cx + p.x()] = colour;
+        return;
+    }
+    for (const QPoint p : ring.Pixels)
+        Plot(image, cx + p.x(), cy + p.y(), colour);
 }
 
 void RasterBox(QImage& image, QPoint corner, QPoint oppositeCorner, QRgb colour)
@@ -80,6 +127,18 @@ void RasterBox(QImage& image, QPoint corner, QPoint oppositeCorner, QRgb colour)
     const int bottom = std::max(corner.y(), oppositeCorner.y());
     if (right < 0 || bottom < 0 || left >= image.width() || top >= image.height())
         return;
+    if (left >= 0 && top >= 0 && right < image.width() && bottom < image.height()) {
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+        std::fill_n(row(top) + left, right - left + 1, colour);
+        std::fill_n(row(bottom) + left, right - left + 1, colour);
+        for (int y = top + 1; y < bottom; ++y) {
+            row(y)[left] = colour;
+            row(y)[right] = colour;
+        }
+        return;
+    }
     for (int x = left; x <= right; ++x) {
         Plot(image, x, top, colour);
         Plot(image, x, bottom, colour);

@@ -17,12 +17,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
 
 namespace mapview {
 
@@ -46,6 +48,52 @@ QFont WindowFont()
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setPixelSize(10);
     return font;
+}
+
+// Laying a list out line by line shapes every text: about 100 ms at start-up
+// for the 20,000 lines of a large game folder. When every line fits the list
+// on one line, one size serves them all (the view widens each line to its
+// width, so nothing is cut). A line that might not fit, that breaks, or that
+// needs a fallback font of other metrics keeps each line at its own size, and
+// the list scrolls sideways as it always did.
+void SizeLinesAlikeWhenTheyFit(QListWidget* list)
+{
+    if (list->count() == 0)
+        return;
+    const QFontMetricsF metrics(list->font());
+    const QString sample = list->item(0)->text();
+    const qreal margins = list->sizeHintForIndex(list->model()->index(0, 0)).width() - metrics.horizontalAdvance(sample);
+    // Counted as if the vertical scroll bar showed: a list shown before its
+    // first layout has no viewport size yet.
+    const qreal room = list->width() - 2 * list->frameWidth() -
+                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - margins;
+    // Advances of single characters summed: shaping whole lines is the cost
+    // avoided. Kerning and rounding can make a line up to a fraction of a
+    // pixel per character wider than the sum; a whole pixel each is allowed.
+    constexpr qreal kSlackPerCharacter = 1;
+    constexpr qreal kUnsuitable = -1;
+    QHash<char16_t, qreal> advances;
+    const auto advance = [&](QChar c) {
+        const auto known = advances.constFind(c.unicode());
+        if (known != advances.cend())
+            return *known;
+        const bool suitable = c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
+                              !c.isSurrogate() && metrics.inFont(c);
+        return *advances.insert(c.unicode(), suitable ? metrics.horizontalAdvance(c) : kUnsuitable);
+    };
+    for (int row = 0; row < list->count(); ++row) {
+        const QString text = list->item(row)->text();
+        qreal width = 0;
+        for (QChar c : text) {
+            const qreal a = advance(c);
+            if (a == kUnsuitable)
+                return;
+            width += a + kSlackPerCharacter;
+        }
+        if (width > room)
+            return;
+    }
+    list->setUniformItemSizes(true);
 }
 
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
@@ -208,6 +256,8 @@ void Form1::Form_Load()
     const QSignalBlocker blockList(list1_);
     file1_->addItems(catalogue.Files);
     list1_->addItems(catalogue.Entries);
+    SizeLinesAlikeWhenTheyFit(file1_);
+    SizeLinesAlikeWhenTheyFit(list1_);
     // A list view makes its first line current when it takes the focus unless
     // a current line was set explicitly; that would load a map at start-up.
     file1_->setCurrentIndex(QModelIndex());
@@ -363,14 +413,14 @@ void Form1::showLoadedMap(LoadedMap map)
     canvas.ExitSquares = false; // painted over the picture as markers
     canvas.Background = picture1_->palette().color(QPalette::Window).rgb();
     canvas.MinimumSize = kCanvasSize;
-    picture1_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture1_->contentsRect().size()), canvas));
+    picture1_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), canvas, image); });
     picture1_->setMonsterMarkers(MonsterMarkers(shown_));
     picture1_->setExitMarkers(ExitMarkers(shown_));
 
     RenderOptions plain;
     plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
     plain.Background = picture13_->palette().color(QPalette::Window).rgb();
-    picture13_->setPicture(RenderMap(shown_, QRect(QPoint(0, 0), picture13_->contentsRect().size()), plain));
+    picture13_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), plain, image); });
 
     saveAction_->setEnabled(!shown_.Picture.isNull());
     showInWholeMap();

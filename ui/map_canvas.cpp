@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace mapview {
@@ -33,6 +34,16 @@ MapCanvas::MapCanvas(QWidget* parent) : PictureBox(parent)
 void MapCanvas::setPicture(const QImage& picture)
 {
     PictureBox::setPicture(picture); // asks for a repaint itself
+    shownStale_ = true;
+}
+
+void MapCanvas::redraw(const std::function<void(QImage&)>& draw)
+{
+    // A shown image that is the picture itself would make the picture's
+    // memory shared, and new memory for every map.
+    if (shown_.constBits() == image().constBits())
+        shown_ = QImage();
+    PictureBox::redraw(draw);
     shownStale_ = true;
 }
 
@@ -75,9 +86,16 @@ void MapCanvas::resizeEvent(QResizeEvent* event)
 const QImage& MapCanvas::imageToShow()
 {
     if (shownStale_) {
-        shown_ = image();
-        for (const ExitMarker& exit : std::as_const(exits_))
-            DrawExitSquare(shown_, QRect(exit.TopLeft, QSize(ExitMarker::kSize, ExitMarker::kSize)));
+        const QImage& picture = image();
+        if (exits_.isEmpty() || picture.isNull()) {
+            shown_ = picture;
+        } else {
+            if (shown_.size() != picture.size() || shown_.format() != picture.format() || !shown_.isDetached())
+                shown_ = QImage(picture.size(), picture.format());
+            std::memcpy(shown_.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
+            for (const ExitMarker& exit : std::as_const(exits_))
+                DrawExitSquare(shown_, QRect(exit.TopLeft, QSize(ExitMarker::kSize, ExitMarker::kSize)));
+        }
         shownStale_ = false;
     }
     return shown_;

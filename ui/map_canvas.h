@@ -17,6 +17,7 @@ public:
     explicit MapCanvas(QWidget* parent = nullptr);
 
     void setPicture(const QImage& picture) override;
+    void redraw(const std::function<void(QImage&)>& draw) override;
     void setMonsterMarkers(QList<MonsterMarker> markers);
     void setExitMarkers(QList<ExitMarker> markers);
 
@@ -60,7 +61,9 @@ private:
     // the first hit test after the markers change, so a load pays for it once.
     QList<int32_t> hitMap_;
     bool hitMapStale_ = true;
-    // The image with the exit squares on top, rebuilt when either changes.
+    // The image with the exit squares on top, rebuilt when either changes,
+    // in memory of its own kept from map to map; the image itself when there
+    // are no squares.
     QImage shown_;
     bool shownStale_ = true;
     int pressedExit_ = 0;

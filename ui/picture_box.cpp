@@ -40,6 +40,15 @@ void PictureBox::setPicture(const QImage& picture)
     update();
 }
 
+void PictureBox::redraw(const std::function<void(QImage&)>& draw)
+{
+    const QSize area = contentsRect().size();
+    if (image_.size() != area || image_.format() != QImage::Format_RGB32 || !image_.isDetached())
+        image_ = QImage(area, QImage::Format_RGB32);
+    draw(image_);
+    update();
+}
+
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);

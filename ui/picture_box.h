@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QImage>
 
+#include <functional>
+
 namespace mapview {
 
 // A sunken two-pixel frame that shows a picture unscaled at the top-left of
@@ -15,6 +17,10 @@ public:
 
     // A null picture leaves the box blank in its background colour.
     virtual void setPicture(const QImage& picture);
+    // Lets draw paint the whole drawing area into the box's own 32-bit image,
+    // whose memory is kept from picture to picture: a new image of half a
+    // megabyte per map faults in fresh pages.
+    virtual void redraw(const std::function<void(QImage&)>& draw);
     // What the drawing area shows, one pixel per picture pixel.
     const QImage& image() const { return image_; }
 

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace mapview {
@@ -84,29 +83,17 @@ void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
     plain_ = plain;
     background_ = background;
     RenderOptions options;
-    options.Marks = options.ArrivalRing = !plain;
-    options.ExitSquares = false;
+    options.Marks = options.ArrivalRing = options.ExitSquares = !plain;
     options.Background = background;
     options.MinimumSize = kCanvasSize;
-    const QSize size = RenderingSize(map, options);
-    // Both images keep their memory from load to load when the size stays.
-    RenderMap(map, QRect(QPoint(0, 0), size), options, base_);
-    if (plain) {
-        rendering_ = base_;
-    } else {
-        if (rendering_.size() != base_.size() || rendering_.format() != base_.format() ||
-            rendering_.constBits() == base_.constBits())
-            rendering_ = QImage(base_.size(), base_.format());
-        if (!rendering_.isNull())
-            std::memcpy(rendering_.bits(), base_.constBits(), size_t(base_.sizeInBytes()));
-        for (const ExitEntry& exit : map.Exits.Entries)
-            DrawExitSquare(rendering_, QRect(exit.X, exit.Y, ExitMarker::kSize, ExitMarker::kSize));
-    }
-    monsters_ = plain ? QList<MonsterMarker>() : MonsterMarkers(map);
-    exits_ = plain ? QList<ExitMarker>() : ExitMarkers(map);
-    records_ = plain ? QList<MonsterEntry>() : map.Monsters.Entries;
+    // Nothing is drawn yet: the paint draws what it shows. The images and
+    // the hit table keep their memory from load to load when the size stays.
+    rendering_.start(map, options);
+    baseStarted_ = false;
+    const QSize size = rendering_.size();
+    hits_.resize(size_t(size.width()) * size.height());
+    hitTilesFilled_.assign(size_t(rendering_.tiles().count()), 0);
     reduced_.clear();
-    hitsBuilt_ = false;
     pressedExit_ = 0;
 
     if (fitting_)
@@ -125,17 +112,39 @@ void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
 
 void WholeMapView::clear()
 {
-    base_ = QImage();
-    rendering_ = QImage();
-    monsters_.clear();
-    exits_.clear();
-    records_.clear();
+    rendering_.clear();
+    base_.clear();
+    baseStarted_ = false;
     reduced_.clear();
     std::vector<int16_t>().swap(hits_);
-    hitsBuilt_ = false;
+    std::vector<uint8_t>().swap(hitTilesFilled_);
     pressedExit_ = 0;
     updateScrollBars();
     viewport()->update();
+}
+
+const QImage& WholeMapView::rendering() const
+{
+    rendering_.complete();
+    return rendering_.image();
+}
+
+bool WholeMapView::hasMarkers() const
+{
+    const LoadedMap& map = rendering_.map();
+    return !plain_ && (!map.Monsters.Entries.isEmpty() || !map.Exits.Entries.isEmpty());
+}
+
+QPoint WholeMapView::monsterTopLeft(int index) const
+{
+    const MonsterEntry& monster = rendering_.map().Monsters.Entries[index - 1];
+    return QPoint(monster.X - MonsterMarker::kSize / 2, monster.Y - MonsterMarker::kSize / 2);
+}
+
+QPoint WholeMapView::exitTopLeft(int index) const
+{
+    const ExitEntry& exit = rendering_.map().Exits.Entries[index - 1];
+    return QPoint(exit.X, exit.Y);
 }
 
 QSize WholeMapView::contentSize() const
@@ -150,10 +159,11 @@ QPoint WholeMapView::offset() const
 
 double WholeMapView::fittedZoom() const
 {
-    if (rendering_.isNull())
+    const QSize size = rendering_.size();
+    if (size.isEmpty())
         return 1;
     const QSize area = maximumViewportSize();
-    const double zoom = std::min(double(area.width()) / rendering_.width(), double(area.height()) / rendering_.height());
+    const double zoom = std::min(double(area.width()) / size.width(), double(area.height()) / size.height());
     return std::clamp(zoom, kSmallestZoom, kLargestZoom);
 }
 
@@ -207,52 +217,88 @@ WholeMapView::Reduced& WholeMapView::reduced()
     std::erase_if(reduced_, [](const Reduced& level) { return !IsStep(level.Zoom); });
     Reduced& level = reduced_.emplace_back();
     level.Zoom = zoom_;
-    level.Picture = base_.scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (const ExitMarker& exit : std::as_const(exits_))
-        DrawExitSquare(level.Picture, exitArea(exit.TopLeft));
+    level.Picture = withoutExitSquares().scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!plain_) {
+        for (const ExitEntry& exit : rendering_.map().Exits.Entries)
+            DrawExitSquare(level.Picture, exitArea(QPoint(exit.X, exit.Y)));
+    }
     return level;
 }
 
-const std::vector<int16_t>& WholeMapView::hitTable(QSize& size)
+const QImage& WholeMapView::withoutExitSquares()
 {
-    if (zoom_ >= 1) {
-        size = rendering_.size();
-        if (!hitsBuilt_) {
-            hits_.assign(size_t(size.width()) * size.height(), 0);
-            for (qsizetype i = 0; i < monsters_.size(); ++i)
-                Enter(hits_, size, QRect(monsters_[i].TopLeft, QSize(MonsterMarker::kSize, MonsterMarker::kSize)),
-                      int16_t(i + 1));
-            for (qsizetype i = 0; i < exits_.size(); ++i)
-                Enter(hits_, size, QRect(exits_[i].TopLeft, QSize(ExitMarker::kSize, ExitMarker::kSize)),
-                      int16_t(-(i + 1)));
-            hitsBuilt_ = true;
+    // A plain map has no exit squares to leave out.
+    if (plain_)
+        return rendering();
+    if (!baseStarted_) {
+        RenderOptions options;
+        options.Background = background_;
+        options.MinimumSize = kCanvasSize;
+        options.ExitSquares = false;
+        base_.start(rendering_.map(), options);
+        baseStarted_ = true;
+    }
+    base_.complete();
+    return base_.image();
+}
+
+void WholeMapView::fillHitTile(int tile)
+{
+    const MarkTiles& tiles = rendering_.tiles();
+    const QRect rect = tiles.tileRect(tile);
+    const QSize size = rendering_.size();
+    Enter(hits_, size, rect, 0);
+    // A tile's marks come monsters first, then exits, each in file order:
+    // the order that puts the topmost marker last.
+    for (const uint32_t code : tiles.marks(tile)) {
+        const MarkTiles::Mark mark = tiles.decode(code);
+        if (mark.Type == MarkTiles::Mark::Kind::Monster) {
+            const QRect area(monsterTopLeft(mark.Index + 1), QSize(MonsterMarker::kSize, MonsterMarker::kSize));
+            Enter(hits_, size, area.intersected(rect), int16_t(mark.Index + 1));
+        } else if (mark.Type == MarkTiles::Mark::Kind::Exit) {
+            const QRect area(exitTopLeft(mark.Index + 1), QSize(ExitMarker::kSize, ExitMarker::kSize));
+            Enter(hits_, size, area.intersected(rect), int16_t(-(mark.Index + 1)));
         }
-        return hits_;
     }
-    Reduced& level = reduced();
-    size = level.Picture.size();
-    if (level.Hits.empty()) {
-        level.Hits.assign(size_t(size.width()) * size.height(), 0);
-        for (qsizetype i = 0; i < monsters_.size(); ++i)
-            Enter(level.Hits, size, monsterArea(monsters_[i].TopLeft), int16_t(i + 1));
-        for (qsizetype i = 0; i < exits_.size(); ++i)
-            Enter(level.Hits, size, exitArea(exits_[i].TopLeft), int16_t(-(i + 1)));
-    }
-    return level.Hits;
+    hitTilesFilled_[size_t(tile)] = 1;
+}
+
+int16_t WholeMapView::hitAtPixel(QPoint pixel)
+{
+    const int tile =
+        (pixel.y() / MarkTiles::kTileSize) * rendering_.tiles().columns() + pixel.x() / MarkTiles::kTileSize;
+    if (!hitTilesFilled_[size_t(tile)])
+        fillHitTile(tile);
+    return hits_[size_t(pixel.y()) * rendering_.size().width() + pixel.x()];
 }
 
 WholeMapView::Hit WholeMapView::hitAt(QPoint viewportPoint)
 {
-    if (monsters_.isEmpty() && exits_.isEmpty())
+    if (!hasMarkers())
         return {};
-    QSize size;
-    const std::vector<int16_t>& table = hitTable(size);
     QPoint cell = viewportPoint + offset();
-    if (zoom_ > 1)
-        cell = QPoint(ScaledDown(cell.x(), 1 / zoom_), ScaledDown(cell.y(), 1 / zoom_));
-    if (!QRect(QPoint(0, 0), size).contains(cell))
-        return {};
-    const int16_t value = table[size_t(cell.y()) * size.width() + cell.x()];
+    int16_t value = 0;
+    if (zoom_ >= 1) {
+        if (zoom_ > 1)
+            cell = QPoint(ScaledDown(cell.x(), 1 / zoom_), ScaledDown(cell.y(), 1 / zoom_));
+        if (!QRect(QPoint(0, 0), rendering_.size()).contains(cell))
+            return {};
+        value = hitAtPixel(cell);
+    } else {
+        Reduced& level = reduced();
+        const QSize size = level.Picture.size();
+        if (level.Hits.empty()) {
+            const LoadedMap& map = rendering_.map();
+            level.Hits.assign(size_t(size.width()) * size.height(), 0);
+            for (qsizetype i = 0; i < map.Monsters.Entries.size(); ++i)
+                Enter(level.Hits, size, monsterArea(monsterTopLeft(int(i + 1))), int16_t(i + 1));
+            for (qsizetype i = 0; i < map.Exits.Entries.size(); ++i)
+                Enter(level.Hits, size, exitArea(exitTopLeft(int(i + 1))), int16_t(-(i + 1)));
+        }
+        if (!QRect(QPoint(0, 0), size).contains(cell))
+            return {};
+        value = level.Hits[size_t(cell.y()) * size.width() + cell.x()];
+    }
     if (value > 0)
         return {Hit::Kind::Monster, value};
     if (value < 0)
@@ -264,7 +310,7 @@ std::optional<QPoint> WholeMapView::mapPixelAt(QPoint viewportPoint) const
 {
     const QPoint p = viewportPoint + offset();
     const QPoint pixel(ScaledDown(p.x(), 1 / zoom_), ScaledDown(p.y(), 1 / zoom_));
-    if (rendering_.isNull() || !rendering_.rect().contains(pixel))
+    if (!QRect(QPoint(0, 0), rendering_.size()).contains(pixel))
         return std::nullopt;
     return pixel;
 }
@@ -300,8 +346,8 @@ QRect WholeMapView::exitSquareOnScreen(QPoint exitTopLeft) const
 QRect WholeMapView::markerOnScreen(const Hit& hit) const
 {
     if (hit.Type == Hit::Kind::Exit)
-        return exitSquareOnScreen(exits_[hit.Index - 1].TopLeft);
-    return monsterArea(monsters_[hit.Index - 1].TopLeft).translated(-offset());
+        return exitSquareOnScreen(exitTopLeft(hit.Index));
+    return monsterArea(monsterTopLeft(hit.Index)).translated(-offset());
 }
 
 void WholeMapView::paintEvent(QPaintEvent* event)
@@ -318,26 +364,28 @@ void WholeMapView::paintEvent(QPaintEvent* event)
         return;
     const QPoint source = part.topLeft() + offset();
     if (zoom_ == 1) {
-        painter.drawImage(part.topLeft(), rendering_, QRect(source, part.size()));
+        rendering_.draw(QRect(source, part.size()));
+        painter.drawImage(part.topLeft(), rendering_.image(), QRect(source, part.size()));
     } else if (zoom_ < 1) {
         painter.drawImage(part.topLeft(), reduced().Picture, QRect(source, part.size()));
     } else {
         // Whole map pixels around the exposed part, each a sharp block.
         const int left = ScaledDown(source.x(), 1 / zoom_);
         const int top = ScaledDown(source.y(), 1 / zoom_);
-        const int right = std::min(rendering_.width(), int(std::ceil((source.x() + part.width()) / zoom_)));
-        const int bottom = std::min(rendering_.height(), int(std::ceil((source.y() + part.height()) / zoom_)));
+        const int right = std::min(rendering_.size().width(), int(std::ceil((source.x() + part.width()) / zoom_)));
+        const int bottom = std::min(rendering_.size().height(), int(std::ceil((source.y() + part.height()) / zoom_)));
         const QRectF target(QPointF(left * zoom_, top * zoom_) - QPointF(offset()),
                             QSizeF((right - left) * zoom_, (bottom - top) * zoom_));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(target, rendering_, QRectF(left, top, right - left, bottom - top));
+        rendering_.draw(QRect(left, top, right - left, bottom - top));
+        painter.drawImage(target, rendering_.image(), QRectF(left, top, right - left, bottom - top));
     }
 }
 
 void WholeMapView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (fitting_ && !rendering_.isNull()) {
+    if (fitting_ && !rendering_.size().isEmpty()) {
         const double fitted = fittedZoom();
         if (fitted != zoom_) {
             zoom_ = fitted;
@@ -359,9 +407,9 @@ bool WholeMapView::viewportEvent(QEvent* event)
         const Hit hit = hitAt(help->pos());
         QString text;
         if (hit.Type == Hit::Kind::Exit)
-            text = ExitToolTip(exits_[hit.Index - 1].TargetMap);
+            text = ExitToolTip(rendering_.map().Exits.Entries[hit.Index - 1].TargetMap);
         else if (hit.Type == Hit::Kind::Monster)
-            text = MonsterInfoLines(records_[hit.Index - 1]);
+            text = MonsterInfoLines(rendering_.map().Monsters.Entries[hit.Index - 1]);
         if (text.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/loaded_map.h"
+#include "scene/map_rendering.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -12,10 +13,12 @@
 namespace mapview {
 
 // The whole of a map's rendering, scrolled and zoomed. It paints only what is
-// exposed, from images made once per load (and once per zoom below 1:1), and
-// finds the marker under the pointer with one lookup in a per-pixel table, so
-// neither a paint nor a mouse move walks the markers. Handlers get a marker's
-// index, counted from 1, as from the map canvas.
+// exposed, from a rendering drawn a tile at a time as parts come into view
+// (and from smaller images made once per zoom below 1:1), and finds the
+// marker under the pointer with one lookup in a per-pixel table, filled a
+// tile at a time too, so neither a load, a paint nor a mouse move walks all
+// the markers of a large map. Handlers get a marker's index, counted from 1,
+// as from the map canvas.
 class WholeMapView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -32,7 +35,9 @@ public:
     // Shows nothing and lets go of every image.
     void clear();
 
-    const QImage& rendering() const { return rendering_; }
+    // The whole rendering, every part drawn.
+    const QImage& rendering() const;
+    QSize renderingSize() const { return rendering_.size(); }
     bool plain() const { return plain_; }
     // The zoom in effect: the fitted one when fitting.
     double zoom() const { return zoom_; }
@@ -90,19 +95,26 @@ private:
     void applyZoom(double zoom, QPoint anchor);
     void updateScrollBars();
     Reduced& reduced();
-    const std::vector<int16_t>& hitTable(QSize& size);
+    const QImage& withoutExitSquares();
+    // The table's entry for a pixel of the rendering at 1:1.
+    int16_t hitAtPixel(QPoint pixel);
+    void fillHitTile(int tile);
     Hit hitAt(QPoint viewportPoint);
+    bool hasMarkers() const;
+    QPoint monsterTopLeft(int index) const;
+    QPoint exitTopLeft(int index) const;
     // Where a marker lies in the zoomed rendering: as drawn at 1:1 and
     // above, at least its least size below.
     QRect monsterArea(QPoint topLeft) const;
     QRect exitArea(QPoint topLeft) const;
     QRect markerOnScreen(const Hit& hit) const;
 
-    QImage base_;      // the rendering without exit squares, to make smaller from
-    QImage rendering_; // with them, shown at 1:1 and above
-    QList<MonsterMarker> monsters_;
-    QList<ExitMarker> exits_;
-    QList<MonsterEntry> records_;
+    // The rendering shown at 1:1 and above; it holds the map.
+    mutable TiledMapRendering rendering_;
+    // Without exit squares, to make smaller from; drawn only for a zoom
+    // below 1:1.
+    TiledMapRendering base_;
+    bool baseStarted_ = false;
     bool plain_ = false;
     QRgb background_ = 0xffffffff;
 
@@ -111,9 +123,10 @@ private:
     std::vector<Reduced> reduced_;
     // One entry per rendering pixel: 0 for none, k for monster marker k, -k
     // for exit marker k; exits over monsters, later markers over earlier.
-    // Counts are 16-bit in the files, so every index fits.
+    // Counts are 16-bit in the files, so every index fits. Filled a tile of
+    // the rendering at a time, at the first hit test there.
     std::vector<int16_t> hits_;
-    bool hitsBuilt_ = false;
+    std::vector<uint8_t> hitTilesFilled_;
 
     int wheelTurned_ = 0;
     int pressedExit_ = 0;

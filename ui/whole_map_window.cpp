@@ -70,7 +70,7 @@ void WholeMapWindow::showNoMap()
 
 void WholeMapWindow::open()
 {
-    const QSize map = view_->rendering().isNull() ? QSize(400, 300) : view_->rendering().size();
+    const QSize map = view_->renderingSize().isEmpty() ? QSize(400, 300) : view_->renderingSize();
     const int frame = 2 * view_->frameWidth();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
     const QSize whole = map + QSize(frame + bar, frame + bar + status_->height());

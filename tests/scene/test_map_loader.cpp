@@ -238,6 +238,23 @@ void TestMapLoader::reusedMemoryCarriesNothingOver()
     loader.recycle(std::move(second));
     QCOMPARE(loader.load(2, std::nullopt).Picture.constBits(), memory);
 
+    // A second view holds each map until it shows the next: two pictures'
+    // memory then takes turns, never the one the view still shows.
+    LoadedMap shown = loader.load(1, std::nullopt);
+    QImage inView = shown.Picture;
+    QList<const uchar*> used{shown.Picture.constBits()};
+    for (int load = 0; load < 4; ++load) {
+        loader.recycle(std::move(shown));
+        shown = loader.load(load % 2 ? 1 : 2, std::nullopt);
+        QVERIFY(shown.Picture.constBits() != inView.constBits());
+        QCOMPARE(shown.Picture, load % 2 ? Plain(64, 48, qRgb(200, 0, 0)) : GradientPicture(64, 48));
+        QCOMPARE(inView, load % 2 ? GradientPicture(64, 48) : Plain(64, 48, qRgb(200, 0, 0)));
+        if (!used.contains(shown.Picture.constBits()))
+            used.append(shown.Picture.constBits());
+        inView = shown.Picture;
+    }
+    QCOMPARE(used.size(), 2);
+
     QCOMPARE(loader.load(3, std::nullopt).Picture, GradientPicture(7, 5));
 }
 

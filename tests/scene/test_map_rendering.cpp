@@ -135,6 +135,15 @@ void TestMapRendering::wholeRenderingAndItsParts_data()
     QTest::newRow("no picture") << Sample{QImage(), BitmapVariant::Rgb24BottomUp, {{100, 100}}, monsters, exits,
                                           QPoint(30, 40)}
                                 << kCanvasSize;
+    constexpr int16_t kTile = MarkTiles::kTileSize;
+    QTest::newRow("marks across tile edges")
+        << Sample{GradientPicture(3 * kTile + 10, 2 * kTile + 70), BitmapVariant::Rgb24BottomUp,
+                  {{kTile, kTile}, {2 * kTile - 1, 5}, {5, 2 * kTile + 2}},
+                  {Monster(9, kTile + 2, 2 * kTile - 3, 0, 1), Monster(0, 3 * kTile, kTile), Monster(9, kTile, 40)},
+                  QList<ExitEntry>{Exit(kTile - 2, kTile - 2, 1), Exit(2 * kTile - 4, 2 * kTile, 1),
+                                   Exit(kTile - 1, 40, 1)},
+                  QPoint(2 * kTile, kTile + 1)}
+        << QSize(3 * kTile + 10, 2 * kTile + 70);
 }
 
 void TestMapRendering::wholeRenderingAndItsParts()
@@ -157,6 +166,28 @@ void TestMapRendering::wholeRenderingAndItsParts()
         RenderMap(map, part, options, target);
         QCOMPARE(target, whole.copy(part));
     }
+
+    // Drawn a tile at a time, in any order, into memory that held another
+    // map: the same whole. Each part asked for is ready as soon as it is.
+    TiledMapRendering tiled;
+    LoadedMap other = map;
+    other.Picture = QImage();
+    other.Arrival = QPoint(10, 10);
+    tiled.start(other, options);
+    tiled.complete();
+    tiled.start(map, options);
+    QCOMPARE(tiled.size(), size);
+    const QRect first(size.width() - 60, size.height() / 2, 60, 30);
+    tiled.draw(first);
+    QCOMPARE(tiled.image().copy(first), whole.copy(first));
+    tiled.complete();
+    QCOMPARE(tiled.image(), whole);
+
+    RenderOptions noExits = options;
+    noExits.ExitSquares = false;
+    tiled.start(map, noExits);
+    tiled.complete();
+    QCOMPARE(tiled.image(), RenderMap(map, QRect(QPoint(0, 0), size), noExits));
 }
 
 void TestMapRendering::kindFigures_data()

@@ -4,7 +4,9 @@
 #include "ui/map_line_label.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFontInfo>
+#include <QListWidget>
 
 using namespace mapview;
 
@@ -34,6 +36,8 @@ private slots:
     void checkBoxCaptionFits();
     void mapLineKeepsItsStatistics_data();
     void mapLineKeepsItsStatistics();
+    void listLinesAreWhole_data();
+    void listLinesAreWhole();
 };
 
 void TestReadableTexts::fixedTextsFitTheirLabels_data()
@@ -129,6 +133,57 @@ void TestReadableTexts::mapLineKeepsItsStatistics()
     plain.setAlignment(label->alignment());
     plain.setGeometry(label->geometry());
     QCOMPARE(label->grab().toImage(), plain.grab().toImage());
+}
+
+void TestReadableTexts::listLinesAreWhole_data()
+{
+    QTest::addColumn<QString>("title");     // of map -32768, the longest number
+    QTest::addColumn<QString>("extraFile"); // another picture file in the folder, or none
+    QTest::addColumn<bool>("catalogueAlike"); // List1 sizes every line alike
+    QTest::addColumn<bool>("filesAlike");
+    QTest::newRow("30-character title") << kLongTitle << QString() << true << true;
+    QTest::newRow("30 wide letters") << QString(30, QChar(0x0429)) << QString() << false << true;
+    QTest::newRow("line break in a title") << QStringLiteral("Лес\nу реки") << QString() << false << true;
+    // Sorted first: a list sizing its lines alike takes the size of its last.
+    QTest::newRow("long file name") << kLongTitle << QStringLiteral("(копия) Лес у реки, северная окраина.full")
+                                    << true << false;
+}
+
+// Sizing every line alike spares shaping each at start-up, but a line wider
+// or taller than the one size would be cut: each line must get at least the
+// room it needs on its own.
+void TestReadableTexts::listLinesAreWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, extraFile);
+    QFETCH(bool, catalogueAlike);
+    QFETCH(bool, filesAlike);
+    TestWorld world;
+    world.addMap(1, {.Title = QStringLiteral("Озеро")});
+    world.addMap(-32768, {.Title = title});
+    for (MapNumber n : {1, -32768}) {
+        QFile picture(MapFilePath(world.maps(), n, MapFile::Picture));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+    }
+    if (!extraFile.isEmpty()) {
+        QFile picture(world.maps() + QLatin1Char('/') + extraFile);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+    }
+    WindowDriver window(world.maps());
+    for (const auto& [name, alike] : {std::pair("List1", catalogueAlike), std::pair("File1", filesAlike)}) {
+        auto* list = window.control<QListWidget>(name);
+        QCOMPARE(QFontInfo(list->font()).family(), kWindowFamily);
+        QCOMPARE(list->count(), extraFile.isEmpty() ? 2 : 3);
+        QCOMPARE(list->uniformItemSizes(), alike);
+        for (int row = 0; row < list->count(); ++row) {
+            const QSize needed = list->sizeHintForIndex(list->model()->index(row, 0));
+            const QRect given = list->visualItemRect(list->item(row));
+            QVERIFY2(given.width() >= needed.width() && given.height() >= needed.height(),
+                     qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
+                                    .arg(QLatin1String(name), list->item(row)->text()).arg(needed.width())
+                                    .arg(needed.height()).arg(given.width()).arg(given.height())));
+        }
+    }
 }
 
 QTEST_MAIN(TestReadableTexts)
