@@ -198,6 +198,14 @@ void TiledMapRendering::start(const LoadedMap& map, const RenderOptions& options
     undrawn_ = tiles_.count();
 }
 
+void TiledMapRendering::release()
+{
+    map_ = LoadedMap();
+    tiles_.sort(map_, QSize());
+    std::fill(drawn_.begin(), drawn_.end(), uint8_t(1));
+    undrawn_ = 0;
+}
+
 void TiledMapRendering::clear()
 {
     map_ = LoadedMap();

@@ -92,6 +92,8 @@ private:
 class TiledMapRendering {
 public:
     void start(const LoadedMap& map, const RenderOptions& options);
+    // Lets go of the map, keeping the image's memory for the next start().
+    void release();
     void clear();
 
     const LoadedMap& map() const { return map_; }
