@@ -165,9 +165,10 @@ void LoadAndFirstPaint(benchmark::State& state, MapNumber n)
     CountFaults(state, faults);
 }
 
-// The same with the whole-map window open at 1:1, its 1024 x 768 view
-// painted too: the tiles it shows are drawn as part of the load.
-void LoadAndFirstPaintWithWholeMap(benchmark::State& state, MapNumber n)
+// The same with the whole-map window open, its 1024 x 768 view painted too:
+// at 1:1 the tiles it shows are drawn as part of the load, below 1:1 the
+// whole map made smaller.
+void LoadAndFirstPaintWithWholeMap(benchmark::State& state, MapNumber n, double zoom)
 {
     const auto form = ShownWindow(Loads().dir.path());
     MapCanvas* canvas = form->canvas();
@@ -175,7 +176,7 @@ void LoadAndFirstPaintWithWholeMap(benchmark::State& state, MapNumber n)
     form->showWholeMap();
     WholeMapView* view = form->wholeMapWindow()->view();
     QCoreApplication::processEvents();
-    view->setZoom(1); // before sizing: the zoom decides the scroll bars
+    view->setZoom(zoom); // before sizing: the zoom decides the scroll bars
     if (!SizeViewport(view))
         state.SkipWithError("the whole-map view cannot be made 1024 x 768");
     const long faults = PageFaults();
@@ -479,10 +480,12 @@ public:
                    "whole_map/hover/exit/100_markers", 1.1);
         PrintRatio("--render largest map / decode + PNG encode", "render_command/largest",
                    "render_command/floor_decode_and_encode", 1.5);
-        std::printf("\nwith the whole-map window open at 1:1 (no target of their own)\n");
+        std::printf("\nwith the whole-map window open (no target of their own)\n");
         PrintRatio("typical map: load + first paints / bare decode", "map_load/typical/with_whole_map",
                    "map_load/typical/floor_decode", 0);
         PrintRatio("largest map: load + first paints / bare decode", "map_load/largest/with_whole_map",
+                   "map_load/largest/floor_decode", 0);
+        PrintRatio("largest map, window at 1/4: load + first paints / decode", "map_load/largest/with_whole_map_at_1_4",
                    "map_load/largest/floor_decode", 0);
         std::fflush(stdout);
     }
@@ -505,9 +508,11 @@ void RegisterAll()
     RegisterBenchmark("map_load/largest/load_and_first_paint",
                       [](benchmark::State& s) { LoadAndFirstPaint(s, kLargestMap); })->Unit(ms);
     RegisterBenchmark("map_load/typical/with_whole_map",
-                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kTypicalMap); })->Unit(ms);
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kTypicalMap, 1); })->Unit(ms);
     RegisterBenchmark("map_load/largest/with_whole_map",
-                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap); })->Unit(ms);
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 1); })->Unit(ms);
+    RegisterBenchmark("map_load/largest/with_whole_map_at_1_4",
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 0.25); })->Unit(ms);
     RegisterBenchmark("start_up/floor_title_reads", TitleReadFloor)->Unit(ms);
     RegisterBenchmark("start_up/form1_constructor", StartUp)->Unit(ms);
     RegisterBenchmark("hover/monster/100_markers",

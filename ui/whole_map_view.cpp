@@ -246,7 +246,7 @@ const QImage& WholeMapView::withoutExitSquares()
         options.Background = background_;
         options.MinimumSize = kCanvasSize;
         options.ExitSquares = false;
-        base_.start(rendering_.map(), options);
+        base_.start(rendering_.map(), options, &rendering_.tiles());
         baseStarted_ = true;
     }
     base_.complete();
