@@ -1,18 +1,28 @@
 // The viewer's costs that a user feels, each next to a floor measured in the
 // same run: a map load with its first paint against decoding the bare bitmap,
-// start-up against reading every title, and one hover event on a crowded map
-// against the same on a map of 100 markers. The ratios are printed last.
+// start-up against reading every title, one hover event on a crowded map
+// against the same on a map of 100 markers, a paint of the whole-map window
+// against drawing the same view from a prepared image, and a map picture
+// written from the command line against decoding and encoding the bare
+// picture. The ratios are printed last.
 
+#include "app/render_command.h"
 #include "bench/bench_world.h"
 #include "ui/form1.h"
 #include "ui/map_canvas.h"
+#include "ui/whole_map_view.h"
+#include "ui/whole_map_window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -106,6 +116,21 @@ void CountFaults(benchmark::State& state, long before)
     state.counters["faults"] = benchmark::Counter(double(PageFaults() - before), benchmark::Counter::kAvgIterations);
 }
 
+// ---- Whole-map window setup ------------------------------------------------
+
+constexpr QSize kWholeMapViewport(1024, 768);
+
+// Resizes the whole-map window until its view's viewport is 1024 x 768.
+bool SizeViewport(WholeMapView* view)
+{
+    QWidget* window = view->window();
+    for (int attempt = 0; attempt < 4 && view->viewport()->size() != kWholeMapViewport; ++attempt) {
+        window->resize(window->size() + kWholeMapViewport - view->viewport()->size());
+        QCoreApplication::processEvents();
+    }
+    return view->viewport()->size() == kWholeMapViewport;
+}
+
 // ---- Map load -------------------------------------------------------------
 
 void DecodeFloor(benchmark::State& state, const QByteArray& bitmap)
@@ -138,6 +163,32 @@ void LoadAndFirstPaint(benchmark::State& state, MapNumber n)
         canvas->repaint();
         state.PauseTiming();
         QCoreApplication::processEvents(); // the labels' repaints, not measured
+        state.ResumeTiming();
+    }
+    CountFaults(state, faults);
+}
+
+// The same with the whole-map window open, its 1024 x 768 view painted too:
+// at 1:1 the tiles it shows are drawn as part of the load, below 1:1 the
+// whole map made smaller.
+void LoadAndFirstPaintWithWholeMap(benchmark::State& state, MapNumber n, double zoom)
+{
+    const auto form = ShownWindow(Loads().dir.path());
+    MapCanvas* canvas = form->canvas();
+    form->loadMap(n, 0);
+    form->showWholeMap();
+    WholeMapView* view = form->wholeMapWindow()->view();
+    QCoreApplication::processEvents();
+    view->setZoom(zoom); // before sizing: the zoom decides the scroll bars
+    if (!SizeViewport(view))
+        state.SkipWithError("the whole-map view cannot be made 1024 x 768");
+    const long faults = PageFaults();
+    for (auto _ : state) {
+        form->loadMap(n, 0);
+        canvas->repaint();
+        view->viewport()->repaint();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     CountFaults(state, faults);
@@ -237,6 +288,136 @@ void Hover(benchmark::State& state, MapNumber n, HoverTarget target)
     QCoreApplication::processEvents();
 }
 
+// ---- Whole-map window -------------------------------------------------------
+
+// Paints an image as it is, for the floor of a view's paint.
+class PreparedView : public QWidget {
+public:
+    PreparedView(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(image_.size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QPoint(0, 0), image_); }
+
+private:
+    QImage image_;
+};
+
+// One paint of the whole-map view of the largest map, 1024 x 768 at the zoom
+// given, scrolled into the middle, after its first paint has drawn what it
+// shows (floor: false); or the same view painted from a prepared image of
+// what it shows (floor: true).
+void WholeMapPaint(benchmark::State& state, double zoom, bool floor)
+{
+    const auto form = ShownWindow(Loads().dir.path());
+    form->loadMap(kLargestMap, 0);
+    form->showWholeMap();
+    WholeMapView* view = form->wholeMapWindow()->view();
+    QCoreApplication::processEvents();
+    view->setZoom(zoom); // before sizing: the zoom decides the scroll bars
+    if (!SizeViewport(view)) {
+        state.SkipWithError("the whole-map view cannot be made 1024 x 768");
+        return;
+    }
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    QWidget* painted = view->viewport();
+    if (floor) {
+        // Over the view, in the same window: the same backing store, so the
+        // two paints differ only in what they draw from. (A window of its own
+        // 1024 pixels wide has rows 4 KB apart, as its image's are, and its
+        // copies ran ten times slower when the two lined up in memory.)
+        auto* prepared =
+            new PreparedView(painted->grab().toImage().convertToFormat(QImage::Format_RGB32), view->viewport());
+        prepared->show();
+        QCoreApplication::processEvents();
+        painted = prepared;
+    }
+    for (auto _ : state)
+        painted->repaint();
+    QCoreApplication::processEvents();
+}
+
+// One mouse move in the whole-map window at 1:1 over a marker, as Hover does
+// on the canvas; the map's top-left corner shows, so the canvas's hover
+// points lie at the same place.
+void WholeMapHover(benchmark::State& state, MapNumber n, HoverTarget target)
+{
+    const auto form = ShownWindow(Loads().dir.path());
+    form->loadMap(n, 0);
+    form->showWholeMap();
+    WholeMapView* view = form->wholeMapWindow()->view();
+    QCoreApplication::processEvents();
+    view->setZoom(1);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+
+    int lastMonster = 0, lastExit = 0;
+    QObject::connect(view, &WholeMapView::monsterHovered, [&](int index) { lastMonster = index; });
+    QObject::connect(view, &WholeMapView::exitHovered, [&](int index) { lastExit = index; });
+    const bool largest = n == kLargestMap;
+    const int monsters = largest ? Loads().largestMonsters : Loads().hundredMonsters;
+    const int exits = largest ? Loads().largestExits : Loads().hundredExits;
+    QPoint points[2];
+    if (target == HoverTarget::Monster) {
+        points[0] = view->toViewport(kHoverMonsterA);
+        points[1] = view->toViewport(kHoverMonsterB);
+        SendMove(view->viewport(), points[0]);
+        SendMove(view->viewport(), points[1]);
+        if (lastMonster != monsters)
+            state.SkipWithError("the pointer is not over the intended monsters");
+    } else {
+        points[0] = view->toViewport(kHoverExit + QPoint(1, 1));
+        points[1] = view->toViewport(kHoverExit + QPoint(3, 3));
+        SendMove(view->viewport(), points[0]);
+        if (lastExit != exits || form->state().HoveredExit != exits)
+            state.SkipWithError("the pointer is not over the intended exit");
+    }
+    state.counters["markers"] = monsters + exits;
+
+    int i = 0;
+    for (auto _ : state) {
+        SendMove(view->viewport(), points[i]);
+        i ^= 1;
+    }
+    QCoreApplication::processEvents();
+}
+
+// ---- Map picture from the command line --------------------------------------
+
+// The least a picture of the map must cost: decoding the bitmap and writing
+// it as a PNG file.
+void DecodeAndEncodeFloor(benchmark::State& state)
+{
+    const QString path = Loads().dir.filePath(QStringLiteral("floor.png"));
+    for (auto _ : state) {
+        QImage image;
+        QFile file(path);
+        if (!image.loadFromData(Loads().largestBitmap, "BMP") || !file.open(QIODevice::WriteOnly) ||
+            !QImageWriter(&file, "png").write(image))
+            state.SkipWithError("the picture cannot be decoded and written");
+    }
+}
+
+// mapviewer FOLDER --render N OUT: load, render at the picture's size, write.
+void RenderCommand(benchmark::State& state)
+{
+    RenderRequest request;
+    request.DataFolder = Loads().dir.path();
+    request.Map = kLargestMap;
+    request.Output = Loads().dir.filePath(QStringLiteral("render.png"));
+    for (auto _ : state) {
+        if (RunRender(request) != 0)
+            state.SkipWithError("the map picture was not written");
+    }
+}
+
 // ---- Ratios -----------------------------------------------------------------
 
 // Shows the runs as usual and keeps each run's time per iteration, so the
@@ -273,8 +454,11 @@ public:
             return;
         const double real = m->second.Real / f->second.Real;
         const double cpu = m->second.Cpu / f->second.Cpu;
-        std::printf("%-52s %6.2fx  (cpu %5.2fx)  target <= %.1fx  %s\n", what, real, cpu, target,
-                    real <= target ? "met" : "MISSED");
+        if (target <= 0)
+            std::printf("%-52s %6.2fx  (cpu %5.2fx)\n", what, real, cpu);
+        else
+            std::printf("%-52s %6.2fx  (cpu %5.2fx)  target <= %.1fx  %s\n", what, real, cpu, target,
+                        real <= target ? "met" : "MISSED");
     }
 
     void PrintRatios() const
@@ -289,6 +473,23 @@ public:
         PrintRatio("hover monster: largest map / 100 markers", "hover/monster/largest", "hover/monster/100_markers",
                    2.0);
         PrintRatio("hover exit: largest map / 100 markers", "hover/exit/largest", "hover/exit/100_markers", 2.0);
+        PrintRatio("whole-map paint 1024x768 at 1:1 / prepared image", "whole_map/paint/zoom_1",
+                   "whole_map/paint/zoom_1/floor_prepared_image", 2.0);
+        PrintRatio("whole-map paint 1024x768 at 1/4 / prepared image", "whole_map/paint/zoom_1_4",
+                   "whole_map/paint/zoom_1_4/floor_prepared_image", 2.0);
+        PrintRatio("whole-map hover monster: largest / 100 markers", "whole_map/hover/monster/largest",
+                   "whole_map/hover/monster/100_markers", 1.1);
+        PrintRatio("whole-map hover exit: largest / 100 markers", "whole_map/hover/exit/largest",
+                   "whole_map/hover/exit/100_markers", 1.1);
+        PrintRatio("--render largest map / decode + PNG encode", "render_command/largest",
+                   "render_command/floor_decode_and_encode", 1.5);
+        std::printf("\nwith the whole-map window open (no target of their own)\n");
+        PrintRatio("typical map: load + first paints / bare decode", "map_load/typical/with_whole_map",
+                   "map_load/typical/floor_decode", 0);
+        PrintRatio("largest map: load + first paints / bare decode", "map_load/largest/with_whole_map",
+                   "map_load/largest/floor_decode", 0);
+        PrintRatio("largest map, window at 1/4: load + first paints / decode", "map_load/largest/with_whole_map_at_1_4",
+                   "map_load/largest/floor_decode", 0);
         std::fflush(stdout);
     }
 
@@ -309,6 +510,12 @@ void RegisterAll()
                       [](benchmark::State& s) { DecodeFloor(s, Loads().largestBitmap); })->Unit(ms);
     RegisterBenchmark("map_load/largest/load_and_first_paint",
                       [](benchmark::State& s) { LoadAndFirstPaint(s, kLargestMap); })->Unit(ms);
+    RegisterBenchmark("map_load/typical/with_whole_map",
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kTypicalMap, 1); })->Unit(ms);
+    RegisterBenchmark("map_load/largest/with_whole_map",
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 1); })->Unit(ms);
+    RegisterBenchmark("map_load/largest/with_whole_map_at_1_4",
+                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 0.25); })->Unit(ms);
     RegisterBenchmark("start_up/floor_title_reads", TitleReadFloor)->Unit(ms);
     RegisterBenchmark("start_up/form1_constructor", StartUp)->Unit(ms);
     RegisterBenchmark("hover/monster/100_markers",
@@ -319,6 +526,23 @@ void RegisterAll()
                       [](benchmark::State& s) { Hover(s, kHundredMarkerMap, HoverTarget::Exit); })->Unit(us);
     RegisterBenchmark("hover/exit/largest",
                       [](benchmark::State& s) { Hover(s, kLargestMap, HoverTarget::Exit); })->Unit(us);
+    for (const auto& [name, zoom] : {std::pair("zoom_1", 1.0), std::pair("zoom_1_4", 0.25)}) {
+        const double z = zoom;
+        RegisterBenchmark((std::string("whole_map/paint/") + name + "/floor_prepared_image").c_str(),
+                          [z](benchmark::State& s) { WholeMapPaint(s, z, true); })->Unit(us);
+        RegisterBenchmark((std::string("whole_map/paint/") + name).c_str(),
+                          [z](benchmark::State& s) { WholeMapPaint(s, z, false); })->Unit(us);
+    }
+    RegisterBenchmark("whole_map/hover/monster/100_markers",
+                      [](benchmark::State& s) { WholeMapHover(s, kHundredMarkerMap, HoverTarget::Monster); })->Unit(us);
+    RegisterBenchmark("whole_map/hover/monster/largest",
+                      [](benchmark::State& s) { WholeMapHover(s, kLargestMap, HoverTarget::Monster); })->Unit(us);
+    RegisterBenchmark("whole_map/hover/exit/100_markers",
+                      [](benchmark::State& s) { WholeMapHover(s, kHundredMarkerMap, HoverTarget::Exit); })->Unit(us);
+    RegisterBenchmark("whole_map/hover/exit/largest",
+                      [](benchmark::State& s) { WholeMapHover(s, kLargestMap, HoverTarget::Exit); })->Unit(us);
+    RegisterBenchmark("render_command/floor_decode_and_encode", DecodeAndEncodeFloor)->Unit(ms);
+    RegisterBenchmark("render_command/largest", RenderCommand)->Unit(ms);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Peak resident memory of the viewer with the largest map a game file can
-// describe. The map is written by this program, then a child process that
-// does nothing but open the window and load it is measured, so writing the
-// test data does not count.
+// describe, also with the whole-map window open on it. The map is written by
+// this program, then a child process that does nothing but open the windows
+// and load it is measured, so writing the test data does not count.
 //
 //   mapview_peak_memory            writes the map, runs the child, prints
 //   mapview_peak_memory --measure FOLDER
@@ -9,10 +9,14 @@
 #include "bench/bench_world.h"
 #include "ui/form1.h"
 #include "ui/map_canvas.h"
+#include "ui/whole_map_view.h"
+#include "ui/whole_map_window.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -64,9 +68,42 @@ int Measure(int argc, char* argv[], const QString& folder)
     QCoreApplication::processEvents();
     Report("loaded again");
     const double peakAgain = StatusMb("VmHWM");
+
+    // The whole-map window as a user would push it: opened (fitted to the
+    // screen, so a smaller image is made), then at 1:1 with every part shown
+    // and hovered, then the map loaded twice more with it open.
+    form.showWholeMap();
+    WholeMapView* view = form.wholeMapWindow()->view();
+    view->window()->repaint();
+    QCoreApplication::processEvents();
+    Report("whole-map window opened");
+    view->setZoom(1);
+    const QImage& whole = view->rendering(); // every tile drawn
+    for (int y = 0; y < whole.height(); y += 64) {
+        for (int x = 0; x < whole.width(); x += 64) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            view->horizontalScrollBar()->setValue(0);
+            view->verticalScrollBar()->setValue(0);
+            QCoreApplication::sendEvent(view->viewport(), &move);
+        }
+    }
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    Report("at 1:1, all drawn and hovered");
+    for (int load = 0; load < 2; ++load) {
+        form.loadMap(kLargestMap, 0);
+        form.canvas()->repaint();
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    Report("loaded twice more, window open");
+    const double peakWhole = StatusMb("VmHWM");
+
     std::printf("peak resident memory with the largest map: %.1f MB, %.1f MB after loading it again "
                 "(target < %.0f MB) %s\n",
                 peak, peakAgain, kTargetMb, peakAgain < kTargetMb ? "met" : "MISSED");
+    std::printf("peak resident memory with the whole-map window open on it: %.1f MB (target < %.0f MB) %s\n",
+                peakWhole, kTargetMb, peakWhole < kTargetMb ? "met" : "MISSED");
     return form.canvas()->monsterMarkers().isEmpty() ? 1 : 0;
 }
 

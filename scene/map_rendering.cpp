@@ -186,16 +186,27 @@ MarkTiles::Mark MarkTiles::decode(uint32_t mark) const
     return {Mark::Kind::Exit, int(mark - hiddenObjects_ - monsters_)};
 }
 
-void TiledMapRendering::start(const LoadedMap& map, const RenderOptions& options)
+void TiledMapRendering::start(const LoadedMap& map, const RenderOptions& options, const MarkTiles* sorted)
 {
     map_ = map;
     options_ = options;
     const QSize size = RenderingSize(map, options);
     if (image_.size() != size || image_.format() != QImage::Format_RGB32)
         image_ = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
-    tiles_.sort(map, image_.size());
+    if (sorted && sorted->area() == image_.size())
+        tiles_ = *sorted;
+    else
+        tiles_.sort(map, image_.size());
     drawn_.assign(size_t(tiles_.count()), 0);
     undrawn_ = tiles_.count();
+}
+
+void TiledMapRendering::release()
+{
+    map_ = LoadedMap();
+    tiles_.sort(map_, QSize());
+    std::fill(drawn_.begin(), drawn_.end(), uint8_t(1));
+    undrawn_ = 0;
 }
 
 void TiledMapRendering::clear()
@@ -281,8 +292,12 @@ void TiledMapRendering::drawMarks(int tile)
 void DrawExitSquare(QImage& image, QRect square)
 {
     const QRect part = square.intersected(image.rect());
+    if (part.isEmpty())
+        return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = part.top(); y <= part.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + part.left(), part.width(), kExitSquareColour);
+        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + part.left(), part.width(), kExitSquareColour);
 }
 
 } // namespace mapview

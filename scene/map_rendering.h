@@ -59,6 +59,7 @@ public:
     // monster's 7 x 7 marker) over the tiles of an area of this size.
     void sort(const LoadedMap& map, QSize area);
     void clear();
+    QSize area() const { return area_; }
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -91,7 +92,11 @@ private:
 // (its picture shared, not copied) until the next one or clear().
 class TiledMapRendering {
 public:
-    void start(const LoadedMap& map, const RenderOptions& options);
+    // sorted, when given, holds this map's marks sorted for another
+    // rendering of the same size, and spares sorting them again.
+    void start(const LoadedMap& map, const RenderOptions& options, const MarkTiles* sorted = nullptr);
+    // Lets go of the map, keeping the image's memory for the next start().
+    void release();
     void clear();
 
     const LoadedMap& map() const { return map_; }

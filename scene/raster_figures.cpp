@@ -10,11 +10,29 @@ namespace mapview {
 
 namespace {
 
-void Plot(QImage& image, int x, int y, QRgb colour)
-{
-    if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-        reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
-}
+// Writes pixels straight into a 32-bit image, those outside it left out.
+// Made once per figure: asking the image for a row per pixel cost more than
+// the writing.
+class Pixels {
+public:
+    explicit Pixels(QImage& image)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), width_(image.width()), height_(image.height())
+    {
+    }
+    bool contains(int x, int y) const { return unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_); }
+    void set(int x, int y, QRgb colour) { reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = colour; }
+    void plot(int x, int y, QRgb colour)
+    {
+        if (contains(x, y))
+            set(x, y, colour);
+    }
+
+private:
+    uchar* bits_;
+    qsizetype stride_;
+    int width_;
+    int height_;
+};
 
 // A ring's pixels as offsets from its centre.
 struct RingShape {
@@ -107,16 +125,15 @@ void RasterRing(QImage& image, QPoint centre, int radius, QRgb colour)
     RingShape scratch;
     const RingShape& ring = Ring(radius, scratch);
     const int reach = ring.Reach;
-    if (cx - reach >= 0 && cy - reach >= 0 && cx + reach < image.width() && cy + reach < image.height()) {
+    Pixels pixels(image);
+    if (pixels.contains(cx - reach, cy - reach) && pixels.contains(cx + reach, cy + reach)) {
         // Wholly inside, as most rings are: no test per pixel.
-        uchar* bits = image.bits();
-        const qsizetype stride = image.bytesPerLine();
         for (const QPoint p : ring.Pixels)
-            reinterpret_cast<QRgb*>(bits + (cy + p.y()) * stride)[cx + p.x()] = colour;
+            pixels.set(cx + p.x(), cy + p.y(), colour);
         return;
     }
     for (const QPoint p : ring.Pixels)
-        Plot(image, cx + p.x(), cy + p.y(), colour);
+        pixels.plot(cx + p.x(), cy + p.y(), colour);
 }
 
 void RasterBox(QImage& image, QPoint corner, QPoint oppositeCorner, QRgb colour)
@@ -127,25 +144,25 @@ void RasterBox(QImage& image, QPoint corner, QPoint oppositeCorner, QRgb colour)
     const int bottom = std::max(corner.y(), oppositeCorner.y());
     if (right < 0 || bottom < 0 || left >= image.width() || top >= image.height())
         return;
-    if (left >= 0 && top >= 0 && right < image.width() && bottom < image.height()) {
-        uchar* bits = image.bits();
-        const qsizetype stride = image.bytesPerLine();
-        const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
-        std::fill_n(row(top) + left, right - left + 1, colour);
-        std::fill_n(row(bottom) + left, right - left + 1, colour);
-        for (int y = top + 1; y < bottom; ++y) {
-            row(y)[left] = colour;
-            row(y)[right] = colour;
-        }
-        return;
-    }
+    Pixels pixels(image);
+    const bool inside = pixels.contains(left, top) && pixels.contains(right, bottom);
     for (int x = left; x <= right; ++x) {
-        Plot(image, x, top, colour);
-        Plot(image, x, bottom, colour);
+        if (inside) {
+            pixels.set(x, top, colour);
+            pixels.set(x, bottom, colour);
+        } else {
+            pixels.plot(x, top, colour);
+            pixels.plot(x, bottom, colour);
+        }
     }
     for (int y = top + 1; y < bottom; ++y) {
-        Plot(image, left, y, colour);
-        Plot(image, right, y, colour);
+        if (inside) {
+            pixels.set(left, y, colour);
+            pixels.set(right, y, colour);
+        } else {
+            pixels.plot(left, y, colour);
+            pixels.plot(right, y, colour);
+        }
     }
 }
 

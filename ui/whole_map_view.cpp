@@ -57,11 +57,11 @@ double NextStep(double zoom, bool up)
 }
 
 // Marks a rectangle of a hit table with a marker's value, cut at its edges.
-void Enter(std::vector<int16_t>& table, QSize size, QRect area, int16_t value)
+void Enter(int16_t* table, QSize size, QRect area, int16_t value)
 {
     const QRect part = area.intersected(QRect(QPoint(0, 0), size));
     for (int y = part.top(); y <= part.bottom(); ++y)
-        std::fill_n(table.begin() + qsizetype(y) * size.width() + part.left(), part.width(), value);
+        std::fill_n(table + qsizetype(y) * size.width() + part.left(), part.width(), value);
 }
 
 } // namespace
@@ -89,9 +89,19 @@ void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
     // Nothing is drawn yet: the paint draws what it shows. The images and
     // the hit table keep their memory from load to load when the size stays.
     rendering_.start(map, options);
-    baseStarted_ = false;
+    // The image without exit squares is made again when a zoom below 1:1
+    // asks for it; the map it was made from is let go of now, so that its
+    // picture's memory can take a later map's.
+    if (std::exchange(baseStarted_, false))
+        base_.release();
     const QSize size = rendering_.size();
-    hits_.resize(size_t(size.width()) * size.height());
+    // Left as it is: each tile's part is cleared when it is first filled,
+    // so untouched parts of a large table never cost a page.
+    const size_t cells = size_t(size.width()) * size.height();
+    if (cells > hitCells_) {
+        hits_ = std::make_unique_for_overwrite<int16_t[]>(cells);
+        hitCells_ = cells;
+    }
     hitTilesFilled_.assign(size_t(rendering_.tiles().count()), 0);
     reduced_.clear();
     pressedExit_ = 0;
@@ -116,7 +126,8 @@ void WholeMapView::clear()
     base_.clear();
     baseStarted_ = false;
     reduced_.clear();
-    std::vector<int16_t>().swap(hits_);
+    hits_.reset();
+    hitCells_ = 0;
     std::vector<uint8_t>().swap(hitTilesFilled_);
     pressedExit_ = 0;
     updateScrollBars();
@@ -235,7 +246,7 @@ const QImage& WholeMapView::withoutExitSquares()
         options.Background = background_;
         options.MinimumSize = kCanvasSize;
         options.ExitSquares = false;
-        base_.start(rendering_.map(), options);
+        base_.start(rendering_.map(), options, &rendering_.tiles());
         baseStarted_ = true;
     }
     base_.complete();
@@ -247,17 +258,17 @@ void WholeMapView::fillHitTile(int tile)
     const MarkTiles& tiles = rendering_.tiles();
     const QRect rect = tiles.tileRect(tile);
     const QSize size = rendering_.size();
-    Enter(hits_, size, rect, 0);
+    Enter(hits_.get(), size, rect, 0);
     // A tile's marks come monsters first, then exits, each in file order:
     // the order that puts the topmost marker last.
     for (const uint32_t code : tiles.marks(tile)) {
         const MarkTiles::Mark mark = tiles.decode(code);
         if (mark.Type == MarkTiles::Mark::Kind::Monster) {
             const QRect area(monsterTopLeft(mark.Index + 1), QSize(MonsterMarker::kSize, MonsterMarker::kSize));
-            Enter(hits_, size, area.intersected(rect), int16_t(mark.Index + 1));
+            Enter(hits_.get(), size, area.intersected(rect), int16_t(mark.Index + 1));
         } else if (mark.Type == MarkTiles::Mark::Kind::Exit) {
             const QRect area(exitTopLeft(mark.Index + 1), QSize(ExitMarker::kSize, ExitMarker::kSize));
-            Enter(hits_, size, area.intersected(rect), int16_t(-(mark.Index + 1)));
+            Enter(hits_.get(), size, area.intersected(rect), int16_t(-(mark.Index + 1)));
         }
     }
     hitTilesFilled_[size_t(tile)] = 1;
@@ -291,9 +302,9 @@ WholeMapView::Hit WholeMapView::hitAt(QPoint viewportPoint)
             const LoadedMap& map = rendering_.map();
             level.Hits.assign(size_t(size.width()) * size.height(), 0);
             for (qsizetype i = 0; i < map.Monsters.Entries.size(); ++i)
-                Enter(level.Hits, size, monsterArea(monsterTopLeft(int(i + 1))), int16_t(i + 1));
+                Enter(level.Hits.data(), size, monsterArea(monsterTopLeft(int(i + 1))), int16_t(i + 1));
             for (qsizetype i = 0; i < map.Exits.Entries.size(); ++i)
-                Enter(level.Hits, size, exitArea(exitTopLeft(int(i + 1))), int16_t(-(i + 1)));
+                Enter(level.Hits.data(), size, exitArea(exitTopLeft(int(i + 1))), int16_t(-(i + 1)));
         }
         if (!QRect(QPoint(0, 0), size).contains(cell))
             return {};

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -125,7 +126,8 @@ private:
     // for exit marker k; exits over monsters, later markers over earlier.
     // Counts are 16-bit in the files, so every index fits. Filled a tile of
     // the rendering at a time, at the first hit test there.
-    std::vector<int16_t> hits_;
+    std::unique_ptr<int16_t[]> hits_;
+    size_t hitCells_ = 0;
     std::vector<uint8_t> hitTilesFilled_;
 
     int wheelTurned_ = 0;
