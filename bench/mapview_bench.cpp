@@ -182,6 +182,14 @@ void LoadAndFirstPaintWithWholeMap(benchmark::State& state, MapNumber n, double 
     view->setZoom(zoom); // before sizing: the zoom decides the scroll bars
     if (!SizeViewport(view))
         state.SkipWithError("the whole-map view cannot be made 1024 x 768");
+    // While the view shows a map the loader decodes into a second picture;
+    // the first load here makes it.
+    for (int load = 0; load < 2; ++load) {
+        form->loadMap(n, 0);
+        canvas->repaint();
+        view->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
     const long faults = PageFaults();
     for (auto _ : state) {
         form->loadMap(n, 0);

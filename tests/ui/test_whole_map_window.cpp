@@ -1,5 +1,6 @@
 #include "scene/hover_texts.h"
 #include "scene/map_export.h"
+#include "scene/map_rendering.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
 #include "ui/whole_map_view.h"
@@ -11,6 +12,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,6 +123,7 @@ private slots:
     void followsTheMainWindow();
     void markerBeyondTheCanvasAtEveryZoom_data();
     void markerBeyondTheCanvasAtEveryZoom();
+    void markersAcrossTileEdgesAreWholeTargets();
     void doubleClickIsOneJourney();
     void zoomKeepsThePixelUnderThePointer();
     void zoomKeysStepsAndPanning();
@@ -252,6 +255,61 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom()
              GradientPicture(820, 640).pixel(kFarExit.ArrivalX, kFarExit.ArrivalY));
     QCOMPARE(window.form.shownLoadedMap().Arrival, std::optional<QPoint>(QPoint(420, 330)));
     QCOMPARE(window.form.state().Exits.mid(1), QList<ExitEntry>{kForestExit});
+}
+
+// The hit table is filled a tile of the rendering at a time: a marker over a
+// tile's edge must be found from every one of its pixels, in every tile, and
+// where an exit lies over a monster, the exit wins there too.
+void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
+{
+    constexpr int16_t kTile = MarkTiles::kTileSize;
+    // Each reaches just one pixel past a tile's edge from as far inside the
+    // tile before it as it can lie.
+    const MonsterEntry corner = Monster(9, kTile - 3, kTile - 3);  // marker kTile-6 .. kTile both ways
+    const ExitEntry overMonster = Exit(kTile - 4, kTile - 2, 1);    // over the monster's marker
+    const ExitEntry alone = Exit(2 * kTile - 4, 2 * kTile - 4, 1);  // square 2 kTile-4 .. 2 kTile
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(3 * kTile, 3 * kTile)});
+    world.addMap(2, {.Picture = GradientPicture(3 * kTile, 3 * kTile),
+                     .Monsters = QList<MonsterEntry>{corner},
+                     .Exits = QList<ExitEntry>{overMonster, alone}});
+    WindowDriver window(world.maps());
+    window.form.loadMap(2);
+    WholeMap whole(window.form);
+    whole.open();
+    whole.view()->setZoom(1);
+    whole.view()->horizontalScrollBar()->setValue(0);
+    whole.view()->verticalScrollBar()->setValue(0);
+    QSignalSpy monsters(whole.view(), &WholeMapView::monsterHovered);
+    QSignalSpy exits(whole.view(), &WholeMapView::exitHovered);
+
+    const QRect monsterMarker(kTile - 6, kTile - 6, 7, 7);
+    const QRect exitSquares[] = {QRect(overMonster.X, overMonster.Y, 5, 5), QRect(alone.X, alone.Y, 5, 5)};
+    for (const QRect around : {monsterMarker.adjusted(-2, -2, 2, 2), exitSquares[1].adjusted(-2, -2, 2, 2)}) {
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) {
+                const QPoint pixel(x, y);
+                int expected = 0; // > 0 monster, < 0 exit
+                if (monsterMarker.contains(pixel))
+                    expected = 1;
+                for (int k = 0; k < 2; ++k) {
+                    if (exitSquares[k].contains(pixel))
+                        expected = -(k + 1);
+                }
+                monsters.clear();
+                exits.clear();
+                QMouseEvent move(QEvent::MouseMove, QPointF(whole.view()->toViewport(pixel)),
+                                 whole.view()->viewport()->mapToGlobal(QPointF(whole.view()->toViewport(pixel))),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(whole.view()->viewport(), &move);
+                const int found = !monsters.isEmpty() ? monsters.first().first().toInt()
+                                  : !exits.isEmpty()  ? -exits.first().first().toInt()
+                                                      : 0;
+                QVERIFY2(found == expected, qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
+                                                           .arg(x).arg(y).arg(found).arg(expected)));
+            }
+        }
+    }
 }
 
 void TestWholeMapWindow::doubleClickIsOneJourney()
