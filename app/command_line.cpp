@@ -9,35 +9,35 @@ namespace mapview {
 
 namespace {
 
-const QString kHelp = QStringLiteral(
-    "Usage: mapviewer [FOLDER]\n"
-    "       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]\n"
-    "       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]\n"
-    "       mapviewer [FOLDER] --atlas [--json]\n"
-    "\n"
-    "Shows the maps of a game's map folder in a window, or answers from them on\n"
-    "the command line without one.\n"
-    "\n"
-    "FOLDER is the map folder; the items are read from tga/items beside it. Without\n"
-    "FOLDER, the folder the program was started from: where the symlink or copy\n"
-    "that was started lies, or where PATH found it.\n"
-    "\n"
-    "  --render N OUT      write map N with its marks to the PNG file OUT\n"
-    "  --scale S           draw each map pixel as an S x S block, S from 1 to 8\n"
-    "                      (default 1)\n"
-    "  --plain             write the picture without marks\n"
-    "  --route FROM TO     print the way through the fewest exits from map FROM\n"
-    "                      to map TO\n"
-    "  --no-items          use only exits that need no item\n"
-    "  --no-level-limits   use only exits without a level restriction\n"
-    "  --atlas             print every map with its figures, tab-separated\n"
-    "  --json              print the route or the atlas as JSON\n"
-    "  -h, --help          print this help\n"
-    "  -v, --version       print the version\n"
-    "\n"
-    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
-    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
-    "arguments or a failure.\n");
+const QString kHelp =
+    QStringLiteral("Usage: mapviewer [FOLDER]\n"
+                   "       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]\n"
+                   "       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]\n"
+                   "       mapviewer [FOLDER] --atlas [--json]\n"
+                   "\n"
+                   "Shows the maps of a game's map folder in a window, or answers from them on\n"
+                   "the command line without one.\n"
+                   "\n"
+                   "FOLDER is the map folder; the items are read from tga/items beside it. Without\n"
+                   "FOLDER, the folder the program was started from: where the symlink or copy\n"
+                   "that was started lies, or where PATH found it.\n"
+                   "\n"
+                   "  --render N OUT      write map N with its marks to the PNG file OUT\n"
+                   "  --scale S           draw each map pixel as an S x S block, S from 1 to 8\n"
+                   "                      (default 1)\n"
+                   "  --plain             write the picture without marks\n"
+                   "  --route FROM TO     print the way through the fewest exits from map FROM\n"
+                   "                      to map TO\n"
+                   "  --no-items          use only exits that need no item\n"
+                   "  --no-level-limits   use only exits without a level restriction\n"
+                   "  --atlas             print every map with its figures, tab-separated\n"
+                   "  --json              print the route or the atlas as JSON\n"
+                   "  -h, --help          print this help\n"
+                   "  -v, --version       print the version\n"
+                   "\n"
+                   "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
+                   "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
+                   "arguments or a failure.\n");
 
 // "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
 QString AsClause(QString sentence)
@@ -123,8 +123,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     }
     if (parser.isSet(version)) {
         command.Do = Action::PrintVersion;
-        command.Text = QCoreApplication::applicationName() + QLatin1Char(' ') +
-                       QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        command.Text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+            QLatin1Char('\n');
         return command;
     }
 

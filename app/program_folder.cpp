@@ -46,8 +46,8 @@ std::optional<QString> StartedProgramFolder(const QString& argv0, const QString&
 QString CurrentFolder(const QByteArray& pwd)
 {
     const QString named = QFile::decodeName(pwd);
-    struct stat atPwd {};
-    struct stat here {};
+    struct stat atPwd { };
+    struct stat here { };
     const QStringList parts = named.split(QLatin1Char('/'));
     if (named.startsWith(QLatin1Char('/')) && !parts.contains(QLatin1String(".")) &&
         !parts.contains(QLatin1String("..")) && ::stat(pwd.constData(), &atPwd) == 0 && ::stat(".", &here) == 0 &&

@@ -46,8 +46,8 @@ inline constexpr MapNumber kTypicalMap = 1;
 inline constexpr MapNumber kLargestMap = 2;
 inline constexpr MapNumber kHundredMarkerMap = 3;
 
-MapContents TypicalMap();         // 1024 x 768, 60 monsters, 20 exits, 30 hidden objects
-MapContents LargestMap();         // 2048 x 2048, 32767 of each, hover targets among them
-MapContents HundredMarkerMap();   // 1024 x 768, 50 monsters and 50 exits, hover targets among them
+MapContents TypicalMap();       // 1024 x 768, 60 monsters, 20 exits, 30 hidden objects
+MapContents LargestMap();       // 2048 x 2048, 32767 of each, hover targets among them
+MapContents HundredMarkerMap(); // 1024 x 768, 50 monsters and 50 exits, hover targets among them
 
 } // namespace mapview::bench

@@ -106,7 +106,7 @@ std::unique_ptr<Form1> ShownWindow(const QString& folder)
 // microseconds, so fresh memory taken per load shows in the time.
 long PageFaults()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
@@ -212,7 +212,7 @@ void TitleReadFloor(benchmark::State& state)
         for (const std::string& path : paths) {
             char field[30];
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat info {};
+            struct stat info { };
             if (fd < 0 || ::fstat(fd, &info) != 0 || ::pread(fd, field, sizeof field, info.st_size - 60) != 30)
                 state.SkipWithError("a title file cannot be read");
             benchmark::DoNotOptimize(field);
@@ -240,8 +240,7 @@ void StartUp(benchmark::State& state)
 void SendMove(QWidget* target, QPoint widgetPoint)
 {
     const QPointF local(widgetPoint);
-    QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &move);
 }
 
@@ -510,45 +509,62 @@ void RegisterAll()
     using benchmark::RegisterBenchmark;
     const auto ms = benchmark::kMillisecond;
     const auto us = benchmark::kMicrosecond;
-    RegisterBenchmark("map_load/typical/floor_decode",
-                      [](benchmark::State& s) { DecodeFloor(s, Loads().typicalBitmap); })->Unit(ms);
-    RegisterBenchmark("map_load/typical/load_and_first_paint",
-                      [](benchmark::State& s) { LoadAndFirstPaint(s, kTypicalMap); })->Unit(ms);
-    RegisterBenchmark("map_load/largest/floor_decode",
-                      [](benchmark::State& s) { DecodeFloor(s, Loads().largestBitmap); })->Unit(ms);
-    RegisterBenchmark("map_load/largest/load_and_first_paint",
-                      [](benchmark::State& s) { LoadAndFirstPaint(s, kLargestMap); })->Unit(ms);
-    RegisterBenchmark("map_load/typical/with_whole_map",
-                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kTypicalMap, 1); })->Unit(ms);
-    RegisterBenchmark("map_load/largest/with_whole_map",
-                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 1); })->Unit(ms);
-    RegisterBenchmark("map_load/largest/with_whole_map_at_1_4",
-                      [](benchmark::State& s) { LoadAndFirstPaintWithWholeMap(s, kLargestMap, 0.25); })->Unit(ms);
+    RegisterBenchmark("map_load/typical/floor_decode", [](benchmark::State& s) {
+        DecodeFloor(s, Loads().typicalBitmap);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/typical/load_and_first_paint", [](benchmark::State& s) {
+        LoadAndFirstPaint(s, kTypicalMap);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/largest/floor_decode", [](benchmark::State& s) {
+        DecodeFloor(s, Loads().largestBitmap);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/largest/load_and_first_paint", [](benchmark::State& s) {
+        LoadAndFirstPaint(s, kLargestMap);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/typical/with_whole_map", [](benchmark::State& s) {
+        LoadAndFirstPaintWithWholeMap(s, kTypicalMap, 1);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/largest/with_whole_map", [](benchmark::State& s) {
+        LoadAndFirstPaintWithWholeMap(s, kLargestMap, 1);
+    })->Unit(ms);
+    RegisterBenchmark("map_load/largest/with_whole_map_at_1_4", [](benchmark::State& s) {
+        LoadAndFirstPaintWithWholeMap(s, kLargestMap, 0.25);
+    })->Unit(ms);
     RegisterBenchmark("start_up/floor_title_reads", TitleReadFloor)->Unit(ms);
     RegisterBenchmark("start_up/form1_constructor", StartUp)->Unit(ms);
-    RegisterBenchmark("hover/monster/100_markers",
-                      [](benchmark::State& s) { Hover(s, kHundredMarkerMap, HoverTarget::Monster); })->Unit(us);
-    RegisterBenchmark("hover/monster/largest",
-                      [](benchmark::State& s) { Hover(s, kLargestMap, HoverTarget::Monster); })->Unit(us);
-    RegisterBenchmark("hover/exit/100_markers",
-                      [](benchmark::State& s) { Hover(s, kHundredMarkerMap, HoverTarget::Exit); })->Unit(us);
-    RegisterBenchmark("hover/exit/largest",
-                      [](benchmark::State& s) { Hover(s, kLargestMap, HoverTarget::Exit); })->Unit(us);
+    RegisterBenchmark("hover/monster/100_markers", [](benchmark::State& s) {
+        Hover(s, kHundredMarkerMap, HoverTarget::Monster);
+    })->Unit(us);
+    RegisterBenchmark("hover/monster/largest", [](benchmark::State& s) {
+        Hover(s, kLargestMap, HoverTarget::Monster);
+    })->Unit(us);
+    RegisterBenchmark("hover/exit/100_markers", [](benchmark::State& s) {
+        Hover(s, kHundredMarkerMap, HoverTarget::Exit);
+    })->Unit(us);
+    RegisterBenchmark("hover/exit/largest", [](benchmark::State& s) {
+        Hover(s, kLargestMap, HoverTarget::Exit);
+    })->Unit(us);
     for (const auto& [name, zoom] : {std::pair("zoom_1", 1.0), std::pair("zoom_1_4", 0.25)}) {
         const double z = zoom;
         RegisterBenchmark((std::string("whole_map/paint/") + name + "/floor_prepared_image").c_str(),
-                          [z](benchmark::State& s) { WholeMapPaint(s, z, true); })->Unit(us);
-        RegisterBenchmark((std::string("whole_map/paint/") + name).c_str(),
-                          [z](benchmark::State& s) { WholeMapPaint(s, z, false); })->Unit(us);
+                          [z](benchmark::State& s) { WholeMapPaint(s, z, true); })
+            ->Unit(us);
+        RegisterBenchmark((std::string("whole_map/paint/") + name).c_str(), [z](benchmark::State& s) {
+            WholeMapPaint(s, z, false);
+        })->Unit(us);
     }
-    RegisterBenchmark("whole_map/hover/monster/100_markers",
-                      [](benchmark::State& s) { WholeMapHover(s, kHundredMarkerMap, HoverTarget::Monster); })->Unit(us);
-    RegisterBenchmark("whole_map/hover/monster/largest",
-                      [](benchmark::State& s) { WholeMapHover(s, kLargestMap, HoverTarget::Monster); })->Unit(us);
-    RegisterBenchmark("whole_map/hover/exit/100_markers",
-                      [](benchmark::State& s) { WholeMapHover(s, kHundredMarkerMap, HoverTarget::Exit); })->Unit(us);
-    RegisterBenchmark("whole_map/hover/exit/largest",
-                      [](benchmark::State& s) { WholeMapHover(s, kLargestMap, HoverTarget::Exit); })->Unit(us);
+    RegisterBenchmark("whole_map/hover/monster/100_markers", [](benchmark::State& s) {
+        WholeMapHover(s, kHundredMarkerMap, HoverTarget::Monster);
+    })->Unit(us);
+    RegisterBenchmark("whole_map/hover/monster/largest", [](benchmark::State& s) {
+        WholeMapHover(s, kLargestMap, HoverTarget::Monster);
+    })->Unit(us);
+    RegisterBenchmark("whole_map/hover/exit/100_markers", [](benchmark::State& s) {
+        WholeMapHover(s, kHundredMarkerMap, HoverTarget::Exit);
+    })->Unit(us);
+    RegisterBenchmark("whole_map/hover/exit/largest", [](benchmark::State& s) {
+        WholeMapHover(s, kLargestMap, HoverTarget::Exit);
+    })->Unit(us);
     RegisterBenchmark("render_command/floor_decode_and_encode", DecodeAndEncodeFloor)->Unit(ms);
     RegisterBenchmark("render_command/largest", RenderCommand)->Unit(ms);
 }

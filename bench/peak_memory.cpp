@@ -81,7 +81,8 @@ int Measure(int argc, char* argv[], const QString& folder)
     const QImage& whole = view->rendering(); // every tile drawn
     for (int y = 0; y < whole.height(); y += 64) {
         for (int x = 0; x < whole.width(); x += 64) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             view->horizontalScrollBar()->setValue(0);
             view->verticalScrollBar()->setValue(0);
             QCoreApplication::sendEvent(view->viewport(), &move);
@@ -102,8 +103,8 @@ int Measure(int argc, char* argv[], const QString& folder)
     std::printf("peak resident memory with the largest map: %.1f MB, %.1f MB after loading it again "
                 "(target < %.0f MB) %s\n",
                 peak, peakAgain, kTargetMb, peakAgain < kTargetMb ? "met" : "MISSED");
-    std::printf("peak resident memory with the whole-map window open on it: %.1f MB (target < %.0f MB) %s\n",
-                peakWhole, kTargetMb, peakWhole < kTargetMb ? "met" : "MISSED");
+    std::printf("peak resident memory with the whole-map window open on it: %.1f MB (target < %.0f MB) %s\n", peakWhole,
+                kTargetMb, peakWhole < kTargetMb ? "met" : "MISSED");
     return form.canvas()->monsterMarkers().isEmpty() ? 1 : 0;
 }
 

@@ -46,14 +46,14 @@ namespace {
 // which /proc/self/task/*/schedstat only adds at the next scheduler update.
 long long CpuNs()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
 long MinorFaults()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
@@ -102,7 +102,7 @@ Cost MedianCost(const std::vector<Cost>& costs)
 void ReadSigned(const char* path, QByteArray& buffer)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info { };
     if (fd < 0 || ::fstat(fd, &info) != 0)
         Fail("cannot open", path);
     if (buffer.size() != info.st_size + 2)
@@ -179,8 +179,7 @@ int Decode(const char* path, int repeats)
 
     const Cost f = MedianCost(fresh);
     const Cost r = MedianCost(reused);
-    std::printf("cold %lld %ld fresh %lld %ld reused %lld %ld\n", cold.Ns, cold.Faults, f.Ns, f.Faults, r.Ns,
-                r.Faults);
+    std::printf("cold %lld %ld fresh %lld %ld reused %lld %ld\n", cold.Ns, cold.Faults, f.Ns, f.Faults, r.Ns, r.Faults);
     return 0;
 }
 
@@ -188,14 +187,15 @@ int Titles(const QString& folder, int count, int repeats)
 {
     std::vector<std::string> paths;
     for (int i = 1; i <= count; ++i)
-        paths.push_back(QFile::encodeName(MapFilePath(folder, static_cast<MapNumber>(i), MapFile::Title)).toStdString());
+        paths.push_back(
+            QFile::encodeName(MapFilePath(folder, static_cast<MapNumber>(i), MapFile::Title)).toStdString());
     std::vector<long long> passes;
     for (int r = 0; r < repeats; ++r) {
         const long long start = CpuNs();
         for (const std::string& path : paths) {
             char field[kTitleFieldLength];
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct stat info {};
+            struct stat info { };
             if (fd < 0 || ::fstat(fd, &info) != 0 ||
                 ::pread(fd, field, sizeof field, info.st_size - kTitleFieldDistanceFromEnd) != kTitleFieldLength)
                 Fail("cannot read the title", path.c_str());

@@ -96,9 +96,9 @@ int main(int argc, char* argv[])
         if (count < 1 || count > kMostCopies)
             return Usage();
         return WriteKind(folder, kFirstTypical, count, TypicalMap()) &&
-                       WriteKind(folder, kFirstLargest, count, LargestMap())
-                   ? 0
-                   : 1;
+                WriteKind(folder, kFirstLargest, count, LargestMap())
+            ? 0
+            : 1;
     }
     if (std::strcmp(argv[1], "catalogue") == 0) {
         if (count < 1 || count > 32767)

@@ -125,13 +125,13 @@ void IndexFloor(benchmark::State& state)
         for (int i = 0; i < kMaps; ++i) {
             for (int f = 0; f < 5; ++f) {
                 const int fd = ::open(world.paths[f][i].c_str(), O_RDONLY | O_CLOEXEC);
-                struct stat info {};
+                struct stat info { };
                 bool read = fd >= 0 && ::fstat(fd, &info) == 0;
                 if (f == 0)
                     read = read && ReadAt(fd, buffer.data(), 48, 0);
                 else if (f == 1)
-                    read = read && ReadAt(fd, buffer.data(), kTitleFieldLength,
-                                          info.st_size - kTitleFieldDistanceFromEnd);
+                    read =
+                        read && ReadAt(fd, buffer.data(), kTitleFieldLength, info.st_size - kTitleFieldDistanceFromEnd);
                 else
                     read = read && ReadAt(fd, buffer.data(), size_t(info.st_size), 0);
                 if (!read)

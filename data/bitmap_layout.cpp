@@ -117,8 +117,7 @@ BitmapLayout InspectMapPicture(QByteArrayView leadingBytes, qint64 fileSize)
     const int64_t width = header->Width;
     const int64_t height = topDown ? -header->Height : header->Height;
     const int bits = header->Bits;
-    if (width <= 0 || height <= 0 || header->Planes != 1 || !IsKnownDepth(bits) ||
-        width * height > kMaxPicturePixels)
+    if (width <= 0 || height <= 0 || header->Planes != 1 || !IsKnownDepth(bits) || width * height > kMaxPicturePixels)
         return layout;
 
     const uint32_t compression = header->Compression;

@@ -12,7 +12,7 @@ namespace mapview {
 // reader goes through here, so no reader can look past the bytes it was given.
 class ByteReader {
 public:
-    explicit ByteReader(QByteArrayView bytes) : bytes_(bytes) {}
+    explicit ByteReader(QByteArrayView bytes) : bytes_(bytes) { }
 
     // Inline, as the next one: a parser calls them a dozen times per record
     // for tens of thousands of records, and inlined the checks fold into the

@@ -30,7 +30,8 @@ QString ItemDatabasePath(const QString& itemRoot)
 
 QString ItemPicturePath(const QString& itemRoot, uint8_t pictureNumber)
 {
-    return itemRoot + QLatin1StringView("tga/items/") + QString::number(pictureNumber) + QLatin1StringView(".bmp000.png");
+    return itemRoot + QLatin1StringView("tga/items/") + QString::number(pictureNumber) +
+        QLatin1StringView(".bmp000.png");
 }
 
 int32_t ItemRecordOffset(int16_t itemNumber)

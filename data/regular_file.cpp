@@ -34,7 +34,7 @@ FileStamp StampFromStatus(const struct stat& status)
 
 FileStamp StampOfFile(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     return StampFromStatus(status);
@@ -42,8 +42,7 @@ FileStamp StampOfFile(const QString& path)
 
 OpenFolder::OpenFolder(const QString& path)
     : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-{
-}
+{ }
 
 OpenFolder::~OpenFolder()
 {
@@ -53,7 +52,7 @@ OpenFolder::~OpenFolder()
 
 FileStamp OpenFolder::stampOf(const QString& fileName) const
 {
-    struct stat status {};
+    struct stat status { };
     if (fd_ < 0 || ::fstatat(fd_, QFile::encodeName(fileName).constData(), &status, 0) != 0)
         return {};
     return StampFromStatus(status);
@@ -74,7 +73,7 @@ void RegularFile::adopt(int fd)
 {
     if (fd < 0)
         return;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return;
@@ -129,7 +128,7 @@ QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix)
             ::strncasecmp(entry->d_name + length - suffix.size(), suffix.data(), size_t(suffix.size())) != 0)
             continue;
         unsigned char type = entry->d_type;
-        struct stat status {};
+        struct stat status { };
         if (type == DT_UNKNOWN) { // some file systems do not say
             if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;

@@ -13,7 +13,6 @@
 
 #include <limits>
 
-
 namespace mapview {
 
 namespace {
@@ -30,8 +29,6 @@ int Slot(MapNumber n)
 constexpr qint64 kDeliveryIntervalMs = 40;
 
 enum StampIndex { PictureStamp, TitleStamp, HiddenStamp, MonsterStamp, ExitStamp };
-
-
 
 // Up to length bytes of a file of the folder from offset, or with fromEnd
 // from offset bytes before its end; bytes holds what the file really has
@@ -68,22 +65,25 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
     map.Number = n;
     map.PictureFileName = pictureFileName;
 
-    map.Stamps[TitleStamp] = ReadPart(folder, titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true,
-                                         buffer);
+    map.Stamps[TitleStamp] =
+        ReadPart(folder, titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true, buffer);
     map.Title = CutAtFirstNul(TitleFieldFromBytes(buffer).value_or(QString()));
     map.CatalogueLine = CatalogueEntry(map.Title, pictureFileName);
 
-    map.Stamps[PictureStamp] = ReadPart(folder, MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
+    map.Stamps[PictureStamp] =
+        ReadPart(folder, MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
     map.PictureSize = PictureSizeFrom(buffer, map.Stamps[PictureStamp]);
 
-    map.Stamps[HiddenStamp] = ReadPart(folder, MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectFileMostBytes, false, buffer);
+    map.Stamps[HiddenStamp] =
+        ReadPart(folder, MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectFileMostBytes, false, buffer);
     if (map.Stamps[HiddenStamp].isFile()) {
         const HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
         map.StoredHiddenObjects = hidden.Count;
         map.ReadHiddenObjects = int(hidden.Objects.size());
     }
 
-    map.Stamps[MonsterStamp] = ReadPart(folder, MapFileName(n, MapFile::Monsters), 0, kMonsterFileMostBytes, false, buffer);
+    map.Stamps[MonsterStamp] =
+        ReadPart(folder, MapFileName(n, MapFile::Monsters), 0, kMonsterFileMostBytes, false, buffer);
     if (map.Stamps[MonsterStamp].isFile()) {
         const MonsterFile monsters = ParseMonsterFile(buffer);
         map.StoredMonsters = monsters.RecordCount;
@@ -192,8 +192,7 @@ QString WorldIndex::lineOf(MapNumber n) const
     return QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
 }
 
-void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from,
-                                 const WorldIndex* previous)
+void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous)
 {
     if (node_.empty())
         finish();

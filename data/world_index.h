@@ -39,7 +39,7 @@ struct WorldMap {
     QList<ExitEntry> Exits; // those read, in table order
     int Entrances = 0;      // exits of other maps that lead here; set once the index is complete
     // Picture, title, hidden objects, monsters, exits.
-    std::array<FileStamp, 5> Stamps {};
+    std::array<FileStamp, 5> Stamps{};
 };
 
 // A map that exits lead to but the catalogue does not list (it has no
@@ -60,17 +60,16 @@ struct WorldEdge {
 
 class WorldIndex {
 public:
-    QList<WorldMap> Maps;          // catalogue order
-    QList<UnlistedMap> Unlisted;   // in the order they were found
-    int MapsRead = 0;              // catalogue maps read by the last build rather than kept
+    QList<WorldMap> Maps;        // catalogue order
+    QList<UnlistedMap> Unlisted; // in the order they were found
+    int MapsRead = 0;            // catalogue maps read by the last build rather than kept
 
     // Number lookup and entrances; the builder calls it once every map is in.
     void finish();
     // Reads the exits of unlisted maps reached from the given maps, and of
     // those maps themselves when unlisted, so a route can start anywhere.
     // Unlisted maps of previous whose exit file is unchanged are kept.
-    void addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from,
-                         const WorldIndex* previous = nullptr);
+    void addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous = nullptr);
 
     // The first catalogue line of map n, or nothing.
     const WorldMap* listed(MapNumber n) const;

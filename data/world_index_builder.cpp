@@ -10,8 +10,7 @@ namespace mapview {
 
 WorldIndexBuilder::WorldIndexBuilder(QString dataFolder, QObject* parent)
     : QObject(parent), dataFolder_(std::move(dataFolder))
-{
-}
+{ }
 
 WorldIndexBuilder::~WorldIndexBuilder()
 {
@@ -44,9 +43,7 @@ void WorldIndexBuilder::start()
         WorldIndexHooks hooks;
         hooks.Cancelled = cancelled.get();
         hooks.Progress = [&](int done, int total) { post([this, done, total] { emit progress(done, total); }); };
-        hooks.Delivered = [&](QList<WorldMap> maps) {
-            post([this, maps = std::move(maps)] { emit mapsRead(maps); });
-        };
+        hooks.Delivered = [&](QList<WorldMap> maps) { post([this, maps = std::move(maps)] { emit mapsRead(maps); }); };
         std::optional<WorldIndex> index = BuildWorldIndex(folder, previous.get(), hooks);
         if (!index)
             return;

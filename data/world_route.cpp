@@ -24,8 +24,7 @@ bool Passable(const WorldEdge& exit, RouteOptions options)
 
 } // namespace
 
-std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber from, MapNumber to,
-                                          RouteOptions options)
+std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber from, MapNumber to, RouteOptions options)
 {
     if (from == to)
         return QList<RouteStep>{};
@@ -110,10 +109,10 @@ QString RouteStepText(const WorldIndex& index, const RouteStep& step, const QStr
 {
     const ExitEntry& exit = step.Entry;
     QString text = OnOneLine(index.lineOf(step.Map)) + QStringLiteral(" → ") + OnOneLine(index.lineOf(exit.TargetMap)) +
-                   QStringLiteral(": выход у (%1, %2)").arg(exit.X).arg(exit.Y);
+        QStringLiteral(": выход у (%1, %2)").arg(exit.X).arg(exit.Y);
     if (exit.RequiredItem > 0) {
-        const QString name = itemName.isEmpty() ? QStringLiteral("№ ") + QString::number(exit.RequiredItem)
-                                                : OnOneLine(itemName);
+        const QString name =
+            itemName.isEmpty() ? QStringLiteral("№ ") + QString::number(exit.RequiredItem) : OnOneLine(itemName);
         text += QStringLiteral(", «") + name + QStringLiteral("»");
     }
     if (exit.LevelLimit > 0)

@@ -20,7 +20,7 @@ struct RouteOptions {
 
 struct RouteStep {
     MapNumber Map = 0;
-    int Exit = 0;   // counted from 1 in the map's exit table, as on the canvas
+    int Exit = 0;    // counted from 1 in the map's exit table, as on the canvas
     ExitEntry Entry; // where it is, where it leads, what it asks
 };
 

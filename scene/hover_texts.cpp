@@ -17,7 +17,8 @@ QString MonsterInfoText(const MonsterEntry& e)
         QStringLiteral("Опыт ") + n(e.Experience),
         QStringLiteral("RAR Item ") + n(e.RarItem),
         QStringLiteral("Гвард ") + n(e.Guard),
-    }.join(QStringLiteral("\r\n"));
+    }
+        .join(QStringLiteral("\r\n"));
 }
 
 QString MonsterInfoLines(const MonsterEntry& e)
@@ -45,7 +46,8 @@ QString LevelLimitText(int16_t levelLimit)
 
 QString MonsterStatistics(int16_t recordCount, int32_t totalExperience)
 {
-    return QStringLiteral(", Мобов ") + QString::number(recordCount) + QStringLiteral(", Обший опыт ") + QString::number(totalExperience);
+    return QStringLiteral(", Мобов ") + QString::number(recordCount) + QStringLiteral(", Обший опыт ") +
+        QString::number(totalExperience);
 }
 
 } // namespace mapview

@@ -14,7 +14,7 @@
 
 namespace mapview {
 
-MapLoader::MapLoader(QString dataFolder) : dataFolder_(std::move(dataFolder)) {}
+MapLoader::MapLoader(QString dataFolder) : dataFolder_(std::move(dataFolder)) { }
 
 LoadedMap MapLoader::load(MapNumber n, std::optional<QPoint> arrival)
 {

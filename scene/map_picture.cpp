@@ -20,7 +20,7 @@ constexpr char kSignature[2] = {'B', 'M'};
 // megabytes is decoded without being copied behind a two-byte prefix.
 class SignedBitmapDevice final : public QIODevice {
 public:
-    explicit SignedBitmapDevice(QByteArrayView body) : body_(body) {}
+    explicit SignedBitmapDevice(QByteArrayView body) : body_(body) { }
 
     qint64 size() const override { return body_.size() + qint64(sizeof kSignature); }
 

@@ -32,26 +32,27 @@ constexpr KindShape Rings(QRgb c)
 }
 
 constexpr std::array<KindShape, 20> kKinds = {
-    Square(Rgb(255, 0, 255)),                                        // 0 Эльф
-    Square(Rgb(0, 255, 255)),                                        // 1 Человек
-    Square(Rgb(255, 0, 0)),                                          // 2 Гном
-    Square(Rgb(0, 255, 0)),                                          // 3 Орк
+    Square(Rgb(255, 0, 255)),                                                               // 0 Эльф
+    Square(Rgb(0, 255, 255)),                                                               // 1 Человек
+    Square(Rgb(255, 0, 0)),                                                                 // 2 Гном
+    Square(Rgb(0, 255, 0)),                                                                 // 3 Орк
     KindShape{{{{Shape::Box, 1, Rgb(255, 255, 0)}, {Shape::Box, 2, Rgb(255, 255, 0)}}}, 2}, // 4 Зомб
-    Rings(Rgb(255, 255, 0)),                                         // 5 Скелет Лучник
-    Rings(Rgb(128, 64, 0)),                                          // 6 Мыш
-    Rings(Rgb(0, 255, 0)),                                           // 7 Троль
-    KindShape{{{{Shape::Ring, 1, Rgb(0, 255, 0)}, {Shape::Ring, 2, Rgb(0, 255, 0)}, {Shape::Ring, 3, Rgb(0, 0, 255)}}}, 3}, // 8
-    Rings(Rgb(0, 0, 255)),                                           // 9 Мечник
-    Rings(Rgb(0, 128, 255)),                                         // 10 Человек охранник
-    Square(Rgb(255, 255, 0)),                                        // 11 Жук
-    Square(Rgb(0, 0, 255)),                                          // 12 Биха
-    Rings(Rgb(255, 0, 0)),                                           // 13 Паладин
-    Rings(Rgb(0, 255, 255)),                                         // 14 Колобок
-    Rings(Rgb(255, 0, 255)),                                         // 15 Женщина
-    Square(Rgb(0, 128, 255)),                                        // 16 Бог огня
-    Square(Rgb(103, 103, 103)),                                      // 17 Немертвый
-    Rings(Rgb(128, 128, 0)),                                         // 18 Элементаль огня
-    Square(Rgb(128, 128, 0)),                                        // 19 Элементаль земли
+    Rings(Rgb(255, 255, 0)), // 5 Скелет Лучник
+    Rings(Rgb(128, 64, 0)),  // 6 Мыш
+    Rings(Rgb(0, 255, 0)),   // 7 Троль
+    KindShape{{{{Shape::Ring, 1, Rgb(0, 255, 0)}, {Shape::Ring, 2, Rgb(0, 255, 0)}, {Shape::Ring, 3, Rgb(0, 0, 255)}}},
+              3},               // 8
+    Rings(Rgb(0, 0, 255)),      // 9 Мечник
+    Rings(Rgb(0, 128, 255)),    // 10 Человек охранник
+    Square(Rgb(255, 255, 0)),   // 11 Жук
+    Square(Rgb(0, 0, 255)),     // 12 Биха
+    Rings(Rgb(255, 0, 0)),      // 13 Паладин
+    Rings(Rgb(0, 255, 255)),    // 14 Колобок
+    Rings(Rgb(255, 0, 255)),    // 15 Женщина
+    Square(Rgb(0, 128, 255)),   // 16 Бог огня
+    Square(Rgb(103, 103, 103)), // 17 Немертвый
+    Rings(Rgb(128, 128, 0)),    // 18 Элементаль огня
+    Square(Rgb(128, 128, 0)),   // 19 Элементаль земли
 };
 
 } // namespace

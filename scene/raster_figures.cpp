@@ -17,8 +17,7 @@ class Pixels {
 public:
     explicit Pixels(QImage& image)
         : bits_(image.bits()), stride_(image.bytesPerLine()), width_(image.width()), height_(image.height())
-    {
-    }
+    { }
     bool contains(int x, int y) const { return unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_); }
     void set(int x, int y, QRgb colour) { reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = colour; }
     void plot(int x, int y, QRgb colour)

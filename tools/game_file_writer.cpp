@@ -66,16 +66,16 @@ QByteArray HiddenObjectFileBytes(const QList<HiddenObject>& objects, std::option
 QByteArray MonsterFileBytes(const QList<MonsterEntry>& monsters, std::optional<int16_t> storedCount)
 {
     // The last record ends with its stats block.
-    const qsizetype size = monsters.isEmpty()
-        ? 2
-        : kMonsterFirstBlock + kMonsterRecordStride * (monsters.size() - 1) + kMonsterBlockSize;
+    const qsizetype size =
+        monsters.isEmpty() ? 2 : kMonsterFirstBlock + kMonsterRecordStride * (monsters.size() - 1) + kMonsterBlockSize;
     QByteArray bytes = Filler(size, 3);
     PutInt16(bytes, 0, storedCount.value_or(int16_t(monsters.size())));
     for (qsizetype i = 0; i < monsters.size(); ++i) {
         const qsizetype block = kMonsterFirstBlock + kMonsterRecordStride * i;
         const MonsterEntry& m = monsters[i];
-        const std::pair<int, int16_t> words[] = {{0, m.Kind}, {2, m.HP}, {3, m.X}, {4, m.Y}, {5, m.Attack},
-            {6, m.Defence}, {7, m.Resist}, {9, m.AttackRange}, {10, m.Experience}, {16, m.RarItem}, {18, m.Guard}};
+        const std::pair<int, int16_t> words[] = {{0, m.Kind},        {2, m.HP},       {3, m.X},      {4, m.Y},
+                                                 {5, m.Attack},      {6, m.Defence},  {7, m.Resist}, {9, m.AttackRange},
+                                                 {10, m.Experience}, {16, m.RarItem}, {18, m.Guard}};
         for (const auto& [word, value] : words)
             PutInt16(bytes, block + 2 * word, value);
     }
@@ -86,13 +86,16 @@ QByteArray ExitFileBytes(const QList<ExitEntry>& exits, std::optional<int16_t> s
 {
     // A file of n exits is 2 + 56 n bytes, its last block ending 26 bytes early.
     QByteArray bytes = Filler(qMax<qsizetype>(2 + kExitRecordStride * exits.size(),
-                                  exits.isEmpty() ? 2 : kExitFirstBlock + kExitRecordStride * (exits.size() - 1) + kExitBlockSize),
-        4);
+                                              exits.isEmpty() ? 2
+                                                              : kExitFirstBlock +
+                                                      kExitRecordStride * (exits.size() - 1) + kExitBlockSize),
+                              4);
     PutInt16(bytes, 0, storedCount.value_or(int16_t(exits.size())));
     for (qsizetype i = 0; i < exits.size(); ++i) {
         const qsizetype block = kExitFirstBlock + kExitRecordStride * i;
         const ExitEntry& e = exits[i];
-        const int16_t words[] = {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, int16_t(0x5a5a), e.LevelLimit};
+        const int16_t words[] = {e.X,         e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, int16_t(0x5a5a),
+                                 e.LevelLimit};
         for (int w = 0; w < 8; ++w)
             PutInt16(bytes, block + 2 * w, words[w]);
     }

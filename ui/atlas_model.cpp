@@ -136,8 +136,8 @@ QVariant AtlasTableModel::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("Сколько выходов других карт ведёт сюда");
     if (role != Qt::DisplayRole)
         return {};
-    static const char16_t* const names[ColumnCount] = {u"№",     u"Название", u"Размер",  u"Монстры", u"Опыт",
-                                                       u"Гварды", u"Сундуки", u"Выходы", u"Входы"};
+    static const char16_t* const names[ColumnCount] = {u"№",      u"Название", u"Размер", u"Монстры", u"Опыт",
+                                                       u"Гварды", u"Сундуки",  u"Выходы", u"Входы"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(names[section]) : QVariant();
 }
 
@@ -162,7 +162,7 @@ bool AtlasFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     if (search_.isEmpty())
         return true;
     return (searchNumber_ && *searchNumber_ == table()->map(sourceRow).Number) ||
-           table()->foldedTitle(sourceRow).contains(search_);
+        table()->foldedTitle(sourceRow).contains(search_);
 }
 
 bool AtlasFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

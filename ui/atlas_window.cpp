@@ -89,9 +89,9 @@ void AtlasWindow::buildControls()
     for (int column = 0; column < AtlasTableModel::ColumnCount; ++column) {
         if (column == AtlasTableModel::Title)
             continue;
-        const QString widest = column == AtlasTableModel::Size         ? QStringLiteral("8000 × 8000")
-                               : column == AtlasTableModel::Experience ? QStringLiteral("-1073741824")
-                                                                       : QStringLiteral("-32768");
+        const QString widest = column == AtlasTableModel::Size ? QStringLiteral("8000 × 8000")
+            : column == AtlasTableModel::Experience            ? QStringLiteral("-1073741824")
+                                                               : QStringLiteral("-32768");
         header->resizeSection(column, widthFor(column, widest));
     }
     header->setSectionResizeMode(AtlasTableModel::Title, QHeaderView::Stretch);
@@ -237,9 +237,8 @@ void AtlasWindow::selectMapRow()
 {
     if (!selectedMap_)
         return;
-    const QModelIndexList rows =
-        proxy_->match(proxy_->index(0, AtlasTableModel::Number), AtlasTableModel::MapNumberRole, int(*selectedMap_), 1,
-                      Qt::MatchExactly);
+    const QModelIndexList rows = proxy_->match(proxy_->index(0, AtlasTableModel::Number),
+                                               AtlasTableModel::MapNumberRole, int(*selectedMap_), 1, Qt::MatchExactly);
     followCurrentRow_ = false;
     if (rows.isEmpty())
         table_->selectionModel()->clear();

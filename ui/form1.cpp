@@ -62,11 +62,12 @@ void SizeLinesAlikeWhenTheyFit(QListWidget* list)
         return;
     const QFontMetricsF metrics(list->font());
     const QString sample = list->item(0)->text();
-    const qreal margins = list->sizeHintForIndex(list->model()->index(0, 0)).width() - metrics.horizontalAdvance(sample);
+    const qreal margins =
+        list->sizeHintForIndex(list->model()->index(0, 0)).width() - metrics.horizontalAdvance(sample);
     // Counted as if the vertical scroll bar showed: a list shown before its
     // first layout has no viewport size yet.
     const qreal room = list->width() - 2 * list->frameWidth() -
-                       list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - margins;
+        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - margins;
     // Advances of single characters summed: shaping whole lines is the cost
     // avoided. Kerning and rounding can make a line up to a fraction of a
     // pixel per character wider than the sum; a whole pixel each is allowed.
@@ -78,7 +79,7 @@ void SizeLinesAlikeWhenTheyFit(QListWidget* list)
         if (known != advances.cend())
             return *known;
         const bool suitable = c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
-                              !c.isSurrogate() && metrics.inFont(c);
+            !c.isSurrogate() && metrics.inFont(c);
         return *advances.insert(c.unicode(), suitable ? metrics.horizontalAdvance(c) : kUnsuitable);
     };
     for (int row = 0; row < list->count(); ++row) {
@@ -147,11 +148,13 @@ void Form1::buildControls()
     } legend[] = {
         {"Label16", Twips(2670, 5190, 5505, 195),
          QStringLiteral("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)")},
-        {"Label18", Twips(2670, 5400, 5475, 195), QStringLiteral("Красной широкой окружностью показано место появления")},
+        {"Label18", Twips(2670, 5400, 5475, 195),
+         QStringLiteral("Красной широкой окружностью показано место появления")},
         {"Label19", Twips(2670, 5670, 5475, 735),
          QStringLiteral("Мобы(зомбы,троли и тд) не показываются на многих картах т.к. администрация игры не кидает "
                         "с патчами файлы в которых описаны все мобы")},
-        {"Label20", Twips(2670, 6450, 5505, 315), QStringLiteral("Узкой окружностью отмечаются спрятанные обьекты,сундуки.")},
+        {"Label20", Twips(2670, 6450, 5505, 315),
+         QStringLiteral("Узкой окружностью отмечаются спрятанные обьекты,сундуки.")},
         {"Label26", Twips(2670, 6840, 4995, 285), QStringLiteral("Мобы гварды обведены красным кружком")},
     };
     for (const auto& help : legend)
@@ -471,7 +474,8 @@ QString Form1::proposedPicturePath() const
 {
     const QString name = QString::number(shown_.Number) + QStringLiteral(".png");
     const QString data = QFileInfo(dataFolder_).canonicalFilePath();
-    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
         const QFileInfo place(folder);
         if (!folder.isEmpty() && place.isDir() && place.canonicalFilePath() != data)
             return QDir(folder).filePath(name);

@@ -114,7 +114,7 @@ void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
     QPoint start(0, 0);
     if (map.Arrival && !plain)
         start = toViewport(QPointF(*map.Arrival) + QPointF(0.5, 0.5)) + offset() -
-                QPoint(viewport()->width() / 2, viewport()->height() / 2);
+            QPoint(viewport()->width() / 2, viewport()->height() / 2);
     horizontalScrollBar()->setValue(start.x());
     verticalScrollBar()->setValue(start.y());
     viewport()->update();
@@ -334,7 +334,8 @@ QPoint WholeMapView::toViewport(QPointF mapPoint) const
 QRect WholeMapView::monsterArea(QPoint topLeft) const
 {
     if (zoom_ >= 1)
-        return QRect(toViewport(topLeft) + offset(), ScaledUp(QSize(MonsterMarker::kSize, MonsterMarker::kSize), zoom_));
+        return QRect(toViewport(topLeft) + offset(),
+                     ScaledUp(QSize(MonsterMarker::kSize, MonsterMarker::kSize), zoom_));
     // At least a pixel, so that no monster is lost between pixels.
     const QPoint last = topLeft + QPoint(MonsterMarker::kSize - 1, MonsterMarker::kSize - 1);
     return QRect(QPoint(ScaledDown(topLeft.x(), zoom_), ScaledDown(topLeft.y(), zoom_)),

@@ -107,33 +107,49 @@ void CommandLineTest::accepted_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("expected"); // <here> stands for the current folder
 
-    QTest::newRow("nothing") << "" << "window in (none)";
-    QTest::newRow("dot") << "." << "window in <here>";
-    QTest::newRow("trailing slash") << "maps/" << "window in <here>/maps";
-    QTest::newRow("dots cleaned") << "./maps/../maps/." << "window in <here>/maps";
-    QTest::newRow("symlink kept") << "link" << "window in <here>/link";
-    QTest::newRow("name like an option after --") << "-- -odd" << "window in <here>/-odd";
+    QTest::newRow("nothing") << ""
+                             << "window in (none)";
+    QTest::newRow("dot") << "."
+                         << "window in <here>";
+    QTest::newRow("trailing slash") << "maps/"
+                                    << "window in <here>/maps";
+    QTest::newRow("dots cleaned") << "./maps/../maps/."
+                                  << "window in <here>/maps";
+    QTest::newRow("symlink kept") << "link"
+                                  << "window in <here>/link";
+    QTest::newRow("name like an option after --") << "-- -odd"
+                                                  << "window in <here>/-odd";
 
-    QTest::newRow("render, negative map") << "--render -3 dungeon.png" << "render map -3 to dungeon.png at scale 1 in (none)";
-    QTest::newRow("render, every option")
-        << "maps --render 007 out.png --scale 8 --plain" << "render map 7 to out.png at scale 8, plain in <here>/maps";
-    QTest::newRow("render, lowest map, folder last")
-        << "--render -32768 a.png --scale 1 maps" << "render map -32768 to a.png at scale 1 in <here>/maps";
+    QTest::newRow("render, negative map") << "--render -3 dungeon.png"
+                                          << "render map -3 to dungeon.png at scale 1 in (none)";
+    QTest::newRow("render, every option") << "maps --render 007 out.png --scale 8 --plain"
+                                          << "render map 7 to out.png at scale 8, plain in <here>/maps";
+    QTest::newRow("render, lowest map, folder last") << "--render -32768 a.png --scale 1 maps"
+                                                     << "render map -32768 to a.png at scale 1 in <here>/maps";
 
-    QTest::newRow("route, negative first") << "--route -3 5" << "route -3 to 5 in (none)";
+    QTest::newRow("route, negative first") << "--route -3 5"
+                                           << "route -3 to 5 in (none)";
     QTest::newRow("route, negative second, every option")
         << "--route 5 -3 --no-items --no-level-limits --json maps"
         << "route 5 to -3, no items, no level limits, json in <here>/maps";
-    QTest::newRow("route, both ends of the range") << "--route 32767 -32768" << "route 32767 to -32768 in (none)";
+    QTest::newRow("route, both ends of the range") << "--route 32767 -32768"
+                                                   << "route 32767 to -32768 in (none)";
 
-    QTest::newRow("atlas") << "--atlas" << "atlas in (none)";
-    QTest::newRow("atlas, json first") << "--json --atlas ." << "atlas, json in <here>";
-    QTest::newRow("json, one dash") << "--atlas -json" << "atlas, json in (none)";
+    QTest::newRow("atlas") << "--atlas"
+                           << "atlas in (none)";
+    QTest::newRow("atlas, json first") << "--json --atlas ."
+                                       << "atlas, json in <here>";
+    QTest::newRow("json, one dash") << "--atlas -json"
+                                    << "atlas, json in (none)";
 
-    QTest::newRow("help") << "--help" << "help";
-    QTest::newRow("help, short") << "-h" << "help";
-    QTest::newRow("help before a mode") << "--atlas --help" << "help";
-    QTest::newRow("version") << "--version" << "version: mapviewer 1.2.3\n";
+    QTest::newRow("help") << "--help"
+                          << "help";
+    QTest::newRow("help, short") << "-h"
+                                 << "help";
+    QTest::newRow("help before a mode") << "--atlas --help"
+                                        << "help";
+    QTest::newRow("version") << "--version"
+                             << "version: mapviewer 1.2.3\n";
 }
 
 void CommandLineTest::accepted()
@@ -149,44 +165,74 @@ void CommandLineTest::refused_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("unknown option") << "--bogus" << "unknown option 'bogus'";
-    QTest::newRow("negative number alone") << "-3" << "unknown option '3'";
-    QTest::newRow("two folders") << "maps maps" << "one folder at most";
-    QTest::newRow("missing folder") << "nowhere" << "no such folder: 'nowhere'";
-    QTest::newRow("empty folder name") << "--atlas " << "no such folder: ''";
-    QTest::newRow("file as folder") << "file.txt" << "not a folder: 'file.txt'";
+    QTest::newRow("unknown option") << "--bogus"
+                                    << "unknown option 'bogus'";
+    QTest::newRow("negative number alone") << "-3"
+                                           << "unknown option '3'";
+    QTest::newRow("two folders") << "maps maps"
+                                 << "one folder at most";
+    QTest::newRow("missing folder") << "nowhere"
+                                    << "no such folder: 'nowhere'";
+    QTest::newRow("empty folder name") << "--atlas "
+                                       << "no such folder: ''";
+    QTest::newRow("file as folder") << "file.txt"
+                                    << "not a folder: 'file.txt'";
 
-    QTest::newRow("render without values") << "--render" << "--render needs a map number and an output file";
-    QTest::newRow("render without output") << "--render 5" << "--render needs a map number and an output file";
-    QTest::newRow("render, output lost") << "--render 5 --plain" << "not an output file: '--plain'";
-    QTest::newRow("render, words") << "--render x out.png" << "not a map number: 'x'";
-    QTest::newRow("render, above 16 bits") << "--render 32768 out.png" << "not a map number: '32768'";
-    QTest::newRow("render, below 16 bits") << "--render -32769 out.png" << "not a map number: '-32769'";
-    QTest::newRow("render, above 32 bits") << "--render 99999999999 out.png" << "not a map number: '99999999999'";
-    QTest::newRow("render, plus sign") << "--render +5 out.png" << "not a map number: '+5'";
-    QTest::newRow("render, fraction") << "--render 1.5 out.png" << "not a map number: '1.5'";
-    QTest::newRow("render, minus alone") << "--render - out.png" << "not a map number: '-'";
-    QTest::newRow("render, with =") << "--render=5 out.png" << "--render takes its two values after spaces";
-    QTest::newRow("render twice") << "--render 1 a.png --render 2 b.png" << "--render is given twice";
+    QTest::newRow("render without values") << "--render"
+                                           << "--render needs a map number and an output file";
+    QTest::newRow("render without output") << "--render 5"
+                                           << "--render needs a map number and an output file";
+    QTest::newRow("render, output lost") << "--render 5 --plain"
+                                         << "not an output file: '--plain'";
+    QTest::newRow("render, words") << "--render x out.png"
+                                   << "not a map number: 'x'";
+    QTest::newRow("render, above 16 bits") << "--render 32768 out.png"
+                                           << "not a map number: '32768'";
+    QTest::newRow("render, below 16 bits") << "--render -32769 out.png"
+                                           << "not a map number: '-32769'";
+    QTest::newRow("render, above 32 bits") << "--render 99999999999 out.png"
+                                           << "not a map number: '99999999999'";
+    QTest::newRow("render, plus sign") << "--render +5 out.png"
+                                       << "not a map number: '+5'";
+    QTest::newRow("render, fraction") << "--render 1.5 out.png"
+                                      << "not a map number: '1.5'";
+    QTest::newRow("render, minus alone") << "--render - out.png"
+                                         << "not a map number: '-'";
+    QTest::newRow("render, with =") << "--render=5 out.png"
+                                    << "--render takes its two values after spaces";
+    QTest::newRow("render twice") << "--render 1 a.png --render 2 b.png"
+                                  << "--render is given twice";
     for (const char* scale : {"0", "9", "-1", "x", "2x"})
         QTest::addRow("scale %s", scale) << QStringLiteral("--render 1 a.png --scale %1").arg(scale)
                                          << QStringLiteral("--scale takes 1 to 8, not '%1'").arg(scale);
-    QTest::newRow("scale without value") << "--render 1 a.png --scale" << "missing value after '--scale'";
-    QTest::newRow("scale without render") << "--scale 2" << "--scale and --plain go with --render";
-    QTest::newRow("plain without render") << "--plain --atlas" << "--scale and --plain go with --render";
+    QTest::newRow("scale without value") << "--render 1 a.png --scale"
+                                         << "missing value after '--scale'";
+    QTest::newRow("scale without render") << "--scale 2"
+                                          << "--scale and --plain go with --render";
+    QTest::newRow("plain without render") << "--plain --atlas"
+                                          << "--scale and --plain go with --render";
 
-    QTest::newRow("route without values") << "--route" << "--route needs two map numbers";
-    QTest::newRow("route with one value") << "--route 1" << "--route needs two map numbers";
-    QTest::newRow("route, first not a number") << "--route x 1" << "not a map number: 'x'";
-    QTest::newRow("route, second not a number") << "--route 1 40000" << "not a map number: '40000'";
-    QTest::newRow("no items without route") << "--no-items" << "--no-items and --no-level-limits go with --route";
-    QTest::newRow("no level limits with atlas")
-        << "--atlas --no-level-limits" << "--no-items and --no-level-limits go with --route";
-    QTest::newRow("json alone") << "--json" << "--json goes with --route or --atlas";
-    QTest::newRow("json with render") << "--render 1 a.png --json" << "--json goes with --route or --atlas";
+    QTest::newRow("route without values") << "--route"
+                                          << "--route needs two map numbers";
+    QTest::newRow("route with one value") << "--route 1"
+                                          << "--route needs two map numbers";
+    QTest::newRow("route, first not a number") << "--route x 1"
+                                               << "not a map number: 'x'";
+    QTest::newRow("route, second not a number") << "--route 1 40000"
+                                                << "not a map number: '40000'";
+    QTest::newRow("no items without route") << "--no-items"
+                                            << "--no-items and --no-level-limits go with --route";
+    QTest::newRow("no level limits with atlas") << "--atlas --no-level-limits"
+                                                << "--no-items and --no-level-limits go with --route";
+    QTest::newRow("json alone") << "--json"
+                                << "--json goes with --route or --atlas";
+    QTest::newRow("json with render") << "--render 1 a.png --json"
+                                      << "--json goes with --route or --atlas";
 
-    QTest::newRow("render and route") << "--render 1 a.png --route 1 2" << "--render, --route and --atlas go one at a time";
-    QTest::newRow("route and atlas") << "--atlas --route 1 2" << "--render, --route and --atlas go one at a time";
+    QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
+                                      << "--render, --route and --atlas go one at a time";
+    QTest::newRow("route and atlas") << "--atlas --route 1 2"
+                                     << "--render, --route and --atlas go one at a time";
 }
 
 void CommandLineTest::refused()
@@ -206,24 +252,64 @@ void CommandLineTest::startedProgramFolder_data()
     QTest::addColumn<QString>("currentFolder");
     QTest::addColumn<QString>("expected"); // <root> stands for the fixture; empty: none
 
-    QTest::newRow("symlink by its absolute name") << "<root>/game/maps/mapviewer" << "" << "/" << "<root>/game/maps";
-    QTest::newRow("symlink from its folder") << "./mapviewer" << "" << "<root>/game/maps" << "<root>/game/maps";
-    QTest::newRow("relative name") << "maps/mapviewer" << "" << "<root>/game" << "<root>/game/maps";
-    QTest::newRow("through a symlinked folder") << "<root>/linked/mapviewer" << "" << "/" << "<root>/linked";
-    QTest::newRow("dots cleaned") << "<root>/game/../game/maps/./mapviewer" << "" << "/" << "<root>/game/maps";
-    QTest::newRow("slash, nothing there") << "<root>/none/mapviewer" << "" << "/" << "";
-    QTest::newRow("slash, not executable") << "<root>/plain/mapviewer" << "" << "/" << "";
+    QTest::newRow("symlink by its absolute name") << "<root>/game/maps/mapviewer"
+                                                  << ""
+                                                  << "/"
+                                                  << "<root>/game/maps";
+    QTest::newRow("symlink from its folder") << "./mapviewer"
+                                             << ""
+                                             << "<root>/game/maps"
+                                             << "<root>/game/maps";
+    QTest::newRow("relative name") << "maps/mapviewer"
+                                   << ""
+                                   << "<root>/game"
+                                   << "<root>/game/maps";
+    QTest::newRow("through a symlinked folder") << "<root>/linked/mapviewer"
+                                                << ""
+                                                << "/"
+                                                << "<root>/linked";
+    QTest::newRow("dots cleaned") << "<root>/game/../game/maps/./mapviewer"
+                                  << ""
+                                  << "/"
+                                  << "<root>/game/maps";
+    QTest::newRow("slash, nothing there") << "<root>/none/mapviewer"
+                                          << ""
+                                          << "/"
+                                          << "";
+    QTest::newRow("slash, not executable") << "<root>/plain/mapviewer"
+                                           << ""
+                                           << "/"
+                                           << "";
 
     QTest::newRow("PATH, first folder holding an executable")
-        << "mapviewer" << "<root>/none:<root>/plain:<root>/dirs:<root>/linked:<root>/bin" << "/" << "<root>/linked";
-    QTest::newRow("PATH before the current folder")
-        << "mapviewer" << "<root>/bin" << "<root>/game/maps" << "<root>/bin";
-    QTest::newRow("PATH, relative entry") << "mapviewer" << "plain:maps" << "<root>/game" << "<root>/game/maps";
-    QTest::newRow("PATH, empty entry is the current folder")
-        << "mapviewer" << "<root>/plain::<root>/bin" << "<root>/game/maps" << "<root>/game/maps";
-    QTest::newRow("PATH without it") << "mapviewer" << "<root>/plain:<root>/dirs" << "<root>/bin" << "";
-    QTest::newRow("no PATH") << "mapviewer" << "" << "<root>/bin" << "";
-    QTest::newRow("no argv[0]") << "" << "<root>/bin" << "<root>/bin" << "";
+        << "mapviewer"
+        << "<root>/none:<root>/plain:<root>/dirs:<root>/linked:<root>/bin"
+        << "/"
+        << "<root>/linked";
+    QTest::newRow("PATH before the current folder") << "mapviewer"
+                                                    << "<root>/bin"
+                                                    << "<root>/game/maps"
+                                                    << "<root>/bin";
+    QTest::newRow("PATH, relative entry") << "mapviewer"
+                                          << "plain:maps"
+                                          << "<root>/game"
+                                          << "<root>/game/maps";
+    QTest::newRow("PATH, empty entry is the current folder") << "mapviewer"
+                                                             << "<root>/plain::<root>/bin"
+                                                             << "<root>/game/maps"
+                                                             << "<root>/game/maps";
+    QTest::newRow("PATH without it") << "mapviewer"
+                                     << "<root>/plain:<root>/dirs"
+                                     << "<root>/bin"
+                                     << "";
+    QTest::newRow("no PATH") << "mapviewer"
+                             << ""
+                             << "<root>/bin"
+                             << "";
+    QTest::newRow("no argv[0]") << ""
+                                << "<root>/bin"
+                                << "<root>/bin"
+                                << "";
 }
 
 void CommandLineTest::startedProgramFolder()

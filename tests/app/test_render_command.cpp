@@ -52,11 +52,12 @@ QStringList Entries(const QString& folder)
 // one cut by the picture's edge.
 void AddCastle(const TestWorld& world, MapNumber n)
 {
-    world.addMap(n, {.Picture = GradientPicture(500, 400),
-                     .Title = QStringLiteral("Замок"),
-                     .HiddenObjects = QList<HiddenObject>{{450, 100}},
-                     .Monsters = QList<MonsterEntry>{Monster(3, 420, 330, 10, 1)},
-                     .Exits = QList<ExitEntry>{Exit(480, 350, 1, 20, 20), Exit(497, 398, 1)}});
+    world.addMap(n,
+                 {.Picture = GradientPicture(500, 400),
+                  .Title = QStringLiteral("Замок"),
+                  .HiddenObjects = QList<HiddenObject>{{450, 100}},
+                  .Monsters = QList<MonsterEntry>{Monster(3, 420, 330, 10, 1)},
+                  .Exits = QList<ExitEntry>{Exit(480, 350, 1, 20, 20), Exit(497, 398, 1)}});
 }
 
 } // namespace
@@ -78,19 +79,20 @@ void TestRenderCommand::writesTheWholeMapWithItsMarks()
     QTemporaryDir out;
 
     // The output is relative to the folder the viewer is started in.
-    const Run run = Render({world.maps(), QStringLiteral("--render"), QStringLiteral("-3"), QStringLiteral("castle.png")},
-                           out.path());
+    const Run run =
+        Render({world.maps(), QStringLiteral("--render"), QStringLiteral("-3"), QStringLiteral("castle.png")},
+               out.path());
     QCOMPARE(run.Status, 0);
     QCOMPARE(run.Out, QString());
     QCOMPARE(run.Err, QString());
     QCOMPARE(Entries(out.path()), QStringList{"castle.png"});
     const QImage picture = ReadPng(out.filePath(QStringLiteral("castle.png")));
     QCOMPARE(picture.size(), QSize(500, 400));
-    QCOMPARE(picture.pixel(456, 100), kRed);        // hidden-object ring
+    QCOMPARE(picture.pixel(456, 100), kRed);            // hidden-object ring
     QCOMPARE(picture.pixel(418, 328), qRgb(0, 255, 0)); // monster square
-    QCOMPARE(picture.pixel(424, 330), kRed);        // its guard ring
-    QCOMPARE(picture.pixel(484, 354), kMagenta);    // exit square
-    QCOMPARE(picture.pixel(499, 399), kMagenta);    // an exit cut by the edge
+    QCOMPARE(picture.pixel(424, 330), kRed);            // its guard ring
+    QCOMPARE(picture.pixel(484, 354), kMagenta);        // exit square
+    QCOMPARE(picture.pixel(499, 399), kMagenta);        // an exit cut by the edge
     QCOMPARE(picture.pixel(300, 200), GradientPicture(500, 400).pixel(300, 200));
 }
 
@@ -100,8 +102,9 @@ void TestRenderCommand::scaleAndPlain()
     AddCastle(world, 3);
     QTemporaryDir out;
     const auto render = [&](const QString& name, const QStringList& options) {
-        const Run run = Render(QStringList{world.maps(), QStringLiteral("--render"), QStringLiteral("3"), name} + options,
-                               out.path());
+        const Run run =
+            Render(QStringList{world.maps(), QStringLiteral("--render"), QStringLiteral("3"), name} + options,
+                   out.path());
         QCOMPARE(run.Status, 0);
         QCOMPARE(run.Out + run.Err, QString());
     };

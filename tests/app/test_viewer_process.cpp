@@ -82,11 +82,13 @@ void ViewerProcessTest::answersWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("output"); // what standard output starts with
+    QTest::addColumn<QString>("output");  // what standard output starts with
     QTest::addColumn<QString>("message"); // what the one line on standard error holds
 
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: mapviewer [FOLDER]\n" << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "mapviewer " MAPVIEWER_VERSION "\n" << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: mapviewer [FOLDER]\n"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "mapviewer " MAPVIEWER_VERSION "\n"
+                             << "";
     QTest::newRow("missing folder") << QStringList{"/nonexistent/maps"} << 2 << ""
                                     << "mapviewer: no such folder: '/nonexistent/maps'";
     QTest::newRow("bad map number") << QStringList{"--render", "x", "out.png"} << 2 << ""

@@ -47,15 +47,17 @@ Run Viewer(const QStringList& arguments)
 // files); 4 has a tab in its title and an unusable picture; 6 is alone.
 void WriteWorld(const TestWorld& world)
 {
-    world.addMap(1, {.Picture = GradientPicture(20, 10),
-                     .Title = QStringLiteral("Деревня"),
-                     .HiddenObjects = QList<HiddenObject>{{1, 1}},
-                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 30000, 1), Monster(0, 1, 1, 30000, 0)},
-                     .Exits = QList<ExitEntry>{Exit(10, 10, 4), Exit(200, 200, 3, 7, 8, 2, 20)}});
-    world.addMap(3, {.Picture = GradientPicture(5, 6),
-                     .Variant = BitmapVariant::Rgb24TopDown,
-                     .Title = QStringLiteral("Замок"),
-                     .Exits = QList<ExitEntry>{Exit(1, 2, 5, 3, 4)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(20, 10),
+                  .Title = QStringLiteral("Деревня"),
+                  .HiddenObjects = QList<HiddenObject>{{1, 1}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 30000, 1), Monster(0, 1, 1, 30000, 0)},
+                  .Exits = QList<ExitEntry>{Exit(10, 10, 4), Exit(200, 200, 3, 7, 8, 2, 20)}});
+    world.addMap(3,
+                 {.Picture = GradientPicture(5, 6),
+                  .Variant = BitmapVariant::Rgb24TopDown,
+                  .Title = QStringLiteral("Замок"),
+                  .Exits = QList<ExitEntry>{Exit(1, 2, 5, 3, 4)}});
     world.addMap(4, {.Title = QStringLiteral("Лес\tи\nполе")});
     WriteFileBytes(MapFilePath(world.maps(), 4, MapFile::Picture), QByteArray(30, '\x7f'));
     world.addMap(6, {.Picture = GradientPicture(4, 4)});
@@ -64,14 +66,15 @@ void WriteWorld(const TestWorld& world)
 
 QJsonObject Step(int map, int exit, int x, int y, int target, int ax, int ay, int item, const QString& name, int level)
 {
-    return {{"map", map},       {"exit", exit}, {"x", x},           {"y", y},         {"target", target},
-            {"arrival_x", ax}, {"arrival_y", ay}, {"item", item}, {"item_name", name}, {"level_limit", level}};
+    return {{"map", map},        {"exit", exit},        {"x", x},          {"y", y},
+            {"target", target},  {"arrival_x", ax},     {"arrival_y", ay}, {"item", item},
+            {"item_name", name}, {"level_limit", level}};
 }
 
-QJsonObject AtlasLine(int map, const QString& title, QJsonValue width, QJsonValue height, int monsters,
-                      int experience, int guards, int hidden, int exits, int entrances)
+QJsonObject AtlasLine(int map, const QString& title, QJsonValue width, QJsonValue height, int monsters, int experience,
+                      int guards, int hidden, int exits, int entrances)
 {
-    return {{"map", map},           {"title", title},         {"width", width},     {"height", height},
+    return {{"map", map},           {"title", title},           {"width", width},   {"height", height},
             {"monsters", monsters}, {"experience", experience}, {"guards", guards}, {"hidden", hidden},
             {"exits", exits},       {"entrances", entrances}};
 }
@@ -125,9 +128,9 @@ void WorldCommandsTest::routeAsJson_data()
     QTest::addColumn<QJsonValue>("steps");
 
     QTest::newRow("found") << 1 << 5 << false << 0
-                           << QJsonValue(QJsonArray{
-                                  Step(1, 2, 200, 200, 3, 7, 8, 2, QStringLiteral("Ключ от ворот"), 20),
-                                  Step(3, 1, 1, 2, 5, 3, 4, 0, {}, 0)});
+                           << QJsonValue(
+                                  QJsonArray{Step(1, 2, 200, 200, 3, 7, 8, 2, QStringLiteral("Ключ от ворот"), 20),
+                                             Step(3, 1, 1, 2, 5, 3, 4, 0, {}, 0)});
     QTest::newRow("option leaves none") << 1 << 3 << true << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("unreachable") << 6 << 1 << false << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("same map") << 6 << 6 << false << 0 << QJsonValue(QJsonArray());
@@ -159,14 +162,15 @@ void WorldCommandsTest::atlasAsTable()
 {
     const Run run = Viewer({world_->maps(), "--atlas"});
     QCOMPARE(run.Status, 0);
-    QCOMPARE(QString::fromUtf8(run.Out).split(QLatin1Char('\n')), (QStringList{
-        "map\ttitle\twidth\theight\tmonsters\texperience\tguards\thidden\texits\tentrances",
-        "1\tДеревня\t20\t10\t2\t60000\t1\t1\t2\t0",
-        "3\tЗамок\t5\t6\t0\t0\t0\t0\t1\t1",
-        "4\tЛес и поле\t\t\t0\t0\t0\t0\t0\t1",
-        "6\t\t4\t4\t0\t0\t0\t0\t0\t0",
-        "",
-    }));
+    QCOMPARE(QString::fromUtf8(run.Out).split(QLatin1Char('\n')),
+             (QStringList{
+                 "map\ttitle\twidth\theight\tmonsters\texperience\tguards\thidden\texits\tentrances",
+                 "1\tДеревня\t20\t10\t2\t60000\t1\t1\t2\t0",
+                 "3\tЗамок\t5\t6\t0\t0\t0\t0\t1\t1",
+                 "4\tЛес и поле\t\t\t0\t0\t0\t0\t0\t1",
+                 "6\t\t4\t4\t0\t0\t0\t0\t0\t0",
+                 "",
+             }));
     QCOMPARE(run.Err, QByteArray());
 }
 

@@ -44,12 +44,18 @@ void ItemDatabaseTest::itemRoot_data()
     QTest::addColumn<QString>("dataFolder");
     QTest::addColumn<QString>("root"); // null: none
 
-    QTest::newRow("four-letter folder") << "/game/maps" << "/game/";
-    QTest::newRow("longer folder") << "/game/abcdefgh" << "/game/";
-    QTest::newRow("shorter folder") << "/game/ab" << "/game/";
-    QTest::newRow("trailing separator") << "/game/maps/" << "/game/";
-    QTest::newRow("deeper") << "/home/player/game/maps" << "/home/player/game/";
-    QTest::newRow("folder below the root") << "/maps" << "/";
+    QTest::newRow("four-letter folder") << "/game/maps"
+                                        << "/game/";
+    QTest::newRow("longer folder") << "/game/abcdefgh"
+                                   << "/game/";
+    QTest::newRow("shorter folder") << "/game/ab"
+                                    << "/game/";
+    QTest::newRow("trailing separator") << "/game/maps/"
+                                        << "/game/";
+    QTest::newRow("deeper") << "/home/player/game/maps"
+                            << "/home/player/game/";
+    QTest::newRow("folder below the root") << "/maps"
+                                           << "/";
     QTest::newRow("root") << "/" << QString();
     QTest::newRow("empty") << "" << QString();
 }
@@ -131,8 +137,8 @@ void ItemDatabaseTest::readRecord_data()
     QList<ItemSpec> fifty;
     for (int i = 1; i <= 50; ++i)
         fifty.append({QStringLiteral("Item %1").arg(i), QStringLiteral("Text %1").arg(i), uint8_t(i * 5)});
-    QTest::newRow("item 45 at offset 33210") << ItemDatabaseBytes(fifty) << 45
-                                             << Record(QStringLiteral("Item 45"), QStringLiteral("Text 45"), 225);
+    QTest::newRow("item 45 at offset 33210")
+        << ItemDatabaseBytes(fifty) << 45 << Record(QStringLiteral("Item 45"), QStringLiteral("Text 45"), 225);
 
     QTest::newRow("record starts at the end") << one << 2 << ItemRecord{};
     QTest::newRow("record far beyond the end") << one << 32767 << ItemRecord{};

@@ -130,9 +130,8 @@ void MapCatalogueTest::titleField_data()
     QTest::addColumn<QString>("field"); // null: no field
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("village padded with NUL")
-        << TitleFileBytes(Cp1251(QStringLiteral("Деревня"))) << WithNuls(QStringLiteral("Деревня"))
-        << QStringLiteral("Деревня");
+    QTest::newRow("village padded with NUL") << TitleFileBytes(Cp1251(QStringLiteral("Деревня")))
+                                             << WithNuls(QStringLiteral("Деревня")) << QStringLiteral("Деревня");
     QTest::newRow("first byte NUL") << TitleFileBytes(QByteArray("\0Hidden", 7))
                                     << QString(1, QChar(0)) + WithNuls(QStringLiteral("Hidden"), 29) << QString("");
     const QString spaced = QStringLiteral("Old mill") + QString(22, QLatin1Char(' '));
@@ -150,8 +149,8 @@ void MapCatalogueTest::titleField_data()
     QTest::newRow("junk before and after")
         << QByteArray(500, '\xff') + QByteArray("Marsh").leftJustified(kTitleFieldLength, '\0') + QByteArray(30, 'Z')
         << WithNuls(QStringLiteral("Marsh")) << QStringLiteral("Marsh");
-    QTest::newRow("field beyond offset 32767") << TitleFileBytes("Far", 40000) << WithNuls(QStringLiteral("Far"))
-                                               << QStringLiteral("Far");
+    QTest::newRow("field beyond offset 32767")
+        << TitleFileBytes("Far", 40000) << WithNuls(QStringLiteral("Far")) << QStringLiteral("Far");
 
     QTest::newRow("59 bytes") << QByteArray(59, 'A') << QString() << QString("");
     QTest::newRow("one byte") << QByteArray(1, 'A') << QString() << QString("");
@@ -222,26 +221,30 @@ void MapCatalogueTest::catalogue_data()
     QTest::newRow("no picture files") << Files{{"12.map", title("Village")}, {"12.map.items.server", "x"}}
                                       << QStringList{"sub"} << QStringList{} << QStringList{};
     QTest::newRow("one map") << Files{{"12.map.full", picture}, {"12.map", title(QStringLiteral("Деревня"))}}
-                             << QStringList{} << QStringList{"12.map.full"} << QStringList{QStringLiteral("Деревня(12)")};
+                             << QStringList{} << QStringList{"12.map.full"}
+                             << QStringList{QStringLiteral("Деревня(12)")};
     QTest::newRow("sorted as text, not by number")
         << Files{{"2.map.full", picture}, {"10.map.full", picture}, {"1.map.full", picture},
-                 {"1.map", title("One")}, {"2.map", title("Two")}, {"10.map", title("Ten")}}
+                 {"1.map", title("One")}, {"2.map", title("Two")},  {"10.map", title("Ten")}}
         << QStringList{} << QStringList{"1.map.full", "10.map.full", "2.map.full"}
         << QStringList{"One(1)", "Ten(10)", "Two(2)"};
     QTest::newRow("sorted ignoring case")
         << Files{{"b.full", picture}, {"A.full", picture}, {"C.FULL", picture}} << QStringList{}
         << QStringList{"A.full", "b.full", "C.FULL"} << QStringList{"(A)", "(b)", "(C)"};
-    QTest::newRow("negative map")
-        << Files{{"-3.map.full", picture}, {"-3.map", title("Cellar")}, {"3.map.full", picture}, {"3.map", title("Hill")}}
-        << QStringList{} << QStringList{"-3.map.full", "3.map.full"} << QStringList{"Cellar(-3)", "Hill(3)"};
+    QTest::newRow("negative map") << Files{{"-3.map.full", picture},
+                                           {"-3.map", title("Cellar")},
+                                           {"3.map.full", picture},
+                                           {"3.map", title("Hill")}}
+                                  << QStringList{} << QStringList{"-3.map.full", "3.map.full"}
+                                  << QStringList{"Cellar(-3)", "Hill(3)"};
     QTest::newRow("number text as written")
-        << Files{{"05.map.full", picture}, {"05.map", title("Zero five")}, {"5.map", title("Five")}}
-        << QStringList{} << QStringList{"05.map.full"} << QStringList{"Zero five(05)"};
-    QTest::newRow("suffix in capitals") << Files{{"7.MAP.FULL", picture}, {"7.MAP", title("Loud")}}
-                                        << QStringList{} << QStringList{"7.MAP.FULL"} << QStringList{"Loud(7)"};
+        << Files{{"05.map.full", picture}, {"05.map", title("Zero five")}, {"5.map", title("Five")}} << QStringList{}
+        << QStringList{"05.map.full"} << QStringList{"Zero five(05)"};
+    QTest::newRow("suffix in capitals") << Files{{"7.MAP.FULL", picture}, {"7.MAP", title("Loud")}} << QStringList{}
+                                        << QStringList{"7.MAP.FULL"} << QStringList{"Loud(7)"};
     QTest::newRow("only names ending in .full")
-        << Files{{"4.map.full", picture}, {"4.map.full.bak", picture}, {"4.full.txt", picture}, {"4.map", title("Four")},
-                 {"full", picture}, {"4.mapfull", picture}}
+        << Files{{"4.map.full", picture},  {"4.map.full.bak", picture}, {"4.full.txt", picture},
+                 {"4.map", title("Four")}, {"full", picture},           {"4.mapfull", picture}}
         << QStringList{} << QStringList{"4.map.full"} << QStringList{"Four(4)"};
     QTest::newRow("folders are not listed")
         << Files{{"8.map.full", picture}} << QStringList{"9.map.full", "10.MAP.FULL"} << QStringList{"8.map.full"}
@@ -249,13 +252,18 @@ void MapCatalogueTest::catalogue_data()
 
     const QString spaced = QStringLiteral("Old mill") + QString(22, QLatin1Char(' '));
     QTest::newRow("titles cut, missing or short")
-        << Files{{"11.map.full", picture}, {"11.map", TitleFileBytes(spaced.toLatin1())},
-                 {"12.map.full", picture}, {"12.map", TitleFileBytes(QByteArray("\0Hidden", 7))},
+        << Files{{"11.map.full", picture},
+                 {"11.map", TitleFileBytes(spaced.toLatin1())},
+                 {"12.map.full", picture},
+                 {"12.map", TitleFileBytes(QByteArray("\0Hidden", 7))},
                  {"13.map.full", picture},
-                 {"14.map.full", picture}, {"14.map", QByteArray(59, 'A')},
-                 {"15.map.full", picture}, {"15.map", TitleFileBytes(QByteArray("Abc\0Xyz", 7), 60)},
+                 {"14.map.full", picture},
+                 {"14.map", QByteArray(59, 'A')},
+                 {"15.map.full", picture},
+                 {"15.map", TitleFileBytes(QByteArray("Abc\0Xyz", 7), 60)},
                  {"16.map.full", picture}}
-        << QStringList{"16.map"} << QStringList{"11.map.full", "12.map.full", "13.map.full", "14.map.full", "15.map.full", "16.map.full"}
+        << QStringList{"16.map"}
+        << QStringList{"11.map.full", "12.map.full", "13.map.full", "14.map.full", "15.map.full", "16.map.full"}
         << QStringList{spaced + "(11)", "(12)", "(13)", "(14)", "Abc(15)", "(16)"};
 }
 

@@ -38,7 +38,7 @@ bool MakeEntry(const QString& path, Entry entry)
     case Entry::SymlinkToFifo:
         return ::mkfifo((name + ".fifo").constData(), 0600) == 0 && QFile::link(path + ".fifo", path);
     case Entry::Socket: {
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (size_t(name.size()) >= sizeof address.sun_path)
             return false;
@@ -152,14 +152,14 @@ void NonRegularFilesTest::readsAsMissing_data()
     QTest::addColumn<Entry>("entry");
 
     const std::pair<const char*, Reader> readers[] = {
-        {"title", Reader::Title},           {"hidden objects", Reader::HiddenObjects},
-        {"monsters", Reader::Monsters},     {"exits", Reader::Exits},
-        {"item database", Reader::ItemDatabase}, {"file start", Reader::FileStart},
+        {"title", Reader::Title},          {"hidden objects", Reader::HiddenObjects}, {"monsters", Reader::Monsters},
+        {"exits", Reader::Exits},          {"item database", Reader::ItemDatabase},   {"file start", Reader::FileStart},
         {"whole file", Reader::WholeFile},
     };
     const std::pair<const char*, Entry> entries[] = {
-        {"FIFO", Entry::Fifo},       {"symlink to a FIFO", Entry::SymlinkToFifo}, {"socket", Entry::Socket},
-        {"folder", Entry::Folder},   {"device", Entry::Device},
+        {"FIFO", Entry::Fifo},     {"symlink to a FIFO", Entry::SymlinkToFifo},
+        {"socket", Entry::Socket}, {"folder", Entry::Folder},
+        {"device", Entry::Device},
     };
     for (const auto& [readerName, reader] : readers) {
         for (const auto& [entryName, entry] : entries)

@@ -52,9 +52,18 @@ QStringList DescribeFile(int count, const QList<Record>& records)
     return lines;
 }
 
-QStringList DescribeFile(const HiddenObjectFile& f) { return DescribeFile(f.Count, f.Objects); }
-QStringList DescribeFile(const MonsterFile& f) { return DescribeFile(f.RecordCount, f.Entries); }
-QStringList DescribeFile(const ExitFile& f) { return DescribeFile(f.ExitCount, f.Entries); }
+QStringList DescribeFile(const HiddenObjectFile& f)
+{
+    return DescribeFile(f.Count, f.Objects);
+}
+QStringList DescribeFile(const MonsterFile& f)
+{
+    return DescribeFile(f.RecordCount, f.Entries);
+}
+QStringList DescribeFile(const ExitFile& f)
+{
+    return DescribeFile(f.ExitCount, f.Entries);
+}
 
 enum class Kind { HiddenObjects, Monsters, Exits };
 
@@ -174,13 +183,13 @@ void RecordFilesTest::hiddenObjects_data()
     QTest::newRow("one byte") << QByteArray(1, '\x02') << 0 << QList<HiddenObject>{};
     QTest::newRow("count 0, records present") << HiddenObjectFileBytes(three, 0) << 0 << QList<HiddenObject>{};
     QTest::newRow("count -1, records present") << HiddenObjectFileBytes(three, -1) << -1 << QList<HiddenObject>{};
-    QTest::newRow("count -32768, records present") << HiddenObjectFileBytes(three, -32768) << -32768 << QList<HiddenObject>{};
+    QTest::newRow("count -32768, records present")
+        << HiddenObjectFileBytes(three, -32768) << -32768 << QList<HiddenObject>{};
     QTest::newRow("count 1, no record") << QByteArray("\x01\x00", 2) << 1 << QList<HiddenObject>{};
 
     QTest::newRow("three records") << threeFile << 3 << three;
-    QTest::newRow("extreme and negative values")
-        << HiddenObjectFileBytes({{-32768, 32767}, {-1, -1}, {0, -32768}}) << 3
-        << QList<HiddenObject>{{-32768, 32767}, {-1, -1}, {0, -32768}};
+    QTest::newRow("extreme and negative values") << HiddenObjectFileBytes({{-32768, 32767}, {-1, -1}, {0, -32768}}) << 3
+                                                 << QList<HiddenObject>{{-32768, 32767}, {-1, -1}, {0, -32768}};
     QTest::newRow("count 2 of three records") << HiddenObjectFileBytes(three, 2) << 2 << three.first(2);
     QTest::newRow("count 5, three records") << HiddenObjectFileBytes(three, 5) << 5 << three;
     QTest::newRow("count 32767, three records") << HiddenObjectFileBytes(three, 32767) << 32767 << three;
@@ -229,14 +238,16 @@ void RecordFilesTest::monsters_data()
     QTest::newRow("two bytes holding 0") << QByteArray(2, '\0') << 0 << QList<MonsterEntry>{};
     QTest::newRow("count 0, records present") << MonsterFileBytes(three, 0) << 0 << QList<MonsterEntry>{};
     QTest::newRow("count -1, records present") << MonsterFileBytes(three, -1) << -1 << QList<MonsterEntry>{};
-    QTest::newRow("count -32768, records present") << MonsterFileBytes(three, -32768) << -32768 << QList<MonsterEntry>{};
+    QTest::newRow("count -32768, records present")
+        << MonsterFileBytes(three, -32768) << -32768 << QList<MonsterEntry>{};
     QTest::newRow("count 1, no record") << QByteArray("\x01\x00", 2) << 1 << QList<MonsterEntry>{};
 
     QTest::newRow("three records, file ends with the last block") << threeFile << 3 << three;
     QTest::newRow("count 2 of three records") << MonsterFileBytes(three, 2) << 2 << three.first(2);
     QTest::newRow("count 32767, three records") << MonsterFileBytes(three, 32767) << 32767 << three;
 
-    QTest::newRow("last block one byte short") << threeFile.left(lastBlock + kMonsterBlockSize - 1) << 3 << three.first(2);
+    QTest::newRow("last block one byte short")
+        << threeFile.left(lastBlock + kMonsterBlockSize - 1) << 3 << three.first(2);
     QTest::newRow("last block cut in half") << threeFile.left(lastBlock + kMonsterBlockSize / 2) << 3 << three.first(2);
     QTest::newRow("only the gap before the last block") << threeFile.left(lastBlock) << 3 << three.first(2);
 
@@ -313,8 +324,9 @@ void RecordFilesTest::unreadBytesChangeNothing_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("fill"); // -1: random bytes
 
-    const std::pair<const char*, Kind> kinds[] = {
-        {"hidden objects", Kind::HiddenObjects}, {"monsters", Kind::Monsters}, {"exits", Kind::Exits}};
+    const std::pair<const char*, Kind> kinds[] = {{"hidden objects", Kind::HiddenObjects},
+                                                  {"monsters", Kind::Monsters},
+                                                  {"exits", Kind::Exits}};
     const std::pair<const char*, int> fills[] = {{"zeros", 0x00}, {"0xff", 0xff}, {"0x80", 0x80}, {"random", -1}};
     for (const auto& [name, kind] : kinds) {
         for (const auto& [fillName, fill] : fills)
@@ -353,12 +365,18 @@ void RecordFilesTest::loadFromFolder_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("decoyName"); // a file of another map that must not be read
 
-    QTest::newRow("hidden objects of 9") << Kind::HiddenObjects << 9 << "9.map.items.server" << "09.map.items.server";
-    QTest::newRow("hidden objects of -3") << Kind::HiddenObjects << -3 << "-3.map.items.server" << "3.map.items.server";
-    QTest::newRow("monsters of 9") << Kind::Monsters << 9 << "9.map.monsters.server" << "-9.map.monsters.server";
-    QTest::newRow("monsters of -3") << Kind::Monsters << -3 << "-3.map.monsters.server" << "3.map.monsters.server";
-    QTest::newRow("exits of -32768") << Kind::Exits << -32768 << "-32768.map.exits.client" << "32767.map.exits.client";
-    QTest::newRow("exits of -3") << Kind::Exits << -3 << "-3.map.exits.client" << "-3.map.monsters.server";
+    QTest::newRow("hidden objects of 9") << Kind::HiddenObjects << 9 << "9.map.items.server"
+                                         << "09.map.items.server";
+    QTest::newRow("hidden objects of -3") << Kind::HiddenObjects << -3 << "-3.map.items.server"
+                                          << "3.map.items.server";
+    QTest::newRow("monsters of 9") << Kind::Monsters << 9 << "9.map.monsters.server"
+                                   << "-9.map.monsters.server";
+    QTest::newRow("monsters of -3") << Kind::Monsters << -3 << "-3.map.monsters.server"
+                                    << "3.map.monsters.server";
+    QTest::newRow("exits of -32768") << Kind::Exits << -32768 << "-32768.map.exits.client"
+                                     << "32767.map.exits.client";
+    QTest::newRow("exits of -3") << Kind::Exits << -3 << "-3.map.exits.client"
+                                 << "-3.map.monsters.server";
 }
 
 void RecordFilesTest::loadFromFolder()
@@ -444,7 +462,7 @@ void RecordFilesTest::loadLargestFile()
     QCOMPARE(expected.size(), 32768);
     QCOMPARE(expected.first(), QStringLiteral("count 32767"));
     const QString lastRecord = kind == Kind::HiddenObjects ? Describe(SomeObjects(32767).last())
-                             : kind == Kind::Monsters      ? Describe(SomeMonsters(32767).last())
+        : kind == Kind::Monsters                           ? Describe(SomeMonsters(32767).last())
                                                            : Describe(SomeExits(32767).last());
     QCOMPARE(expected.last(), lastRecord);
 

@@ -31,8 +31,8 @@ void TextTest::decodesKnownBytes_data()
     QTest::newRow("unassigned 0x98") << QByteArray("\x98") << QString(1, QChar(0x98));
     QTest::newRow("no-break and soft hyphen") << QByteArray("\xa0\xad") << QString::fromUtf16(u"\u00a0\u00ad");
     // A fixed-length field keeps its length whatever it holds.
-    QTest::newRow("NULs and 0x98 inside a field") << QByteArray("Ab\0\0\x98\xc0z", 7)
-                                                  << QString::fromUtf16(u"Ab\0\0\u0098\u0410z", 7);
+    QTest::newRow("NULs and 0x98 inside a field")
+        << QByteArray("Ab\0\0\x98\xc0z", 7) << QString::fromUtf16(u"Ab\0\0\u0098\u0410z", 7);
 }
 
 void TextTest::decodesKnownBytes()
@@ -64,8 +64,9 @@ void TextTest::agreesWithIcuOnEveryByte()
         if (one != QString(1, expected.at(b)))
             disagreements << QStringLiteral("0x%1 gives %2 instead of U+%3")
                                  .arg(b, 2, 16, QLatin1Char('0'))
-                                 .arg(one.size() == 1 ? QStringLiteral("U+%1").arg(one.at(0).unicode(), 4, 16, QLatin1Char('0'))
-                                                      : QStringLiteral("%1 characters").arg(one.size()))
+                                 .arg(one.size() == 1
+                                          ? QStringLiteral("U+%1").arg(one.at(0).unicode(), 4, 16, QLatin1Char('0'))
+                                          : QStringLiteral("%1 characters").arg(one.size()))
                                  .arg(expected.at(b).unicode(), 4, 16, QLatin1Char('0'));
     }
     QCOMPARE(disagreements, QStringList());

@@ -96,16 +96,18 @@ void WorldIndexTest::figuresOfASmallWorld()
     TestWorld world;
     // Map 1: experience beyond 16 bits, guard flags 1, 2 and 1, an exit to
     // itself, two exits to map 3.
-    world.addMap(1, {.Picture = GradientPicture(200, 150),
-                     .Title = QStringLiteral("Деревня"),
-                     .HiddenObjects = QList<HiddenObject>{{1, 2}, {3, 4}},
-                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 32767, 1), Monster(1, 2, 2, 32767, 2),
-                                                     Monster(2, 3, 3, -5, 1)},
-                     .Exits = QList<ExitEntry>{Exit(1, 1, 2), Exit(2, 2, 3), Exit(3, 3, 1), Exit(4, 4, 3)}});
-    world.addMap(2, {.Picture = GradientPicture(40, 30),
-                     .Variant = BitmapVariant::Rgb24TopDown,
-                     .Title = QStringLiteral("Замок"),
-                     .Exits = QList<ExitEntry>{Exit(5, 5, 1)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(200, 150),
+                  .Title = QStringLiteral("Деревня"),
+                  .HiddenObjects = QList<HiddenObject>{{1, 2}, {3, 4}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 32767, 1), Monster(1, 2, 2, 32767, 2),
+                                                  Monster(2, 3, 3, -5, 1)},
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 2), Exit(2, 2, 3), Exit(3, 3, 1), Exit(4, 4, 3)}});
+    world.addMap(2,
+                 {.Picture = GradientPicture(40, 30),
+                  .Variant = BitmapVariant::Rgb24TopDown,
+                  .Title = QStringLiteral("Замок"),
+                  .Exits = QList<ExitEntry>{Exit(5, 5, 1)}});
     // Stored counts that promise more, or less, than the files hold.
     Write(MapFilePath(world.maps(), 2, MapFile::Monsters), MonsterFileBytes({Monster(0, 1, 1, 7, 1)}, 5));
     Write(MapFilePath(world.maps(), 2, MapFile::HiddenObjects), HiddenObjectFileBytes({{1, 1}}, -1));
@@ -119,12 +121,13 @@ void WorldIndexTest::figuresOfASmallWorld()
     world.addMap(4, {.Picture = GradientPicture(7, 3), .Variant = BitmapVariant::Paletted8});
 
     const WorldIndex index = Build(world.maps());
-    QCOMPARE(AllFigures(index), (QStringList{
-        "1 [Деревня(1)] size 200x150 monsters 3/3 exp 65529 guards 2 hidden 2/2 exits 4/4 entrances 1",
-        "2 [Замок(2)] size 40x30 monsters 5/1 exp 7 guards 1 hidden -1/0 exits 1/1 entrances 1",
-        "3 [(3)] size none monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 2",
-        "4 [(4)] size 7x3 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 0",
-    }));
+    QCOMPARE(AllFigures(index),
+             (QStringList{
+                 "1 [Деревня(1)] size 200x150 monsters 3/3 exp 65529 guards 2 hidden 2/2 exits 4/4 entrances 1",
+                 "2 [Замок(2)] size 40x30 monsters 5/1 exp 7 guards 1 hidden -1/0 exits 1/1 entrances 1",
+                 "3 [(3)] size none monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 2",
+                 "4 [(4)] size 7x3 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 0/0 entrances 0",
+             }));
     QCOMPARE(index.Maps[0].Exits, (QList<ExitEntry>{Exit(1, 1, 2), Exit(2, 2, 3), Exit(3, 3, 1), Exit(4, 4, 3)}));
     QCOMPARE(index.MapsRead, 4);
 }
@@ -137,20 +140,22 @@ void WorldIndexTest::catalogueLinesAndUnlistedMaps()
     Write(world.maps() + QStringLiteral("/05.map.full"), EncodeMapPicture(GradientPicture(8, 8), {}));
     Write(world.maps() + QStringLiteral("/05.map"), TitleFileBytes(EncodeWindows1251(QStringLiteral("Ноль пять"))));
     Write(world.maps() + QStringLiteral("/notes.full"), QByteArray(100, 'x'));
-    world.addMap(5, {.Picture = GradientPicture(9, 9),
-                     .Title = QStringLiteral("Пять"),
-                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 3)},
-                     .Exits = QList<ExitEntry>{Exit(1, 1, -3), Exit(2, 2, 8)}});
+    world.addMap(5,
+                 {.Picture = GradientPicture(9, 9),
+                  .Title = QStringLiteral("Пять"),
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 3)},
+                  .Exits = QList<ExitEntry>{Exit(1, 1, -3), Exit(2, 2, 8)}});
     // Map 8 has no picture, so it is not listed, but its exits are used: the
     // viewer enters it through map 5's exit. Map -3 has no files at all.
     world.addMap(8, {.Exits = QList<ExitEntry>{Exit(1, 1, 5), Exit(2, 2, 8), Exit(3, 3, 9)}});
     world.addMap(9, {.Exits = QList<ExitEntry>{Exit(1, 1, 5)}});
 
     const WorldIndex index = Build(world.maps());
-    QCOMPARE(AllFigures(index), (QStringList{
-        "5 [Ноль пять(05)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
-        "5 [Пять(5)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
-    }));
+    QCOMPARE(AllFigures(index),
+             (QStringList{
+                 "5 [Ноль пять(05)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
+                 "5 [Пять(5)] size 9x9 monsters 1/1 exp 3 guards 0 hidden 0/0 exits 2/2 entrances 2",
+             }));
     QCOMPARE(index.lineOf(5), QStringLiteral("Ноль пять(05)"));
     QCOMPARE(index.lineOf(8), QStringLiteral("(8)"));
     QCOMPARE(index.lineOf(-3), QStringLiteral("(-3)"));
@@ -183,8 +188,8 @@ void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck_data()
         const QByteArray whole = EncodeMapPicture(picture, v.variant);
         // Cut everywhere the check might look: inside the header, at its end,
         // inside the palette and inside the pixels.
-        for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(12), qsizetype(47), qsizetype(48),
-                                 qsizetype(49), qsizetype(52), qsizetype(100), whole.size() - 1, whole.size()}) {
+        for (qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(12), qsizetype(47), qsizetype(48), qsizetype(49),
+                                 qsizetype(52), qsizetype(100), whole.size() - 1, whole.size()}) {
             if (length <= whole.size())
                 QTest::addRow("%s, %lld bytes", v.name, qlonglong(length)) << whole.first(length);
         }
@@ -219,8 +224,10 @@ void WorldIndexTest::rebuildReadsOnlyChangedMaps()
 {
     TestWorld world;
     for (MapNumber n : {1, 2, 3})
-        world.addMap(n, {.Picture = GradientPicture(4, 4), .Title = QStringLiteral("Карта"),
-                         .Exits = QList<ExitEntry>{Exit(1, 1, MapNumber(n % 3 + 1))}});
+        world.addMap(n,
+                     {.Picture = GradientPicture(4, 4),
+                      .Title = QStringLiteral("Карта"),
+                      .Exits = QList<ExitEntry>{Exit(1, 1, MapNumber(n % 3 + 1))}});
     const WorldIndex first = Build(world.maps());
     QCOMPARE(first.MapsRead, 3);
 
@@ -234,11 +241,12 @@ void WorldIndexTest::rebuildReadsOnlyChangedMaps()
     QVERIFY(QFile::remove(MapFilePath(world.maps(), 1, MapFile::Picture)));
     const WorldIndex changed = Build(world.maps(), &first);
     QCOMPARE(changed.MapsRead, 2);
-    QCOMPARE(AllFigures(changed), (QStringList{
-        "2 [Карта(2)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 2/2 entrances 1",
-        "3 [Карта(3)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 3",
-        "4 [(4)] size 6x6 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 0",
-    }));
+    QCOMPARE(AllFigures(changed),
+             (QStringList{
+                 "2 [Карта(2)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 2/2 entrances 1",
+                 "3 [Карта(3)] size 4x4 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 3",
+                 "4 [(4)] size 6x6 monsters 0/0 exp 0 guards 0 hidden 0/0 exits 1/1 entrances 0",
+             }));
     // Map 1 lost its picture but map 3 still leads there, so its exits stay
     // part of the world.
     QCOMPARE(changed.exitsOf(1).size(), 1);

@@ -28,7 +28,7 @@ namespace {
 // The window's layout in pixels (its twips divided by 15), relative to its
 // client area, which is where the window is when no window manager frames it.
 constexpr QSize kWindowSize(860, 613);
-constexpr QPoint kCanvasOrigin(274, 2); // Picture1 at 272,0, inside its 2-pixel border
+constexpr QPoint kCanvasOrigin(274, 2);    // Picture1 at 272,0, inside its 2-pixel border
 constexpr QPoint kPlainViewOrigin(274, 4); // Picture13 at 272,2, same border
 constexpr QSize kPlainViewSize(381, 299);
 constexpr QPoint kList1FirstLine(30, 7);
@@ -161,7 +161,8 @@ std::optional<Route> FindRoute(const QList<WorldMap>& world, const QString& item
         }
         QList<ExitEntry> reachable;
         for (qsizetype i = 0; i < map.Exits.size(); ++i) {
-            if (kCanvasVisible.contains(ExitMiddle(map.Exits[i])) && !UnderAnExit(map.Exits, ExitMiddle(map.Exits[i]), i + 1))
+            if (kCanvasVisible.contains(ExitMiddle(map.Exits[i])) &&
+                !UnderAnExit(map.Exits, ExitMiddle(map.Exits[i]), i + 1))
                 reachable.append(map.Exits[i]);
         }
         bool hovered = false;
@@ -197,7 +198,7 @@ QString Colour(QRgb rgb)
 // Compares screen pixels with what they should be; the first few differences.
 class PixelCheck {
 public:
-    explicit PixelCheck(const QImage& shot) : shot_(shot) {}
+    explicit PixelCheck(const QImage& shot) : shot_(shot) { }
     void expect(QPoint screen, QRgb wanted, const char* what, QPoint reported)
     {
         const QRgb got = shot_.rect().contains(screen) ? shot_.pixel(screen) : 0;
@@ -256,17 +257,18 @@ private:
 };
 
 // The check is a lambda, whose commas the preprocessor would split on.
-#define QVERIFY_SCREEN(step, ...)                                                                                      \
-    do {                                                                                                               \
-        const QString failure = waitForScreen(QStringLiteral(step), __VA_ARGS__);                                      \
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));                                                              \
+#define QVERIFY_SCREEN(step, ...)                                                 \
+    do {                                                                          \
+        const QString failure = waitForScreen(QStringLiteral(step), __VA_ARGS__); \
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));                         \
     } while (false)
 
 void ViewerInX::initTestCase()
 {
     for (const char* tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed; script/bootstrap installs it").arg(QLatin1String(tool))));
+            QSKIP(qPrintable(
+                QStringLiteral("%1 is not installed; script/bootstrap installs it").arg(QLatin1String(tool))));
     }
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty(),
              "ImageMagick's import takes the screenshots; script/bootstrap installs it");
@@ -326,8 +328,9 @@ QString ViewerInX::findWindow()
     const QDeadlineTimer deadline(kStepTimeoutMs);
     while (!deadline.hasExpired() && viewer_->state() != QProcess::NotRunning) {
         const std::optional<QByteArray> found =
-            x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--pid"), QString::number(viewer_->processId())});
+            x_.run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(viewer_->processId())});
         if (found && !found->trimmed().isEmpty())
             return QString::fromLatin1(found->trimmed().split('\n').first());
         viewer_->waitForFinished(50);
@@ -381,7 +384,8 @@ QString ViewerInX::plainViewShows(const QImage& shot, const WorldMap& map) const
     const QRect shown = QRect(QPoint(0, 0), kPlainViewSize).intersected(map.Picture.rect());
     for (int y = shown.top(); y <= shown.bottom(); ++y) {
         for (int x = shown.left(); x <= shown.right(); ++x)
-            check.expect(window_ + kPlainViewOrigin + QPoint(x, y), map.Picture.pixel(x, y), "bare map pixel", QPoint(x, y));
+            check.expect(window_ + kPlainViewOrigin + QPoint(x, y), map.Picture.pixel(x, y), "bare map pixel",
+                         QPoint(x, y));
     }
     return check.result();
 }
@@ -401,12 +405,14 @@ int ViewerInX::inkIn(const QImage& shot, QRect area) const
 void ViewerInX::chooseHoverTravelAndShowTheBareMap()
 {
     const std::optional<Route> route = FindRoute(world_, ItemRoot(maps_).value_or(QString()));
-    QVERIFY2(route, "no map of the sample world shows a monster, an exit that needs an item with a picture and an "
-                    "exit whose arrival point shows");
+    QVERIFY2(route,
+             "no map of the sample world shows a monster, an exit that needs an item with a picture and an "
+             "exit whose arrival point shows");
     const WorldMap& map = *route->Map;
     const WorldMap& target = *route->Target;
     const WorldMap& firstMap = world_.first();
-    qInfo("map %d (row %d): monster at %d,%d; exit at %d,%d needs item %d; exit at %d,%d leads to map %d, arrival %d,%d",
+    qInfo("map %d (row %d): monster at %d,%d; exit at %d,%d needs item %d; exit at %d,%d leads to map %d, arrival "
+          "%d,%d",
           map.Number, map.Row, route->Monster.X, route->Monster.Y, route->Hovered.X, route->Hovered.Y,
           route->Hovered.RequiredItem, route->Clicked.X, route->Clicked.Y, target.Number, route->Clicked.ArrivalX,
           route->Clicked.ArrivalY);
@@ -424,18 +430,21 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
     // No window manager: the window is where it is put, with no frame.
     const QString window = findWindow();
     const QString ended = XSession::howItEnded(*viewer_);
-    QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("the viewer's window did not appear") +
-                                           (ended.isEmpty() ? QString() : QStringLiteral("; the viewer ") + ended)));
+    QVERIFY2(!window.isEmpty(),
+             qPrintable(QStringLiteral("the viewer's window did not appear") +
+                        (ended.isEmpty() ? QString() : QStringLiteral("; the viewer ") + ended)));
     QVERIFY(xdotool({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")}));
     QDeadlineTimer moved(kStepTimeoutMs);
     QByteArray geometry;
     while (!geometry.contains("X=0\nY=0\n") && !moved.hasExpired()) {
-        geometry = x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                       .value_or(QByteArray());
+        geometry =
+            x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                .value_or(QByteArray());
         viewer_->waitForFinished(20);
     }
     QVERIFY2(geometry.contains("X=0\nY=0\n"), geometry.constData());
-    QVERIFY2(geometry.contains(QStringLiteral("WIDTH=%1\nHEIGHT=%2\n").arg(kWindowSize.width()).arg(kWindowSize.height()).toLatin1()),
+    QVERIFY2(geometry.contains(
+                 QStringLiteral("WIDTH=%1\nHEIGHT=%2\n").arg(kWindowSize.width()).arg(kWindowSize.height()).toLatin1()),
              geometry.constData());
     window_ = QPoint(0, 0);
     // Keyboard input and tooltips go to the focused window only.
@@ -481,7 +490,8 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
         for (int y = 0; y < item.height(); ++y) {
             for (int x = 0; x < item.width(); ++x) {
                 if (qAlpha(item.pixel(x, y)) == 255)
-                    check.expect(window_ + kWbOrigin + QPoint(x, y), item.pixel(x, y), "item picture pixel", QPoint(x, y));
+                    check.expect(window_ + kWbOrigin + QPoint(x, y), item.pixel(x, y), "item picture pixel",
+                                 QPoint(x, y));
             }
         }
         return check.result();
@@ -560,14 +570,19 @@ void ViewerInX::wholeMapTravelsBeyondTheCanvas()
     const WorldMap* smallest = nullptr;
     for (const WorldMap& candidate : std::as_const(world_)) {
         if (!candidate.Picture.isNull() && candidate.Number != largest->Number &&
-            (!smallest || candidate.Picture.width() * candidate.Picture.height() <
-                              smallest->Picture.width() * smallest->Picture.height()))
+            (!smallest ||
+             candidate.Picture.width() * candidate.Picture.height() <
+                 smallest->Picture.width() * smallest->Picture.height()))
             smallest = &candidate;
     }
     QVERIFY(smallest);
-    const ExitEntry added{int16_t(largest->Picture.width() - 15), int16_t(largest->Picture.height() - 15),
-                          int16_t(smallest->Picture.width() / 2), int16_t(smallest->Picture.height() / 2),
-                          smallest->Number, 0, 0};
+    const ExitEntry added{int16_t(largest->Picture.width() - 15),
+                          int16_t(largest->Picture.height() - 15),
+                          int16_t(smallest->Picture.width() / 2),
+                          int16_t(smallest->Picture.height() / 2),
+                          smallest->Number,
+                          0,
+                          0};
     largest->Exits.append(added);
     QVERIFY(WriteFileBytes(MapFilePath(maps_, largest->Number, MapFile::Exits), ExitFileBytes(largest->Exits)));
 
@@ -614,7 +629,8 @@ void ViewerInX::wholeMapTravelsBeyondTheCanvas()
     const QString mainWindow = findWindow();
     QVERIFY2(!mainWindow.isEmpty(),
              qPrintable(QStringLiteral("the viewer's window did not appear; %1, status %2: %3")
-                            .arg(viewer_->state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"))
+                            .arg(viewer_->state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                          : QStringLiteral("running"))
                             .arg(viewer_->exitCode())
                             .arg(QString::fromLocal8Bit(viewer_->readAllStandardError()))));
     const auto moveToCorner = [&](const QString& window) {
@@ -622,9 +638,9 @@ void ViewerInX::wholeMapTravelsBeyondTheCanvas()
             return false;
         const QDeadlineTimer moved(kStepTimeoutMs);
         while (!moved.hasExpired()) {
-            const QByteArray geometry =
-                x_.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                    .value_or(QByteArray());
+            const QByteArray geometry = x_.run(QStringLiteral("xdotool"),
+                                               {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                            .value_or(QByteArray());
             if (geometry.contains("X=0\nY=0\n"))
                 return true;
             viewer_->waitForFinished(20);
@@ -650,10 +666,10 @@ void ViewerInX::wholeMapTravelsBeyondTheCanvas()
     QString wholeWindow;
     const QDeadlineTimer appeared(kStepTimeoutMs);
     while (wholeWindow.isEmpty() && !appeared.hasExpired()) {
-        const QByteArray found =
-            x_.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--pid"), QString::number(viewer_->processId())})
-                .value_or(QByteArray());
+        const QByteArray found = x_.run(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(viewer_->processId())})
+                                     .value_or(QByteArray());
         for (const QByteArray& id : found.trimmed().split('\n')) {
             if (!id.isEmpty() && QString::fromLatin1(id) != mainWindow)
                 wholeWindow = QString::fromLatin1(id);

@@ -60,7 +60,8 @@ QString XSession::start(QSize screen, int timeoutMs)
     QByteArray output;
     while (!output.contains('\n')) {
         if (server_->state() != QProcess::Running || deadline.hasExpired())
-            return QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(server_->readAllStandardError());
+            return QStringLiteral("Xvfb gave no display number: ") +
+                QString::fromLocal8Bit(server_->readAllStandardError());
         server_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         output += server_->readAllStandardOutput();
     }

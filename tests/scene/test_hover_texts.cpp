@@ -31,11 +31,13 @@ void TestHoverTexts::monsterInfoText_data()
     worked.RarItem = 0;
     worked.Guard = 1;
     worked.Kind = 7; // never shown
-    QTest::newRow("worked example") << worked
+    QTest::newRow("worked example")
+        << worked
         << QStringLiteral("X,Y 200,150\r\nHP 120\r\nАтака 15\r\nЗащита 10\r\nРезист 0\r\nДальность атаки 1\r\n"
                           "Опыт 25\r\nRAR Item 0\r\nГвард 1");
     const MonsterEntry negative{-1, -32768, -3, 17, -4, -5, -6, -7, -10, -1, 2};
-    QTest::newRow("negative values") << negative
+    QTest::newRow("negative values")
+        << negative
         << QStringLiteral("X,Y -3,17\r\nHP -32768\r\nАтака -4\r\nЗащита -5\r\nРезист -6\r\nДальность атаки -7\r\n"
                           "Опыт -10\r\nRAR Item -1\r\nГвард 2");
 }

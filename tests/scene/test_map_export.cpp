@@ -102,8 +102,9 @@ void TestMapExport::failuresLeaveNoFile_data()
     LoadedMap huge = Castle();
     huge.Picture = QImage(2049, 2048, QImage::Format_RGB32);
     huge.Picture.fill(0);
-    QTest::newRow("too large at scale 8") << huge << QStringLiteral("out.png") << 8
-                                          << QStringLiteral("map 3 at scale 8 would be 16392 x 16384 pixels, too large to write");
+    QTest::newRow("too large at scale 8")
+        << huge << QStringLiteral("out.png") << 8
+        << QStringLiteral("map 3 at scale 8 would be 16392 x 16384 pixels, too large to write");
     QTest::newRow("folder missing") << Castle() << QStringLiteral("missing/out.png") << 1
                                     << QStringLiteral("cannot write ");
     QTest::newRow("a folder in the way") << Castle() << QStringLiteral("taken") << 1 << QStringLiteral("cannot write ");

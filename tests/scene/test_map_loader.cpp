@@ -62,11 +62,12 @@ void TestMapLoader::loadsEveryPartOfTheMap()
     TestWorld world;
     const QList<MonsterEntry> monsters{Monster(0, 5, 6, 7), Monster(25, 300, 200, -2, 1)};
     const QList<ExitEntry> exits{Exit(1, 2, 1, 8, 9), Exit(400, 350, -4)};
-    world.addMap(-5, {.Picture = GradientPicture(40, 30),
-                      .Title = QStringLiteral("Лес"),
-                      .HiddenObjects = QList<HiddenObject>{{10, 20}},
-                      .Monsters = monsters,
-                      .Exits = exits});
+    world.addMap(-5,
+                 {.Picture = GradientPicture(40, 30),
+                  .Title = QStringLiteral("Лес"),
+                  .HiddenObjects = QList<HiddenObject>{{10, 20}},
+                  .Monsters = monsters,
+                  .Exits = exits});
     MapLoader loader(world.maps());
 
     const LoadedMap map = loader.load(-5, std::nullopt);
@@ -186,13 +187,18 @@ void TestMapLoader::oneFailingFileLeavesTheRestOfTheLoad()
     QFETCH(QByteArray, damage);
     TestWorld world;
     // A first map whose picture and texts must not survive into the second.
-    world.addMap(1, {.Picture = GradientPicture(30, 30), .Title = QStringLiteral("Старая"),
-                     .HiddenObjects = QList<HiddenObject>{{5, 5}}, .Monsters = Monsters(4), .Exits = Exits(4, 1)});
-    world.addMap(-5, {.Picture = GradientPicture(20, 10),
-                      .Title = QStringLiteral("Болото"),
-                      .HiddenObjects = QList<HiddenObject>{{1, 1}, {2, 2}},
-                      .Monsters = QList<MonsterEntry>{Monster(0, 3, 3, 9)},
-                      .Exits = QList<ExitEntry>{Exit(1, 1, 1), Exit(2, 2, 1)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(30, 30),
+                  .Title = QStringLiteral("Старая"),
+                  .HiddenObjects = QList<HiddenObject>{{5, 5}},
+                  .Monsters = Monsters(4),
+                  .Exits = Exits(4, 1)});
+    world.addMap(-5,
+                 {.Picture = GradientPicture(20, 10),
+                  .Title = QStringLiteral("Болото"),
+                  .HiddenObjects = QList<HiddenObject>{{1, 1}, {2, 2}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 3, 3, 9)},
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 1), Exit(2, 2, 1)}});
     const QString path = MapFilePath(world.maps(), -5, file);
     QFile::remove(path);
     if (!damage.isEmpty())

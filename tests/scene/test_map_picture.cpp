@@ -109,7 +109,9 @@ const QRgb C = qRgb(10, 10, 200);
 const QRgb D = qRgb(1, 2, 3); // palette colour 0 of the run-length pictures
 
 // Palette entries are blue, green, red and, in the 40-byte header, a zero.
-const QByteArray kPaletteABC = QByteArray::fromHex("0a0ac800" "0ac80a00" "c80a0a00");
+const QByteArray kPaletteABC = QByteArray::fromHex("0a0ac800"
+                                                   "0ac80a00"
+                                                   "c80a0a00");
 const QByteArray kPaletteDABC = QByteArray::fromHex("03020100") + kPaletteABC;
 
 QByteArray StoredPixels(const QByteArray& mapFile)
@@ -151,27 +153,33 @@ void MapPictureTest::decodesExactPixels_data()
                                     << sample;
 
     const QByteArray stored24 = StoredPixels(EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp));
-    QTest::newRow("OS/2 12-byte header, 24-bit") << RawMapPicture({.HeaderSize = 12, .Width = 3, .Height = 2}, {}, stored24)
-                                                 << sample;
-    QTest::newRow("124-byte header, 24-bit") << RawMapPicture({.HeaderSize = 124, .Width = 3, .Height = 2}, {}, stored24)
-                                             << sample;
+    QTest::newRow("OS/2 12-byte header, 24-bit")
+        << RawMapPicture({.HeaderSize = 12, .Width = 3, .Height = 2}, {}, stored24) << sample;
+    QTest::newRow("124-byte header, 24-bit")
+        << RawMapPicture({.HeaderSize = 124, .Width = 3, .Height = 2}, {}, stored24) << sample;
 
     // Bottom row stored first: C A B, then A B C.
-    QTest::newRow("4-bit paletted") << RawMapPicture({.Width = 3, .Height = 2, .Bits = 4, .ColoursUsed = 3}, kPaletteABC,
-                                                     QByteArray::fromHex("20100000" "01200000"))
+    QTest::newRow("4-bit paletted") << RawMapPicture({.Width = 3, .Height = 2, .Bits = 4, .ColoursUsed = 3},
+                                                     kPaletteABC,
+                                                     QByteArray::fromHex("20100000"
+                                                                         "01200000"))
                                     << Rows({{A, B, C}, {C, A, B}});
     // Bottom row B A A (bits 100), top row A B B (bits 011).
     const QImage oneBit = Rows({{A, B, B}, {B, A, A}});
-    const QByteArray oneBitPixels = QByteArray::fromHex("80000000" "60000000");
+    const QByteArray oneBitPixels = QByteArray::fromHex("80000000"
+                                                        "60000000");
     QTest::newRow("1-bit paletted") << RawMapPicture({.Width = 3, .Height = 2, .Bits = 1, .ColoursUsed = 2},
                                                      kPaletteABC.first(8), oneBitPixels)
                                     << oneBit;
     QTest::newRow("OS/2 12-byte header, 1-bit") << RawMapPicture({.HeaderSize = 12, .Width = 3, .Height = 2, .Bits = 1},
-                                                                 QByteArray::fromHex("0a0ac8" "0ac80a"), oneBitPixels)
+                                                                 QByteArray::fromHex("0a0ac8"
+                                                                                     "0ac80a"),
+                                                                 oneBitPixels)
                                                 << oneBit;
     // 5 bits a channel, red highest; the decoder scales by 8.
     QTest::newRow("16-bit 555") << RawMapPicture({.Width = 3, .Height = 2, .Bits = 16}, {},
-                                                 QByteArray::fromHex("4304ff7f00000000" "007ce0031f000000"))
+                                                 QByteArray::fromHex("4304ff7f00000000"
+                                                                     "007ce0031f000000"))
                                 << Rows({{qRgb(248, 0, 0), qRgb(0, 248, 0), qRgb(0, 0, 248)},
                                          {qRgb(8, 16, 24), qRgb(248, 248, 248), qRgb(0, 0, 0)}});
 
@@ -179,13 +187,24 @@ void MapPictureTest::decodesExactPixels_data()
     // literally, then a delta one row up. Top row: C at x = 3, end of bitmap.
     QTest::newRow("RLE8") << RawMapPicture({.Width = 4, .Height = 3, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4},
                                            kPaletteDABC,
-                                           QByteArray::fromHex("0201" "0202" "0000" "0003030201" "00" "00020001"
-                                                               "0103" "0001"))
+                                           QByteArray::fromHex("0201"
+                                                               "0202"
+                                                               "0000"
+                                                               "0003030201"
+                                                               "00"
+                                                               "00020001"
+                                                               "0103"
+                                                               "0001"))
                           << Rows({{D, D, D, C}, {C, B, A, D}, {A, A, B, B}});
     // Bottom row literally A B B A, end of line; top row: delta two right,
     // a run of two B, end of bitmap.
     QTest::newRow("RLE4") << RawMapPicture({.Width = 4, .Height = 2, .Bits = 4, .Compression = kRle4, .ColoursUsed = 4},
-                                           kPaletteDABC, QByteArray::fromHex("00041221" "0000" "00020200" "0222" "0001"))
+                                           kPaletteDABC,
+                                           QByteArray::fromHex("00041221"
+                                                               "0000"
+                                                               "00020200"
+                                                               "0222"
+                                                               "0001"))
                           << Rows({{D, D, B, B}, {A, B, B, A}});
 }
 
@@ -240,15 +259,25 @@ void MapPictureTest::refusesDamagedPictures_data()
     QTest::newRow("OS/2 header, width negative")
         << RawMapPicture({.HeaderSize = 12, .Width = -3, .Height = 2}, {}, StoredPixels(good));
 
-    const QByteArray rle = QByteArray::fromHex("0401" "0000" "0402" "0001");
+    const QByteArray rle = QByteArray::fromHex("0401"
+                                               "0000"
+                                               "0402"
+                                               "0001");
     QTest::newRow("RLE stored top-down")
-        << RawMapPicture({.Width = 4, .Height = -2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC, rle);
-    QTest::newRow("RLE pixel offset past the end") << RawMapPicture(
-        {.Width = 4, .Height = 2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4, .PixelOffset = 500}, kPaletteDABC, rle);
+        << RawMapPicture({.Width = 4, .Height = -2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC,
+                         rle);
+    QTest::newRow("RLE pixel offset past the end") << RawMapPicture({.Width = 4,
+                                                                     .Height = 2,
+                                                                     .Bits = 8,
+                                                                     .Compression = kRle8,
+                                                                     .ColoursUsed = 4,
+                                                                     .PixelOffset = 500},
+                                                                    kPaletteDABC, rle);
     QTest::newRow("RLE with palette cut short")
         << RawMapPicture({.Width = 4, .Height = 2, .Bits = 8, .Compression = kRle8}, kPaletteDABC, rle);
     QTest::newRow("RLE4 on 8 bits")
-        << RawMapPicture({.Width = 4, .Height = 2, .Bits = 8, .Compression = kRle4, .ColoursUsed = 4}, kPaletteDABC, rle);
+        << RawMapPicture({.Width = 4, .Height = 2, .Bits = 8, .Compression = kRle4, .ColoursUsed = 4}, kPaletteDABC,
+                         rle);
 }
 
 void MapPictureTest::refusesDamagedPictures()
@@ -266,9 +295,16 @@ void MapPictureTest::runLengthSkipsGivePaletteColourZero_data()
 
     QTest::newRow("end of bitmap at once") << QByteArray::fromHex("0001") << Rows({{D, D, D}, {D, D, D}});
     QTest::newRow("stream ends without a code") << QByteArray::fromHex("0201") << Rows({{D, D, D}, {A, A, D}});
-    QTest::newRow("end of line after one pixel") << QByteArray::fromHex("0102" "0000" "0103" "0001")
+    QTest::newRow("end of line after one pixel") << QByteArray::fromHex("0102"
+                                                                        "0000"
+                                                                        "0103"
+                                                                        "0001")
                                                  << Rows({{C, D, D}, {B, D, D}});
-    QTest::newRow("delta a row up") << QByteArray::fromHex("0101" "00020101" "0103" "0001") << Rows({{D, D, C}, {A, D, D}});
+    QTest::newRow("delta a row up") << QByteArray::fromHex("0101"
+                                                           "00020101"
+                                                           "0103"
+                                                           "0001")
+                                    << Rows({{D, D, C}, {A, D, D}});
 }
 
 void MapPictureTest::runLengthSkipsGivePaletteColourZero()
@@ -300,9 +336,9 @@ void MapPictureTest::skippedPixelsNeverShowLeftoverMemory()
     // its size were filled with a pattern and freed: the allocator hands such
     // blocks out again, and a pixel left as it was would show the pattern.
     constexpr int kSide = 64;
-    const QByteArray file = RawMapPicture(
-        {.Width = kSide, .Height = kSide, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC,
-        QByteArray::fromHex("0001"));
+    const QByteArray file =
+        RawMapPicture({.Width = kSide, .Height = kSide, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4},
+                      kPaletteDABC, QByteArray::fromHex("0001"));
     for (int round = 0; round < 3; ++round) {
         std::vector<void*> blocks;
         for (int i = 0; i < 32; ++i) {
@@ -325,18 +361,22 @@ void MapPictureTest::hugeHeadersAreJudgedBeforeDecoding_data()
 {
     QTest::addColumn<QByteArray>("file");
 
-    const QByteArray tiny = QByteArray::fromHex("00000000" "00000000");
+    const QByteArray tiny = QByteArray::fromHex("00000000"
+                                                "00000000");
     QTest::newRow("24-bit 60000 x 60000") << RawMapPicture({.Width = 60000, .Height = 60000}, {}, tiny);
     QTest::newRow("24-bit 60000 x -60000") << RawMapPicture({.Width = 60000, .Height = -60000}, {}, tiny);
     QTest::newRow("24-bit 8000 x 8000") << RawMapPicture({.Width = 8000, .Height = 8000}, {}, tiny);
     // Run lengths need no stored pixels, so only the pixel limit stands
     // between such a header and a picture filled before decoding.
-    QTest::newRow("RLE8 60000 x 60000") << RawMapPicture(
-        {.Width = 60000, .Height = 60000, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC, tiny);
-    QTest::newRow("RLE8 just over the pixel limit")
-        << RawMapPicture({.Width = int32_t(kMaxPicturePixels / 1024) + 1, .Height = 1024, .Bits = 8, .Compression = kRle8,
-                          .ColoursUsed = 4},
+    QTest::newRow("RLE8 60000 x 60000")
+        << RawMapPicture({.Width = 60000, .Height = 60000, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4},
                          kPaletteDABC, tiny);
+    QTest::newRow("RLE8 just over the pixel limit") << RawMapPicture({.Width = int32_t(kMaxPicturePixels / 1024) + 1,
+                                                                      .Height = 1024,
+                                                                      .Bits = 8,
+                                                                      .Compression = kRle8,
+                                                                      .ColoursUsed = 4},
+                                                                     kPaletteDABC, tiny);
     QTest::newRow("width 0x7fffffff") << RawMapPicture({.Width = 0x7fffffff, .Height = 0x7fffffff}, {}, tiny);
     QTest::newRow("height INT_MIN") << RawMapPicture({.Width = 1, .Height = INT32_MIN}, {}, tiny);
 }

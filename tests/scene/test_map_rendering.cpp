@@ -26,7 +26,9 @@ struct Sample {
 LoadedMap Load(const Sample& sample)
 {
     TestWorld world;
-    TestMap map{.Variant = sample.Variant, .HiddenObjects = sample.HiddenObjects, .Monsters = sample.Monsters,
+    TestMap map{.Variant = sample.Variant,
+                .HiddenObjects = sample.HiddenObjects,
+                .Monsters = sample.Monsters,
                 .Exits = sample.Exits};
     if (!sample.Picture.isNull())
         map.Picture = sample.Picture;
@@ -104,40 +106,50 @@ void TestMapRendering::wholeRenderingAndItsParts_data()
 
     const QList<MonsterEntry> monsters{Monster(0, 20, 30), Monster(9, 450, 20, 0, 1), Monster(9, 60, 380)};
     const QList<ExitEntry> exits{Exit(10, 10, 1), Exit(420, 350, 2)};
-    QTest::newRow("bottom-up") << Sample{GradientPicture(500, 400), BitmapVariant::Rgb24BottomUp, {{100, 100}},
-                                         monsters, exits, QPoint(300, 320)}
-                               << QSize(500, 400);
-    QTest::newRow("top-down") << Sample{GradientPicture(420, 310), BitmapVariant::Rgb24TopDown, {{410, 300}},
-                                        monsters, exits, std::nullopt}
-                              << QSize(420, 310);
-    QTest::newRow("8-bit") << Sample{GradientPicture(600, 320), BitmapVariant::Paletted8, {{590, 310}}, monsters,
-                                     exits, QPoint(5, 5)}
-                           << QSize(600, 320);
+    QTest::newRow("bottom-up")
+        << Sample{GradientPicture(500, 400), BitmapVariant::Rgb24BottomUp, {{100, 100}}, monsters, exits,
+                  QPoint(300, 320)}
+        << QSize(500, 400);
+    QTest::newRow("top-down")
+        << Sample{GradientPicture(420, 310), BitmapVariant::Rgb24TopDown, {{410, 300}}, monsters, exits, std::nullopt}
+        << QSize(420, 310);
+    QTest::newRow("8-bit")
+        << Sample{GradientPicture(600, 320), BitmapVariant::Paletted8, {{590, 310}}, monsters, exits, QPoint(5, 5)}
+        << QSize(600, 320);
     // Marks across the canvas's edges and the picture's, some partly left of
     // or above the map.
     const QList<MonsterEntry> edges{Monster(0, 388, 150), Monster(9, 200, 300, 0, 1), Monster(0, -1, 0),
                                     Monster(9, 499, 399, 0, 1)};
     QTest::newRow("marks cut at the edges")
-        << Sample{GradientPicture(500, 400), BitmapVariant::Rgb24BottomUp, {{3, 3}, {386, 299}, {-4, 100}}, edges,
-                  QList<ExitEntry>{Exit(386, 298, 1), Exit(-2, 50, 1), Exit(497, 397, 1)}, QPoint(389, 301)}
+        << Sample{GradientPicture(500, 400),
+                  BitmapVariant::Rgb24BottomUp,
+                  {{3, 3}, {386, 299}, {-4, 100}},
+                  edges,
+                  QList<ExitEntry>{Exit(386, 298, 1), Exit(-2, 50, 1), Exit(497, 397, 1)},
+                  QPoint(389, 301)}
         << QSize(500, 400);
     // Later marks lie over earlier ones where they meet.
-    QTest::newRow("marks over each other")
-        << Sample{GradientPicture(120, 100), BitmapVariant::Rgb24BottomUp, {{50, 50}}, {Monster(9, 56, 50, 0, 1)},
-                  QList<ExitEntry>{Exit(58, 46, 1), Exit(55, 44, 1)}, QPoint(53, 50)}
+    QTest::newRow("marks over each other") << Sample{GradientPicture(120, 100),
+                                                     BitmapVariant::Rgb24BottomUp,
+                                                     {{50, 50}},
+                                                     {Monster(9, 56, 50, 0, 1)},
+                                                     QList<ExitEntry>{Exit(58, 46, 1), Exit(55, 44, 1)},
+                                                     QPoint(53, 50)}
+                                           << kCanvasSize;
+    QTest::newRow("smaller than the canvas")
+        << Sample{GradientPicture(50, 40), BitmapVariant::Rgb24BottomUp, {{48, 38}, {200, 200}}, monsters, exits,
+                  QPoint(60, 60)}
         << kCanvasSize;
-    QTest::newRow("smaller than the canvas") << Sample{GradientPicture(50, 40), BitmapVariant::Rgb24BottomUp,
-                                                       {{48, 38}, {200, 200}}, monsters, exits, QPoint(60, 60)}
-                                             << kCanvasSize;
-    QTest::newRow("wider, not as high") << Sample{GradientPicture(700, 30), BitmapVariant::Rgb24BottomUp, {{650, 100}},
-                                                  monsters, exits, std::nullopt}
-                                        << QSize(700, 301);
-    QTest::newRow("no picture") << Sample{QImage(), BitmapVariant::Rgb24BottomUp, {{100, 100}}, monsters, exits,
+    QTest::newRow("wider, not as high")
+        << Sample{GradientPicture(700, 30), BitmapVariant::Rgb24BottomUp, {{650, 100}}, monsters, exits, std::nullopt}
+        << QSize(700, 301);
+    QTest::newRow("no picture") << Sample{QImage(),      BitmapVariant::Rgb24BottomUp, {{100, 100}}, monsters, exits,
                                           QPoint(30, 40)}
                                 << kCanvasSize;
     constexpr int16_t kTile = MarkTiles::kTileSize;
     QTest::newRow("marks across tile edges")
-        << Sample{GradientPicture(3 * kTile + 10, 2 * kTile + 70), BitmapVariant::Rgb24BottomUp,
+        << Sample{GradientPicture(3 * kTile + 10, 2 * kTile + 70),
+                  BitmapVariant::Rgb24BottomUp,
                   {{kTile, kTile}, {2 * kTile - 1, 5}, {5, 2 * kTile + 2}},
                   {Monster(9, kTile + 2, 2 * kTile - 3, 0, 1), Monster(0, 3 * kTile, kTile), Monster(9, kTile, 40)},
                   QList<ExitEntry>{Exit(kTile - 2, kTile - 2, 1), Exit(2 * kTile - 4, 2 * kTile, 1),
@@ -243,8 +255,12 @@ void TestMapRendering::kindFigures()
 
 void TestMapRendering::optionsLeaveMarksOut()
 {
-    const LoadedMap map = Load({GradientPicture(60, 50), BitmapVariant::Rgb24BottomUp, {{10, 10}},
-                                {Monster(0, 30, 30, 0, 1)}, {Exit(40, 40, 1)}, QPoint(20, 20)});
+    const LoadedMap map = Load({GradientPicture(60, 50),
+                                BitmapVariant::Rgb24BottomUp,
+                                {{10, 10}},
+                                {Monster(0, 30, 30, 0, 1)},
+                                {Exit(40, 40, 1)},
+                                QPoint(20, 20)});
     RenderOptions options;
     options.Marks = options.ArrivalRing = options.ExitSquares = false;
     QCOMPARE(RenderMap(map, map.Picture.rect(), options), GradientPicture(60, 50));

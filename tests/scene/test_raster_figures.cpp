@@ -53,7 +53,8 @@ void TestRasterFigures::ringMatchesPainter_data()
     QTest::addColumn<QPoint>("centre");
     QTest::addColumn<int>("radius");
     for (int r = 1; r <= 8; ++r) {
-        for (const QPoint centre : {QPoint(11, 8), QPoint(0, 0), QPoint(2, 2), QPoint(22, 14), QPoint(-3, 5), QPoint(30, 8)})
+        for (const QPoint centre :
+             {QPoint(11, 8), QPoint(0, 0), QPoint(2, 2), QPoint(22, 14), QPoint(-3, 5), QPoint(30, 8)})
             QTest::addRow("r%d at %d,%d", r, centre.x(), centre.y()) << centre << r;
     }
 }

@@ -151,8 +151,8 @@ void WorldgenTest::picture()
     QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), map.Picture.convertToFormat(QImage::Format_RGB32));
 
     const int bits = map.Design.Variant == BitmapVariant::Paletted8 ? 8
-        : map.Design.Variant == BitmapVariant::Rgb32                 ? 32
-                                                                     : 24;
+        : map.Design.Variant == BitmapVariant::Rgb32                ? 32
+                                                                    : 24;
     QCOMPARE(layout.BitsPerPixel, bits);
     const bool topDown = ByteReader(bytes).int32At(20).value_or(0) < 0;
     QCOMPARE(topDown, map.Design.Variant == BitmapVariant::Rgb24TopDown);
@@ -175,7 +175,8 @@ void WorldgenTest::monsters()
     for (const MonsterEntry& m : file.Entries) {
         const QString where = QStringLiteral("kind %1 at %2,%3").arg(m.Kind).arg(m.X).arg(m.Y);
         QVERIFY2(WalkableAt(map, QPoint(m.X, m.Y)), qPrintable(where + " stands off open ground"));
-        QVERIFY2(m.HP > 0 && m.Attack > 0 && m.Defence > 0 && m.Experience > 0 && m.AttackRange >= 1, qPrintable(where));
+        QVERIFY2(m.HP > 0 && m.Attack > 0 && m.Defence > 0 && m.Experience > 0 && m.AttackRange >= 1,
+                 qPrintable(where));
         QVERIFY2(m.RarItem >= 0 && m.RarItem <= world_.Plan.items().size(), qPrintable(where));
         QVERIFY(m.Guard == 0 || m.Guard == 1);
         guards += m.Guard;

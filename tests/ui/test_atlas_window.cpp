@@ -28,14 +28,16 @@ namespace {
 //   21 Лес 12 10x10, -3 Пещера 300x300, 7 untitled: no exits
 void WriteAtlasWorld(const TestWorld& world)
 {
-    world.addMap(1, {.Picture = GradientPicture(200, 150),
-                     .Title = QStringLiteral("Деревня"),
-                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 500)},
-                     .Exits = QList<ExitEntry>{Exit(100, 100, 3, 7, 8, 2, 20), Exit(20, 30, 12)}});
-    world.addMap(3, {.Picture = GradientPicture(40, 30),
-                     .Title = QStringLiteral("Замок"),
-                     .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 40)},
-                     .Exits = QList<ExitEntry>{Exit(10, 11, 21, 5, 6)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(200, 150),
+                  .Title = QStringLiteral("Деревня"),
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 500)},
+                  .Exits = QList<ExitEntry>{Exit(100, 100, 3, 7, 8, 2, 20), Exit(20, 30, 12)}});
+    world.addMap(3,
+                 {.Picture = GradientPicture(40, 30),
+                  .Title = QStringLiteral("Замок"),
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 40)},
+                  .Exits = QList<ExitEntry>{Exit(10, 11, 21, 5, 6)}});
     world.addMap(12, {.Title = QStringLiteral("деревня у реки"), .Exits = QList<ExitEntry>{Exit(1, 1, 1)}});
     world.addMap(7, {.Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 3000)}});
     for (MapNumber n : {12, 7})

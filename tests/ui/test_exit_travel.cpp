@@ -18,17 +18,21 @@ constexpr QRgb kRed = 0xffff0000;
 // the fourth, whose one exit leads back.
 void AddTravelMaps(const TestWorld& world)
 {
-    world.addMap(1, {.Picture = GradientPicture(200, 150),
-                     .Title = QStringLiteral("Деревня"),
-                     .Monsters = QList<MonsterEntry>{Monster(0, 100, 100, 1), Monster(1, 120, 100, 2), Monster(2, 140, 100, 3)},
-                     .Exits = QList<ExitEntry>{Exit(10, 20, 12, 30, 40, 5, 0), Exit(50, 20, 1, 60, 70, 0, 15),
-                                               Exit(90, 20, 12, 33, 44, -1, -1), Exit(130, 20, 12, 50, 60, 6, 20)}});
-    world.addMap(12, {.Picture = GradientPicture(100, 100),
-                      .Title = QStringLiteral("Лес"),
-                      .Exits = QList<ExitEntry>{Exit(70, 70, 1, 12, 22, 2, 0)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(200, 150),
+                  .Title = QStringLiteral("Деревня"),
+                  .Monsters =
+                      QList<MonsterEntry>{Monster(0, 100, 100, 1), Monster(1, 120, 100, 2), Monster(2, 140, 100, 3)},
+                  .Exits = QList<ExitEntry>{Exit(10, 20, 12, 30, 40, 5, 0), Exit(50, 20, 1, 60, 70, 0, 15),
+                                            Exit(90, 20, 12, 33, 44, -1, -1), Exit(130, 20, 12, 50, 60, 6, 20)}});
+    world.addMap(12,
+                 {.Picture = GradientPicture(100, 100),
+                  .Title = QStringLiteral("Лес"),
+                  .Exits = QList<ExitEntry>{Exit(70, 70, 1, 12, 22, 2, 0)}});
     QList<ItemSpec> items;
     for (int i = 1; i <= 6; ++i)
-        items.append({QStringLiteral("Предмет %1").arg(i), QStringLiteral("Описание предмета %1").arg(i), uint8_t(10 + i)});
+        items.append(
+            {QStringLiteral("Предмет %1").arg(i), QStringLiteral("Описание предмета %1").arg(i), uint8_t(10 + i)});
     world.writeItems(items);
     QImage key(16, 16, QImage::Format_RGB32);
     key.fill(Qt::yellow);
@@ -65,8 +69,9 @@ private slots:
 void TestExitTravel::itemDatabaseIsReadOncePerMarkerEntered()
 {
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(200, 100),
-                     .Exits = QList<ExitEntry>{Exit(10, 10, 1), Exit(30, 10, 1, 0, 0, 2), Exit(60, 10, 1, 0, 0, 3)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(200, 100),
+                  .Exits = QList<ExitEntry>{Exit(10, 10, 1), Exit(30, 10, 1, 0, 0, 2), Exit(60, 10, 1, 0, 0, 3)}});
     world.writeItems({{QStringLiteral("a"), {}, 1}, {QStringLiteral("b"), {}, 2}, {QStringLiteral("c"), {}, 3}});
     WindowDriver window(world.maps());
     QList<int> reads;
@@ -93,7 +98,7 @@ void TestExitTravel::exitPanel_data()
     QTest::addColumn<int>("marker");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("info");
-    QTest::addColumn<QString>("picture");  // below the item folder; empty: nothing
+    QTest::addColumn<QString>("picture");   // below the item folder; empty: nothing
     QTest::addColumn<bool>("databasePath"); // Label24 shows the path (from this or an earlier lookup)
     QTest::addColumn<QString>("level");
     QTest::newRow("item 5, no level") << 1 << QStringLiteral("Предмет 5") << QStringLiteral("Описание предмета 5")
@@ -144,7 +149,9 @@ void TestExitTravel::monsterHoverShowsItsOwnRecord()
     world.addMap(1, {.Picture = GradientPicture(380, 80), .Monsters = monsters});
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
-    const auto lines = [](const MonsterEntry& m) { return MonsterInfoText(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+    const auto lines = [](const MonsterEntry& m) {
+        return MonsterInfoText(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
 
     for (int record : {0, 2, 101, 149}) {
         window.moveTo(QPoint(monsters[record].X + 1, monsters[record].Y - 2));

@@ -30,12 +30,13 @@ void AddListedMaps(const TestWorld& world)
 {
     world.addMap(1, {.Picture = Plain(50, 50), .Title = QStringLiteral("Деревня")});
     world.addMap(10, {.Picture = Plain(60, 40), .Title = QStringLiteral("Лес")});
-    world.addMap(2, {.Picture = GradientPicture(500, 400),
-                     .Variant = BitmapVariant::Paletted8,
-                     .Title = QStringLiteral("Замок"),
-                     .HiddenObjects = QList<HiddenObject>{{100, 100}},
-                     .Monsters = QList<MonsterEntry>{Monster(0, 40, 40, 10), Monster(5, 60, 40, 20, 1)},
-                     .Exits = QList<ExitEntry>{Exit(10, 20, 12), Exit(200, 100, -1)}});
+    world.addMap(2,
+                 {.Picture = GradientPicture(500, 400),
+                  .Variant = BitmapVariant::Paletted8,
+                  .Title = QStringLiteral("Замок"),
+                  .HiddenObjects = QList<HiddenObject>{{100, 100}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 40, 40, 10), Monster(5, 60, 40, 20, 1)},
+                  .Exits = QList<ExitEntry>{Exit(10, 20, 12), Exit(200, 100, -1)}});
 }
 
 } // namespace
@@ -120,7 +121,8 @@ void TestMainWindow::initialTexts()
     QCOMPARE(window.text("Label14"), QStringLiteral("0"));
     QCOMPARE(window.text("Label13"), QStringLiteral("0"));
     QCOMPARE(window.text("Label25"), QStringLiteral("Label25"));
-    QCOMPARE(window.text("Label16"), QStringLiteral("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)"));
+    QCOMPARE(window.text("Label16"),
+             QStringLiteral("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)"));
     QCOMPARE(window.text("Label18"), QStringLiteral("Красной широкой окружностью показано место появления"));
     QCOMPARE(window.text("Label20"), QStringLiteral("Узкой окружностью отмечаются спрятанные обьекты,сундуки."));
     QCOMPARE(window.text("Label26"), QStringLiteral("Мобы гварды обведены красным кружком"));
@@ -198,7 +200,8 @@ void TestMainWindow::fileNameWithoutMapNumberLoadsNothing()
 {
     TestWorld world;
     world.addMap(1, {.Picture = Plain(20, 20), .Title = QStringLiteral("Деревня")});
-    WriteFileBytes(world.maps() + QStringLiteral("/abc.map.full"), EncodeMapPicture(Plain(20, 20, kRed), BitmapVariant::Rgb24BottomUp));
+    WriteFileBytes(world.maps() + QStringLiteral("/abc.map.full"),
+                   EncodeMapPicture(Plain(20, 20, kRed), BitmapVariant::Rgb24BottomUp));
     WindowDriver window(world.maps());
     auto* file1 = window.control<QListWidget>("File1");
     QCOMPARE(file1->item(1)->text(), QStringLiteral("abc.map.full"));
@@ -211,20 +214,23 @@ void TestMainWindow::fileNameWithoutMapNumberLoadsNothing()
 void TestMainWindow::canvasShowsPictureAndMarks_data()
 {
     QTest::addColumn<QList<MonsterEntry>>("monsters");
-    QTest::addColumn<QList<QPoint>>("inked");   // pixels that must hold the colour
+    QTest::addColumn<QList<QPoint>>("inked");     // pixels that must hold the colour
     QTest::addColumn<QList<QPoint>>("untouched"); // pixels that must keep the ground
     QTest::addColumn<QRgb>("colour");
     QTest::newRow("square kind 3") << QList<MonsterEntry>{Monster(3, 50, 50)}
-        << QList<QPoint>{{48, 48}, {52, 52}, {52, 48}, {50, 48}} << QList<QPoint>{{50, 50}, {49, 49}, {47, 47}, {53, 53}}
-        << QRgb(0xff00ff00);
+                                   << QList<QPoint>{{48, 48}, {52, 52}, {52, 48}, {50, 48}}
+                                   << QList<QPoint>{{50, 50}, {49, 49}, {47, 47}, {53, 53}} << QRgb(0xff00ff00);
     QTest::newRow("solid square kind 4") << QList<MonsterEntry>{Monster(4, 50, 50)}
-        << QList<QPoint>{{48, 48}, {49, 49}, {51, 50}, {52, 52}} << QList<QPoint>{{50, 50}, {47, 50}} << QRgb(0xffffff00);
+                                         << QList<QPoint>{{48, 48}, {49, 49}, {51, 50}, {52, 52}}
+                                         << QList<QPoint>{{50, 50}, {47, 50}} << QRgb(0xffffff00);
     QTest::newRow("rings kind 9") << QList<MonsterEntry>{Monster(9, 50, 50)}
-        << QList<QPoint>{{51, 50}, {52, 50}, {53, 50}, {50, 47}} << QList<QPoint>{{50, 50}, {54, 50}} << QRgb(0xff0000ff);
+                                  << QList<QPoint>{{51, 50}, {52, 50}, {53, 50}, {50, 47}}
+                                  << QList<QPoint>{{50, 50}, {54, 50}} << QRgb(0xff0000ff);
     QTest::newRow("guard ring") << QList<MonsterEntry>{Monster(30, 50, 50, 0, 1)}
-        << QList<QPoint>{{54, 50}, {46, 50}, {50, 54}} << QList<QPoint>{{50, 50}, {53, 50}, {55, 50}} << kRed;
-    QTest::newRow("unknown kind draws nothing") << QList<MonsterEntry>{Monster(25, 50, 50)}
-        << QList<QPoint>() << QList<QPoint>{{50, 50}, {52, 52}, {53, 50}} << kRed;
+                                << QList<QPoint>{{54, 50}, {46, 50}, {50, 54}}
+                                << QList<QPoint>{{50, 50}, {53, 50}, {55, 50}} << kRed;
+    QTest::newRow("unknown kind draws nothing") << QList<MonsterEntry>{Monster(25, 50, 50)} << QList<QPoint>()
+                                                << QList<QPoint>{{50, 50}, {52, 52}, {53, 50}} << kRed;
 }
 
 void TestMainWindow::canvasShowsPictureAndMarks()
@@ -247,8 +253,10 @@ void TestMainWindow::canvasShowsPictureAndMarks()
 void TestMainWindow::largePictureIsCutAtTheCanvasEdges()
 {
     TestWorld world;
-    world.addMap(2, {.Picture = GradientPicture(500, 400), .Variant = BitmapVariant::Rgb24TopDown,
-                     .HiddenObjects = QList<HiddenObject>{{3, 3}, {380, 100}}});
+    world.addMap(2,
+                 {.Picture = GradientPicture(500, 400),
+                  .Variant = BitmapVariant::Rgb24TopDown,
+                  .HiddenObjects = QList<HiddenObject>{{3, 3}, {380, 100}}});
     world.addMap(3, {.Picture = GradientPicture(50, 40)});
     WindowDriver window(world.maps());
     window.form.loadMap(2, 0);
@@ -379,8 +387,10 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
     // Each map's exit lies where the one before it leads the pointer.
     TestWorld world;
     for (int16_t n : {1, 2, 3})
-        world.addMap(n, {.Picture = Plain(100, 100), .Title = QStringLiteral("Карта %1").arg(n),
-                         .Exits = QList<ExitEntry>{Exit(10, 20, int16_t(n + 1))}});
+        world.addMap(n,
+                     {.Picture = Plain(100, 100),
+                      .Title = QStringLiteral("Карта %1").arg(n),
+                      .Exits = QList<ExitEntry>{Exit(10, 20, int16_t(n + 1))}});
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
     QWindow* screen = window.form.windowHandle();
@@ -416,8 +426,10 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
 void TestMainWindow::clickedLineBringsItsMapBack()
 {
     TestWorld world;
-    world.addMap(1, {.Picture = Plain(100, 100), .Title = QStringLiteral("Деревня"),
-                     .Exits = QList<ExitEntry>{Exit(10, 20, 2)}});
+    world.addMap(1,
+                 {.Picture = Plain(100, 100),
+                  .Title = QStringLiteral("Деревня"),
+                  .Exits = QList<ExitEntry>{Exit(10, 20, 2)}});
     world.addMap(2, {.Picture = Plain(100, 100), .Title = QStringLiteral("Лес")});
     WindowDriver window(world.maps());
     auto* list1 = window.control<QListWidget>("List1");

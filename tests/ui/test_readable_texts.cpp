@@ -63,11 +63,15 @@ void TestReadableTexts::fixedTextsFitTheirLabels()
     if (text.isEmpty())
         text = label->text();
     const QRect room = label->contentsRect();
-    const QRect needed =
-        label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text);
-    QVERIFY2(room.contains(needed), qPrintable(QStringLiteral("needs %1 x %2 at %3,%4 in %5 x %6")
-                                                   .arg(needed.width()).arg(needed.height()).arg(needed.x())
-                                                   .arg(needed.y()).arg(room.width()).arg(room.height())));
+    const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text);
+    QVERIFY2(room.contains(needed),
+             qPrintable(QStringLiteral("needs %1 x %2 at %3,%4 in %5 x %6")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(needed.x())
+                            .arg(needed.y())
+                            .arg(room.width())
+                            .arg(room.height())));
 }
 
 void TestReadableTexts::checkBoxCaptionFits()
@@ -92,8 +96,8 @@ void TestReadableTexts::mapLineKeepsItsStatistics_data()
     QTest::newRow("30 characters, lowest total") << kLongTitle << MonsterStatistics(32767, -1073709056) << true;
     QTest::newRow("NUL filler") << QStringLiteral("Озеро").leftJustified(30, QChar(0)) << MonsterStatistics(1, 3)
                                 << false;
-    QTest::newRow("line breaks in the title") << QStringLiteral("Лес\r\nу реки,\tсеверная окраина!!")
-                                              << MonsterStatistics(32767, 1073676289) << true;
+    QTest::newRow("line breaks in the title")
+        << QStringLiteral("Лес\r\nу реки,\tсеверная окраина!!") << MonsterStatistics(32767, 1073676289) << true;
     QTest::newRow("no title") << QString() << MonsterStatistics(-32768, 0) << false;
     QTest::newRow("before the monsters are read") << kLongTitle << QString() << false;
 }
@@ -137,16 +141,16 @@ void TestReadableTexts::mapLineKeepsItsStatistics()
 
 void TestReadableTexts::listLinesAreWhole_data()
 {
-    QTest::addColumn<QString>("title");     // of map -32768, the longest number
-    QTest::addColumn<QString>("extraFile"); // another picture file in the folder, or none
+    QTest::addColumn<QString>("title");       // of map -32768, the longest number
+    QTest::addColumn<QString>("extraFile");   // another picture file in the folder, or none
     QTest::addColumn<bool>("catalogueAlike"); // List1 sizes every line alike
     QTest::addColumn<bool>("filesAlike");
     QTest::newRow("30-character title") << kLongTitle << QString() << true << true;
     QTest::newRow("30 wide letters") << QString(30, QChar(0x0429)) << QString() << false << true;
     QTest::newRow("line break in a title") << QStringLiteral("Лес\nу реки") << QString() << false << true;
     // Sorted first: a list sizing its lines alike takes the size of its last.
-    QTest::newRow("long file name") << kLongTitle << QStringLiteral("(копия) Лес у реки, северная окраина.full")
-                                    << true << false;
+    QTest::newRow("long file name") << kLongTitle << QStringLiteral("(копия) Лес у реки, северная окраина.full") << true
+                                    << false;
 }
 
 // Sizing every line alike spares shaping each at start-up, but a line wider
@@ -180,8 +184,11 @@ void TestReadableTexts::listLinesAreWhole()
             const QRect given = list->visualItemRect(list->item(row));
             QVERIFY2(given.width() >= needed.width() && given.height() >= needed.height(),
                      qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
-                                    .arg(QLatin1String(name), list->item(row)->text()).arg(needed.width())
-                                    .arg(needed.height()).arg(given.width()).arg(given.height())));
+                                    .arg(QLatin1String(name), list->item(row)->text())
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(given.width())
+                                    .arg(given.height())));
         }
     }
 }

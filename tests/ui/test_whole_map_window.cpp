@@ -38,14 +38,16 @@ const ExitEntry kNearExit = Exit(150, 300, 5, 401, 301);
 void AddWorld(const TestWorld& world)
 {
     world.addMap(1, {.Picture = GradientPicture(50, 40), .Title = QStringLiteral("Деревня")});
-    world.addMap(3, {.Picture = GradientPicture(800, 600),
-                     .Title = QStringLiteral("Замок"),
-                     .HiddenObjects = QList<HiddenObject>{{500, 400}},
-                     .Monsters = QList<MonsterEntry>{Monster(9, 40, 40), kFarMonster},
-                     .Exits = QList<ExitEntry>{kFarExit, Exit(30, 30, 1), kNearExit}});
-    world.addMap(5, {.Picture = GradientPicture(820, 640),
-                     .Title = QStringLiteral("Лес"),
-                     .Exits = QList<ExitEntry>{kForestExit}});
+    world.addMap(3,
+                 {.Picture = GradientPicture(800, 600),
+                  .Title = QStringLiteral("Замок"),
+                  .HiddenObjects = QList<HiddenObject>{{500, 400}},
+                  .Monsters = QList<MonsterEntry>{Monster(9, 40, 40), kFarMonster},
+                  .Exits = QList<ExitEntry>{kFarExit, Exit(30, 30, 1), kNearExit}});
+    world.addMap(5,
+                 {.Picture = GradientPicture(820, 640),
+                  .Title = QStringLiteral("Лес"),
+                  .Exits = QList<ExitEntry>{kForestExit}});
     world.addMap(99, {.Picture = GradientPicture(30, 30)});
     world.writeItems({{QStringLiteral("Ключ"), QStringLiteral("Открывает ворота"), 1},
                       {QStringLiteral("Факел"), QStringLiteral("Светит"), 2}});
@@ -53,7 +55,7 @@ void AddWorld(const TestWorld& world)
 
 // Drives the whole-map window with input routed like real input.
 struct WholeMap {
-    explicit WholeMap(Form1& form) : form(form) {}
+    explicit WholeMap(Form1& form) : form(form) { }
 
     WholeMapWindow* window() const { return form.wholeMapWindow(); }
     WholeMapView* view() const { return window()->view(); }
@@ -266,13 +268,14 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
     // Each reaches just one pixel past a tile's edge from as far inside the
     // tile before it as it can lie.
     const MonsterEntry corner = Monster(9, kTile - 3, kTile - 3);  // marker kTile-6 .. kTile both ways
-    const ExitEntry overMonster = Exit(kTile - 4, kTile - 2, 1);    // over the monster's marker
-    const ExitEntry alone = Exit(2 * kTile - 4, 2 * kTile - 4, 1);  // square 2 kTile-4 .. 2 kTile
+    const ExitEntry overMonster = Exit(kTile - 4, kTile - 2, 1);   // over the monster's marker
+    const ExitEntry alone = Exit(2 * kTile - 4, 2 * kTile - 4, 1); // square 2 kTile-4 .. 2 kTile
     TestWorld world;
     world.addMap(1, {.Picture = GradientPicture(3 * kTile, 3 * kTile)});
-    world.addMap(2, {.Picture = GradientPicture(3 * kTile, 3 * kTile),
-                     .Monsters = QList<MonsterEntry>{corner},
-                     .Exits = QList<ExitEntry>{overMonster, alone}});
+    world.addMap(2,
+                 {.Picture = GradientPicture(3 * kTile, 3 * kTile),
+                  .Monsters = QList<MonsterEntry>{corner},
+                  .Exits = QList<ExitEntry>{overMonster, alone}});
     WindowDriver window(world.maps());
     window.form.loadMap(2);
     WholeMap whole(window.form);
@@ -303,10 +306,11 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
                                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(whole.view()->viewport(), &move);
                 const int found = !monsters.isEmpty() ? monsters.first().first().toInt()
-                                  : !exits.isEmpty()  ? -exits.first().first().toInt()
+                    : !exits.isEmpty()                ? -exits.first().first().toInt()
                                                       : 0;
-                QVERIFY2(found == expected, qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
-                                                           .arg(x).arg(y).arg(found).arg(expected)));
+                QVERIFY2(found == expected,
+                         qPrintable(
+                             QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(found).arg(expected)));
             }
         }
     }
@@ -386,9 +390,15 @@ void TestWholeMapWindow::zoomKeysStepsAndPanning()
         Qt::KeyboardModifiers modifiers;
         double zoom;
     } steps[] = {
-        {Qt::Key_Plus, {}, 2},       {Qt::Key_Equal, {}, 4},       {Qt::Key_Plus, Qt::KeypadModifier, 8},
-        {Qt::Key_Plus, {}, 8},       {Qt::Key_1, {}, 1},           {Qt::Key_Minus, {}, 0.5},
-        {Qt::Key_Minus, Qt::KeypadModifier, 0.25}, {Qt::Key_Minus, {}, 0.125}, {Qt::Key_Minus, {}, 0.125},
+        {Qt::Key_Plus, {}, 2},
+        {Qt::Key_Equal, {}, 4},
+        {Qt::Key_Plus, Qt::KeypadModifier, 8},
+        {Qt::Key_Plus, {}, 8},
+        {Qt::Key_1, {}, 1},
+        {Qt::Key_Minus, {}, 0.5},
+        {Qt::Key_Minus, Qt::KeypadModifier, 0.25},
+        {Qt::Key_Minus, {}, 0.125},
+        {Qt::Key_Minus, {}, 0.125},
     };
     for (const auto& step : steps) {
         QTest::keyClick(handle, step.key, step.modifiers);
@@ -472,8 +482,8 @@ void TestWholeMapWindow::canvasIsTheCornerOfTheRendering_data()
     QTest::newRow("bottom-up") << std::optional<QImage>(GradientPicture(500, 400)) << BitmapVariant::Rgb24BottomUp;
     QTest::newRow("top-down") << std::optional<QImage>(GradientPicture(400, 320)) << BitmapVariant::Rgb24TopDown;
     QTest::newRow("8-bit") << std::optional<QImage>(GradientPicture(420, 310)) << BitmapVariant::Paletted8;
-    QTest::newRow("smaller than the canvas") << std::optional<QImage>(GradientPicture(60, 50))
-                                             << BitmapVariant::Rgb24BottomUp;
+    QTest::newRow("smaller than the canvas")
+        << std::optional<QImage>(GradientPicture(60, 50)) << BitmapVariant::Rgb24BottomUp;
     QTest::newRow("no picture") << std::optional<QImage>() << BitmapVariant::Rgb24BottomUp;
 }
 
@@ -484,10 +494,12 @@ void TestWholeMapWindow::canvasIsTheCornerOfTheRendering()
     TestWorld world;
     // Marks across the canvas's edges, beyond a small picture and under
     // the item panel.
-    world.addMap(2, {.Picture = picture, .Variant = variant,
-                     .HiddenObjects = QList<HiddenObject>{{386, 150}, {100, 299}, {3, 3}},
-                     .Monsters = QList<MonsterEntry>{Monster(0, 388, 300, 0, 1), Monster(9, 200, 100), Monster(7, 0, 0)},
-                     .Exits = QList<ExitEntry>{Exit(1, 1, 1), Exit(240, 10, 2), Exit(42, 20, 3)}});
+    world.addMap(2,
+                 {.Picture = picture,
+                  .Variant = variant,
+                  .HiddenObjects = QList<HiddenObject>{{386, 150}, {100, 299}, {3, 3}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 388, 300, 0, 1), Monster(9, 200, 100), Monster(7, 0, 0)},
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 1), Exit(240, 10, 2), Exit(42, 20, 3)}});
     world.addMap(1, {.Picture = GradientPicture(30, 30), .Exits = QList<ExitEntry>{Exit(1, 1, 2, 386, 298)}});
     WindowDriver window(world.maps());
     window.form.loadMap(1);
@@ -496,7 +508,8 @@ void TestWholeMapWindow::canvasIsTheCornerOfTheRendering()
     WholeMap whole(window.form);
     whole.open();
 
-    const QImage corner = whole.view()->rendering().copy(QRect(QPoint(0, 0), window.form.canvas()->contentsRect().size()));
+    const QImage corner =
+        whole.view()->rendering().copy(QRect(QPoint(0, 0), window.form.canvas()->contentsRect().size()));
     QCOMPARE(window.canvasOnScreen(), corner);
 }
 
@@ -515,8 +528,9 @@ void TestWholeMapWindow::arrivalRingFromTheExitTableOfTheMapBeingLeft()
     QFETCH(int, arrivalExit);
     QFETCH(std::optional<QPoint>, arrival);
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(20, 20),
-                     .Exits = QList<ExitEntry>{Exit(1, 1, 2, 50, 60), Exit(5, 5, 2, 70, 80)}});
+    world.addMap(1,
+                 {.Picture = GradientPicture(20, 20),
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 2, 50, 60), Exit(5, 5, 2, 70, 80)}});
     world.addMap(2, {.Picture = GradientPicture(100, 100), .Exits = QList<ExitEntry>{Exit(3, 3, 1, 4, 4)}});
     WindowDriver window(world.maps());
     window.form.loadMap(1);

@@ -29,10 +29,7 @@ public:
     QString text(const char* labelName) const { return control<QLabel>(labelName)->text(); }
 
     // A pixel of the map picture in window coordinates.
-    QPoint onCanvas(QPoint mapPixel) const
-    {
-        return form.canvas()->mapTo(&form, form.canvas()->toWidget(mapPixel));
-    }
+    QPoint onCanvas(QPoint mapPixel) const { return form.canvas()->mapTo(&form, form.canvas()->toWidget(mapPixel)); }
     void moveTo(QPoint mapPixel) { QTest::mouseMove(form.windowHandle(), onCanvas(mapPixel)); }
     void clickAt(QPoint mapPixel) { QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, onCanvas(mapPixel)); }
     // What the canvas shows on screen, markers included, in map pixels.

@@ -270,18 +270,42 @@ QImage PaintItem(ItemLook look)
     p.setRenderHint(QPainter::Antialiasing);
     Slot(p);
     switch (look) {
-    case ItemLook::Key: Key(p); break;
-    case ItemLook::Torch: Torch(p); break;
-    case ItemLook::Amulet: Amulet(p); break;
-    case ItemLook::Sword: Sword(p); break;
-    case ItemLook::Shield: Shield(p); break;
-    case ItemLook::HealingPotion: Potion(p, QColor(200, 30, 40)); break;
-    case ItemLook::ManaPotion: Potion(p, QColor(40, 80, 210)); break;
-    case ItemLook::Scroll: Scroll(p); break;
-    case ItemLook::Cloak: Cloak(p); break;
-    case ItemLook::Pickaxe: Pickaxe(p); break;
-    case ItemLook::Ring: Ring(p); break;
-    case ItemLook::Bow: Bow(p); break;
+    case ItemLook::Key:
+        Key(p);
+        break;
+    case ItemLook::Torch:
+        Torch(p);
+        break;
+    case ItemLook::Amulet:
+        Amulet(p);
+        break;
+    case ItemLook::Sword:
+        Sword(p);
+        break;
+    case ItemLook::Shield:
+        Shield(p);
+        break;
+    case ItemLook::HealingPotion:
+        Potion(p, QColor(200, 30, 40));
+        break;
+    case ItemLook::ManaPotion:
+        Potion(p, QColor(40, 80, 210));
+        break;
+    case ItemLook::Scroll:
+        Scroll(p);
+        break;
+    case ItemLook::Cloak:
+        Cloak(p);
+        break;
+    case ItemLook::Pickaxe:
+        Pickaxe(p);
+        break;
+    case ItemLook::Ring:
+        Ring(p);
+        break;
+    case ItemLook::Bow:
+        Bow(p);
+        break;
     }
     return picture;
 }

@@ -24,26 +24,26 @@ struct KindStats {
 
 // What each kind is like at level 0; archers and casters strike from afar.
 constexpr KindStats kKinds[] = {
-    {0, 60, 14, 8, 12, 6, 40},      // elf
-    {1, 50, 10, 8, 4, 1, 25},       // human
-    {2, 70, 12, 14, 6, 1, 35},      // gnome
-    {3, 90, 18, 10, 3, 1, 50},      // orc
-    {4, 80, 12, 6, 2, 1, 30},       // zombie
-    {5, 55, 16, 5, 8, 7, 45},       // skeleton archer
-    {6, 20, 5, 3, 2, 1, 8},         // bat
-    {7, 200, 30, 18, 6, 2, 120},    // troll
-    {8, 220, 28, 16, 20, 5, 150},   // troll shaman
-    {9, 120, 24, 20, 6, 1, 90},     // swordsman
-    {10, 150, 22, 24, 10, 1, 100},  // human guard
-    {11, 35, 9, 12, 1, 1, 15},      // beetle
-    {12, 45, 11, 7, 5, 1, 22},      // swamp thing
-    {13, 250, 32, 30, 25, 1, 200},  // paladin
-    {14, 25, 4, 4, 4, 1, 10},       // kolobok
-    {15, 40, 6, 5, 8, 1, 12},       // woman
+    {0, 60, 14, 8, 12, 6, 40},       // elf
+    {1, 50, 10, 8, 4, 1, 25},        // human
+    {2, 70, 12, 14, 6, 1, 35},       // gnome
+    {3, 90, 18, 10, 3, 1, 50},       // orc
+    {4, 80, 12, 6, 2, 1, 30},        // zombie
+    {5, 55, 16, 5, 8, 7, 45},        // skeleton archer
+    {6, 20, 5, 3, 2, 1, 8},          // bat
+    {7, 200, 30, 18, 6, 2, 120},     // troll
+    {8, 220, 28, 16, 20, 5, 150},    // troll shaman
+    {9, 120, 24, 20, 6, 1, 90},      // swordsman
+    {10, 150, 22, 24, 10, 1, 100},   // human guard
+    {11, 35, 9, 12, 1, 1, 15},       // beetle
+    {12, 45, 11, 7, 5, 1, 22},       // swamp thing
+    {13, 250, 32, 30, 25, 1, 200},   // paladin
+    {14, 25, 4, 4, 4, 1, 10},        // kolobok
+    {15, 40, 6, 5, 8, 1, 12},        // woman
     {16, 2000, 90, 60, 80, 6, 3000}, // fire god
-    {17, 110, 20, 12, 30, 1, 80},   // undead
-    {18, 300, 40, 20, 50, 4, 260},  // fire elemental
-    {19, 350, 35, 40, 20, 1, 280},  // earth elemental
+    {17, 110, 20, 12, 30, 1, 80},    // undead
+    {18, 300, 40, 20, 50, 4, 260},   // fire elemental
+    {19, 350, 35, 40, 20, 1, 280},   // earth elemental
 };
 // A creature the viewer has no figure for.
 constexpr KindStats kStranger{25, 100, 15, 15, 15, 1, 60};
@@ -106,7 +106,7 @@ bool Fits(const Crowd& crowd, QPointF at)
 }
 
 std::optional<QPointF> SpotNear(const Crowd& crowd, QPointF centre, double minDistance, double maxDistance,
-    RandomStream& random, int attempts = 40)
+                                RandomStream& random, int attempts = 40)
 {
     for (int i = 0; i < attempts; ++i) {
         const double a = random.real(0, 2 * std::numbers::pi);

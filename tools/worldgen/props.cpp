@@ -97,8 +97,9 @@ void DrawWater(Sketch& sketch, const QPainterPath& area, const WaterLook& look)
     // Lighter water along the shore, then ripples on the open water.
     p.setClipPath(area);
     p.setBrush(Qt::NoBrush);
-    const QColor middle = QColor((look.Deep.red() + look.Shallow.red()) / 2, (look.Deep.green() + look.Shallow.green()) / 2,
-        (look.Deep.blue() + look.Shallow.blue()) / 2);
+    const QColor middle =
+        QColor((look.Deep.red() + look.Shallow.red()) / 2, (look.Deep.green() + look.Shallow.green()) / 2,
+               (look.Deep.blue() + look.Shallow.blue()) / 2);
     p.setPen(QPen(middle, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(area);
     p.setPen(QPen(look.Shallow, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -197,10 +198,22 @@ void DrawHouse(Sketch& sketch, const QRectF& body, const QColor& roof, Qt::Edge 
     QPointF door;
     QPointF out;
     switch (doorSide) {
-    case Qt::TopEdge: door = QPointF(centre.x(), body.top()); out = QPointF(0, -1); break;
-    case Qt::BottomEdge: door = QPointF(centre.x(), body.bottom()); out = QPointF(0, 1); break;
-    case Qt::LeftEdge: door = QPointF(body.left(), centre.y()); out = QPointF(-1, 0); break;
-    case Qt::RightEdge: door = QPointF(body.right(), centre.y()); out = QPointF(1, 0); break;
+    case Qt::TopEdge:
+        door = QPointF(centre.x(), body.top());
+        out = QPointF(0, -1);
+        break;
+    case Qt::BottomEdge:
+        door = QPointF(centre.x(), body.bottom());
+        out = QPointF(0, 1);
+        break;
+    case Qt::LeftEdge:
+        door = QPointF(body.left(), centre.y());
+        out = QPointF(-1, 0);
+        break;
+    case Qt::RightEdge:
+        door = QPointF(body.right(), centre.y());
+        out = QPointF(1, 0);
+        break;
     }
     p.save();
     p.setPen(Qt::NoPen);
@@ -351,7 +364,7 @@ void DrawTree(Sketch& sketch, QPointF centre, double radius, const QColor& crown
     p.setBrush(crown.lighter(128));
     for (int i = 0; i < 3; ++i)
         p.drawEllipse(Polar(centre - QPointF(radius * 0.25, radius * 0.25), radius * 0.22, turn + i * 2.1),
-            radius * 0.28, radius * 0.28);
+                      radius * 0.28, radius * 0.28);
     p.restore();
     sketch.block(Disc(centre, radius * 0.9));
     sketch.occupy(Disc(centre, radius + 2));

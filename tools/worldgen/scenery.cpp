@@ -8,16 +8,36 @@ namespace mapview {
 void PaintScenery(const MapDesign& design, Sketch& sketch)
 {
     switch (design.Land) {
-    case Scenery::Village: PaintVillage(design, sketch); break;
-    case Scenery::Forest: PaintForest(design, sketch); break;
-    case Scenery::Castle: PaintCastle(design, sketch); break;
-    case Scenery::Dungeon: PaintDungeon(design, sketch); break;
-    case Scenery::Swamp: PaintSwamp(design, sketch); break;
-    case Scenery::Lake: PaintLake(design, sketch); break;
-    case Scenery::Snowfield: PaintSnowfield(design, sketch); break;
-    case Scenery::Cave: PaintCave(design, sketch); break;
-    case Scenery::Island: PaintIsland(design, sketch); break;
-    case Scenery::Graveyard: PaintGraveyard(design, sketch); break;
+    case Scenery::Village:
+        PaintVillage(design, sketch);
+        break;
+    case Scenery::Forest:
+        PaintForest(design, sketch);
+        break;
+    case Scenery::Castle:
+        PaintCastle(design, sketch);
+        break;
+    case Scenery::Dungeon:
+        PaintDungeon(design, sketch);
+        break;
+    case Scenery::Swamp:
+        PaintSwamp(design, sketch);
+        break;
+    case Scenery::Lake:
+        PaintLake(design, sketch);
+        break;
+    case Scenery::Snowfield:
+        PaintSnowfield(design, sketch);
+        break;
+    case Scenery::Cave:
+        PaintCave(design, sketch);
+        break;
+    case Scenery::Island:
+        PaintIsland(design, sketch);
+        break;
+    case Scenery::Graveyard:
+        PaintGraveyard(design, sketch);
+        break;
     }
 }
 
@@ -53,10 +73,18 @@ void DrawPortals(const MapDesign& design, Sketch& sketch, const QColor& rock)
             DrawSignpost(sketch, QPointF(portal.Arrival) + (sideways ? QPointF(2, -12) : QPointF(12, 2)));
             break;
         }
-        case PortalLook::CaveMouth: DrawCaveMouth(sketch, portal.At, 10, rock); break;
-        case PortalLook::StairsDown: DrawStairs(sketch, portal.At, true); break;
-        case PortalLook::StairsUp: DrawStairs(sketch, portal.At, false); break;
-        case PortalLook::Daylight: DrawDaylight(sketch, portal.At, 12); break;
+        case PortalLook::CaveMouth:
+            DrawCaveMouth(sketch, portal.At, 10, rock);
+            break;
+        case PortalLook::StairsDown:
+            DrawStairs(sketch, portal.At, true);
+            break;
+        case PortalLook::StairsUp:
+            DrawStairs(sketch, portal.At, false);
+            break;
+        case PortalLook::Daylight:
+            DrawDaylight(sketch, portal.At, 12);
+            break;
         }
     }
 }
@@ -78,7 +106,7 @@ void PaintMeadow(Sketch& sketch, const QColor& grass, bool flowers)
 }
 
 void Scatter(Sketch& sketch, int count, const QRectF& area, double minRadius, double maxRadius,
-    const std::function<void(QPointF, double)>& draw)
+             const std::function<void(QPointF, double)>& draw)
 {
     for (int i = 0; i < count; ++i) {
         const double radius = sketch.random().real(minRadius, maxRadius);

@@ -42,6 +42,6 @@ void DrawPortals(const MapDesign& design, Sketch& sketch, const QColor& rock);
 void PaintMeadow(Sketch& sketch, const QColor& grass, bool flowers);
 // Up to count things of random radius put on free spots of the area.
 void Scatter(Sketch& sketch, int count, const QRectF& area, double minRadius, double maxRadius,
-    const std::function<void(QPointF, double)>& draw);
+             const std::function<void(QPointF, double)>& draw);
 
 } // namespace mapview

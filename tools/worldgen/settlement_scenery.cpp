@@ -24,14 +24,10 @@ struct House {
 };
 
 const House kVillageHouses[] = {
-    {{226, 158, 28, 18}, {160, 64, 44}, Qt::TopEdge},
-    {{138, 108, 24, 20}, {122, 74, 44}, Qt::BottomEdge},
-    {{146, 178, 20, 26}, {150, 90, 50}, Qt::TopEdge},
-    {{232, 62, 22, 28}, {139, 90, 43}, Qt::LeftEdge},
-    {{258, 188, 30, 20}, {170, 70, 50}, Qt::TopEdge},
-    {{98, 196, 26, 20}, {128, 52, 40}, Qt::RightEdge},
-    {{288, 72, 24, 18}, {120, 80, 50}, Qt::BottomEdge},
-    {{56, 122, 22, 18}, {150, 96, 60}, Qt::BottomEdge},
+    {{226, 158, 28, 18}, {160, 64, 44}, Qt::TopEdge},   {{138, 108, 24, 20}, {122, 74, 44}, Qt::BottomEdge},
+    {{146, 178, 20, 26}, {150, 90, 50}, Qt::TopEdge},   {{232, 62, 22, 28}, {139, 90, 43}, Qt::LeftEdge},
+    {{258, 188, 30, 20}, {170, 70, 50}, Qt::TopEdge},   {{98, 196, 26, 20}, {128, 52, 40}, Qt::RightEdge},
+    {{288, 72, 24, 18}, {120, 80, 50}, Qt::BottomEdge}, {{56, 122, 22, 18}, {150, 96, 60}, Qt::BottomEdge},
     {{300, 150, 22, 26}, {140, 58, 40}, Qt::TopEdge},
 };
 
@@ -118,8 +114,10 @@ void PaintVillage(const MapDesign& design, Sketch& sketch)
     sketch.addPost({224, 40});
     sketch.addPost({172, 132});
 
-    Scatter(sketch, 70, {0, 0, 389, 301}, 6, 10, [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
-    Scatter(sketch, 30, {0, 0, 389, 301}, 3, 4.5, [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(72, 120, 50)); });
+    Scatter(sketch, 70, {0, 0, 389, 301}, 6, 10,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
+    Scatter(sketch, 30, {0, 0, 389, 301}, 3, 4.5,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(72, 120, 50)); });
 }
 
 void PaintCastle(const MapDesign& design, Sketch& sketch)
@@ -209,14 +207,17 @@ void PaintCastle(const MapDesign& design, Sketch& sketch)
 
     DrawPortals(design, sketch, kGreyRock);
     for (const QPointF post : {QPointF(138, 246), QPointF(138, 274), QPointF(66, 246), QPointF(214, 214),
-             QPointF(250, 214), QPointF(360, 256), QPointF(150, 440), QPointF(500, 80)})
+                               QPointF(250, 214), QPointF(360, 256), QPointF(150, 440), QPointF(500, 80)})
         sketch.addPost(post);
     sketch.addNook({496, 436});
     sketch.addNook({146, 446});
 
-    Scatter(sketch, 100, {0, 500, 600, 100}, 8, 13, [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
-    Scatter(sketch, 80, {700, 0, 100, 330}, 7, 12, [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
-    Scatter(sketch, 90, {0, 0, 800, 600}, 6, 11, [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
+    Scatter(sketch, 100, {0, 500, 600, 100}, 8, 13,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
+    Scatter(sketch, 80, {700, 0, 100, 330}, 7, 12,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
+    Scatter(sketch, 90, {0, 0, 800, 600}, 6, 11,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, Leaves(sketch)); });
     Scatter(sketch, 30, {0, 0, 800, 600}, 4, 7, [&](QPointF at, double r) { DrawRock(sketch, at, r, kGreyRock); });
 }
 
@@ -277,8 +278,10 @@ void PaintGraveyard(const MapDesign& design, Sketch& sketch)
         sketch.addNook(nook);
 
     Scatter(sketch, 14, {0, 0, 389, 301}, 7, 11, [&](QPointF at, double r) { DrawDeadTree(sketch, at, r); });
-    Scatter(sketch, 60, {0, 0, 389, 301}, 6, 9, [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(52, 74, 46)); });
-    Scatter(sketch, 20, {0, 0, 389, 301}, 3, 4, [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(64, 84, 50)); });
+    Scatter(sketch, 60, {0, 0, 389, 301}, 6, 9,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(52, 74, 46)); });
+    Scatter(sketch, 20, {0, 0, 389, 301}, 3, 4,
+            [&](QPointF at, double r) { DrawTree(sketch, at, r, QColor(64, 84, 50)); });
 }
 
 } // namespace mapview

@@ -55,8 +55,8 @@ QPainterPath Blob(QPointF centre, double radiusX, double radiusY, double wobble,
     QList<QPointF> rim;
     for (int i = 0; i < points; ++i) {
         const double a = 2 * std::numbers::pi * i / points;
-        const double scale = 1 + amp1 * std::sin(2 * a + phase1) + amp2 * std::sin(3 * a + phase2)
-            + random.real(-0.25, 0.25) * wobble;
+        const double scale =
+            1 + amp1 * std::sin(2 * a + phase1) + amp2 * std::sin(3 * a + phase2) + random.real(-0.25, 0.25) * wobble;
         rim.append(centre + QPointF(std::cos(a) * radiusX * scale, std::sin(a) * radiusY * scale));
     }
     return SmoothLoop(rim);

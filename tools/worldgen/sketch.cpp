@@ -8,11 +8,8 @@
 namespace mapview {
 
 Sketch::Sketch(QSize size, bool smooth, uint64_t seed)
-    : picture_(size, QImage::Format_RGB32)
-    , walk_(size, QImage::Format_RGB32)
-    , occupied_(size, QImage::Format_RGB32)
-    , smooth_(smooth)
-    , random_(seed)
+    : picture_(size, QImage::Format_RGB32), walk_(size, QImage::Format_RGB32), occupied_(size, QImage::Format_RGB32),
+      smooth_(smooth), random_(seed)
 {
     picture_.fill(Qt::black);
     walk_.fill(Qt::white);

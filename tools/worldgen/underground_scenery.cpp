@@ -47,7 +47,8 @@ void Bones(Sketch& sketch, const QRectF& room, int count)
     p.save();
     p.setPen(QPen(QColor(216, 208, 192), 0));
     for (int i = 0; i < count; ++i) {
-        const QPointF at(random.real(room.left() + 4, room.right() - 4), random.real(room.top() + 4, room.bottom() - 4));
+        const QPointF at(random.real(room.left() + 4, room.right() - 4),
+                         random.real(room.top() + 4, room.bottom() - 4));
         p.drawLine(at, at + QPointF(random.real(-4, 4), random.real(-3, 3)));
     }
     p.restore();
@@ -65,8 +66,8 @@ void PaintDungeon(const MapDesign& design, Sketch& sketch)
     const QRectF shrine(150, 150, 130, 110);
     const QRectF catacomb(306, 196, 68, 90);
     const QRectF rooms[] = {entry, hall, vault, cells, shrine, catacomb};
-    const QRectF corridors[] = {{90, 44, 40, 12}, {250, 52, 40, 12}, {44, 82, 12, 48}, {184, 110, 12, 40},
-        {110, 164, 40, 12}, {280, 224, 26, 12}, {324, 90, 12, 106}};
+    const QRectF corridors[] = {{90, 44, 40, 12},   {250, 52, 40, 12},  {44, 82, 12, 48},  {184, 110, 12, 40},
+                                {110, 164, 40, 12}, {280, 224, 26, 12}, {324, 90, 12, 106}};
 
     QPainterPath floor;
     for (const QRectF& room : rooms)
@@ -128,7 +129,7 @@ void PaintDungeon(const MapDesign& design, Sketch& sketch)
     p.restore();
     sketch.block(Rect({180, 160, 28, 14}));
     DrawWater(sketch, Blob({248, 222}, 18, 14, 0.25, sketch.random()),
-        {QColor(200, 64, 26), QColor(240, 138, 32), QColor(58, 42, 34), 2});
+              {QColor(200, 64, 26), QColor(240, 138, 32), QColor(58, 42, 34), 2});
     sketch.addPost({194, 186});
 
     // Coffins line the catacomb.
@@ -155,8 +156,9 @@ void PaintDungeon(const MapDesign& design, Sketch& sketch)
 
     for (const QPointF post : {QPointF(338, 248), QPointF(362, 248), QPointF(56, 62), QPointF(212, 186)})
         sketch.addPost(post);
-    for (const QPointF nook : {QPointF(244, 104), QPointF(296, 84), QPointF(364, 26), QPointF(35, 150), QPointF(65, 150),
-             QPointF(95, 150), QPointF(156, 254), QPointF(274, 156), QPointF(312, 280)})
+    for (const QPointF nook :
+         {QPointF(244, 104), QPointF(296, 84), QPointF(364, 26), QPointF(35, 150), QPointF(65, 150), QPointF(95, 150),
+          QPointF(156, 254), QPointF(274, 156), QPointF(312, 280)})
         sketch.addNook(nook);
 }
 
@@ -169,10 +171,12 @@ void PaintCave(const MapDesign& design, Sketch& sketch)
         double Rx;
         double Ry;
     };
-    const Chamber chambers[] = {{{30, 108}, 24, 18}, {{80, 96}, 34, 26}, {{140, 110}, 32, 26}, {{196, 74}, 30, 22},
-        {{248, 56}, 26, 18}, {{282, 50}, 16, 14}, {{150, 156}, 34, 24}, {{90, 160}, 22, 16}, {{218, 130}, 22, 16}};
+    const Chamber chambers[] = {{{30, 108}, 24, 18},  {{80, 96}, 34, 26},  {{140, 110}, 32, 26},
+                                {{196, 74}, 30, 22},  {{248, 56}, 26, 18}, {{282, 50}, 16, 14},
+                                {{150, 156}, 34, 24}, {{90, 160}, 22, 16}, {{218, 130}, 22, 16}};
     const QList<QList<QPointF>> tunnels = {{{30, 108}, {80, 96}, {140, 110}, {196, 74}, {248, 56}, {290, 50}},
-        {{140, 110}, {150, 156}, {90, 160}}, {{140, 110}, {218, 130}}};
+                                           {{140, 110}, {150, 156}, {90, 160}},
+                                           {{140, 110}, {218, 130}}};
     QPainterPath floor;
     for (const Chamber& c : chambers)
         floor = floor.united(Blob(c.Centre, c.Rx, c.Ry, 0.25, random));
@@ -193,7 +197,8 @@ void PaintCave(const MapDesign& design, Sketch& sketch)
     p.restore();
     sketch.open(floor);
 
-    DrawWater(sketch, Blob({160, 166}, 16, 9, 0.2, random), {QColor(30, 61, 90), QColor(46, 95, 134), QColor(98, 84, 66), 2});
+    DrawWater(sketch, Blob({160, 166}, 16, 9, 0.2, random),
+              {QColor(30, 61, 90), QColor(46, 95, 134), QColor(98, 84, 66), 2});
     DrawPortals(design, sketch, QColor(90, 72, 54));
 
     // Crystals grow in the far chambers; stalagmites everywhere.
@@ -214,8 +219,8 @@ void PaintCave(const MapDesign& design, Sketch& sketch)
     for (int i = 0; i < 26; ++i) {
         const double r = random.real(2, 3.5);
         if (const auto at = sketch.findWalkable(r + 5, floor.boundingRect())) {
-            if (QLineF(*at, QPointF(design.Portals.value(0).Arrival)).length() < 14
-                || QLineF(*at, QPointF(design.Portals.value(1).Arrival)).length() < 14)
+            if (QLineF(*at, QPointF(design.Portals.value(0).Arrival)).length() < 14 ||
+                QLineF(*at, QPointF(design.Portals.value(1).Arrival)).length() < 14)
                 continue;
             p.save();
             p.setPen(QPen(QColor(60, 48, 36), 0));
@@ -232,7 +237,8 @@ void PaintCave(const MapDesign& design, Sketch& sketch)
     }
     for (const QPointF post : {QPointF(200, 84), QPointF(150, 144)})
         sketch.addPost(post);
-    for (const QPointF nook : {QPointF(60, 86), QPointF(226, 124), QPointF(86, 164), QPointF(176, 150), QPointF(262, 48)})
+    for (const QPointF nook :
+         {QPointF(60, 86), QPointF(226, 124), QPointF(86, 164), QPointF(176, 150), QPointF(262, 48)})
         sketch.addNook(nook);
 }
 

@@ -87,7 +87,8 @@ void PaintForest(const MapDesign& design, Sketch& sketch)
     sketch.addPost({346, 64});
     sketch.addPost({100, 148});
     sketch.addPost({128, 166});
-    for (const QPointF nook : {QPointF(250, 130), QPointF(316, 222), QPointF(44, 252), QPointF(248, 38), QPointF(52, 54)})
+    for (const QPointF nook :
+         {QPointF(250, 130), QPointF(316, 222), QPointF(44, 252), QPointF(248, 38), QPointF(52, 54)})
         sketch.addNook(nook);
 
     const QRectF all(0, 0, 389, 301);
@@ -223,7 +224,8 @@ void PaintSnowfield(const MapDesign& design, Sketch& sketch)
     p.restore();
 
     const QColor trodden(200, 210, 222);
-    DrawRoad(sketch, RoadOut(design, "cave", {{120, 276}, {130, 230}, {104, 160}, {66, 116}}), 7, trodden, QColor(184, 196, 210));
+    DrawRoad(sketch, RoadOut(design, "cave", {{120, 276}, {130, 230}, {104, 160}, {66, 116}}), 7, trodden,
+             QColor(184, 196, 210));
     DrawRoad(sketch, RoadOut(design, "south", {{130, 230}, {124, 256}}), 7, trodden, QColor(184, 196, 210));
     DrawRoad(sketch, {{104, 160}, {150, 150}, {180, 146}}, 5, trodden, QColor(184, 196, 210));
     DrawHouse(sketch, {170, 118, 32, 24}, QColor(214, 222, 232), Qt::BottomEdge);
@@ -276,7 +278,8 @@ void PaintIsland(const MapDesign& design, Sketch& sketch)
     sketch.occupy(sea.subtracted(island));
 
     // A lagoon, a hut with a fire, and the wreck that brought the orcs here.
-    DrawWater(sketch, Blob({230, 120}, 24, 16, 0.2, random), {QColor(40, 130, 160), QColor(90, 180, 200), QColor(226, 206, 150), 3});
+    DrawWater(sketch, Blob({230, 120}, 24, 16, 0.2, random),
+              {QColor(40, 130, 160), QColor(90, 180, 200), QColor(226, 206, 150), 3});
     DrawHouse(sketch, {140, 130, 30, 22}, QColor(190, 160, 90), Qt::BottomEdge);
     p.save();
     p.setPen(QPen(QColor(110, 100, 90), 1.5));

@@ -105,24 +105,36 @@ QList<Link> LinkTable()
 QList<ItemDesign> ItemTable()
 {
     return {
-        {QStringLiteral("Ключ от замка"), QStringLiteral("Тяжёлый железный ключ. Отпирает дверь в подземелье под замком."), 11, ItemLook::Key},
-        {QStringLiteral("Факел"), QStringLiteral("Смоляной факел. Без него в пещерах и склепах не видно ни зги."), 12, ItemLook::Torch},
-        {QStringLiteral("Амулет"), QStringLiteral("Серебряный амулет с лунным камнем. Оберегает от нежити на болотах и кладбищах."), 17, ItemLook::Amulet},
-        {QStringLiteral("Меч стражника"), QStringLiteral("Прямой стальной меч с гардой. Урон +12."), 21, ItemLook::Sword},
-        {QStringLiteral("Дубовый щит"), QStringLiteral("Круглый щит, окованный железом. Защита +8."), 22, ItemLook::Shield},
-        {QStringLiteral("Зелье здоровья"), QStringLiteral("Красное зелье в склянке. Восстанавливает 50 единиц здоровья."), 30, ItemLook::HealingPotion},
-        {QStringLiteral("Зелье маны"), QStringLiteral("Синее зелье в склянке. Восстанавливает 40 единиц маны."), 31, ItemLook::ManaPotion},
-        {QStringLiteral("Свиток телепорта"), QStringLiteral("Старый пергамент с печатью. Переносит владельца в деревню."), 40, ItemLook::Scroll},
-        {QStringLiteral("Тёплый плащ"), QStringLiteral("Шерстяной плащ с меховым воротом. Без него в горах замёрзнешь."), 45, ItemLook::Cloak},
-        {QStringLiteral("Кирка"), QStringLiteral("Кирка рудокопа. Ею можно расчистить завал в пещере."), 50, ItemLook::Pickaxe},
+        {QStringLiteral("Ключ от замка"),
+         QStringLiteral("Тяжёлый железный ключ. Отпирает дверь в подземелье под замком."), 11, ItemLook::Key},
+        {QStringLiteral("Факел"), QStringLiteral("Смоляной факел. Без него в пещерах и склепах не видно ни зги."), 12,
+         ItemLook::Torch},
+        {QStringLiteral("Амулет"),
+         QStringLiteral("Серебряный амулет с лунным камнем. Оберегает от нежити на болотах и кладбищах."), 17,
+         ItemLook::Amulet},
+        {QStringLiteral("Меч стражника"), QStringLiteral("Прямой стальной меч с гардой. Урон +12."), 21,
+         ItemLook::Sword},
+        {QStringLiteral("Дубовый щит"), QStringLiteral("Круглый щит, окованный железом. Защита +8."), 22,
+         ItemLook::Shield},
+        {QStringLiteral("Зелье здоровья"),
+         QStringLiteral("Красное зелье в склянке. Восстанавливает 50 единиц здоровья."), 30, ItemLook::HealingPotion},
+        {QStringLiteral("Зелье маны"), QStringLiteral("Синее зелье в склянке. Восстанавливает 40 единиц маны."), 31,
+         ItemLook::ManaPotion},
+        {QStringLiteral("Свиток телепорта"),
+         QStringLiteral("Старый пергамент с печатью. Переносит владельца в деревню."), 40, ItemLook::Scroll},
+        {QStringLiteral("Тёплый плащ"),
+         QStringLiteral("Шерстяной плащ с меховым воротом. Без него в горах замёрзнешь."), 45, ItemLook::Cloak},
+        {QStringLiteral("Кирка"), QStringLiteral("Кирка рудокопа. Ею можно расчистить завал в пещере."), 50,
+         ItemLook::Pickaxe},
         {QStringLiteral("Кольцо силы"), QStringLiteral("Золотое кольцо с рубином. Сила +3."), 60, ItemLook::Ring},
-        {QStringLiteral("Охотничий лук"), QStringLiteral("Тисовый лук с тетивой из жил. Дальность стрельбы 8."), 200, ItemLook::Bow},
+        {QStringLiteral("Охотничий лук"), QStringLiteral("Тисовый лук с тетивой из жил. Дальность стрельбы 8."), 200,
+         ItemLook::Bow},
     };
 }
 
 } // namespace
 
-WorldPlan::WorldPlan() : maps_(MapTable()), links_(LinkTable()), items_(ItemTable()) {}
+WorldPlan::WorldPlan() : maps_(MapTable()), links_(LinkTable()), items_(ItemTable()) { }
 
 const MapDesign* WorldPlan::map(MapNumber n) const
 {
@@ -152,7 +164,7 @@ QList<ExitEntry> WorldPlan::exitsOf(MapNumber n) const
             return;
         // The marker is 5 pixels square with its corner at (X, Y): centre it.
         exits.append({int16_t(from->At.x() - 2), int16_t(from->At.y() - 2), int16_t(arrival->Arrival.x()),
-            int16_t(arrival->Arrival.y()), to, needs.Item, needs.Level});
+                      int16_t(arrival->Arrival.y()), to, needs.Item, needs.Level});
     };
     for (const Link& link : links_) {
         if (link.From == n)

@@ -34,12 +34,12 @@ struct MapDesign {
     QSize Size;
     BitmapVariant Variant = BitmapVariant::Rgb24BottomUp;
     Scenery Land = Scenery::Village;
-    int Level = 1;                      // how tough its monsters are
-    std::optional<int> Monsters;        // none: the map has no monster file
-    QList<int16_t> Kinds;               // what roams here, the first ones most often
+    int Level = 1;               // how tough its monsters are
+    std::optional<int> Monsters; // none: the map has no monster file
+    QList<int16_t> Kinds;        // what roams here, the first ones most often
     QList<int16_t> GuardKinds;
     int Guards = 0;
-    std::optional<int> HiddenObjects;   // none: no hidden-object file
+    std::optional<int> HiddenObjects; // none: no hidden-object file
     bool HasExitFile = true;
     QList<Portal> Portals;
 };

@@ -42,7 +42,8 @@ QList<WorldFile> WorldFiles(const BuiltWorld& world)
     QList<ItemSpec> items;
     for (const ItemDesign& item : world.Plan.items()) {
         items.append({item.Name, item.InfoText, item.Picture});
-        files.append({kItems + QString::number(item.Picture) + QStringLiteral(".bmp000.png"), PngBytes(PaintItem(item.Look))});
+        files.append(
+            {kItems + QString::number(item.Picture) + QStringLiteral(".bmp000.png"), PngBytes(PaintItem(item.Look))});
     }
     files.append({kItems + QStringLiteral("items.dat"), ItemDatabaseBytes(items)});
     return files;
