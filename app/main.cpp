@@ -2,8 +2,9 @@
 #include "app/program_folder.h"
 #include "app/render_command.h"
 #include "app/world_commands.h"
-#include "ui/atlas_link.h"
 #include "ui/form1.h"
+#include "ui/map_session.h"
+#include "ui/session_windows.h"
 
 #include <QApplication>
 
@@ -46,9 +47,9 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         const QString folder =
             command.DataFolder ? *command.DataFolder : DefaultDataFolder(arguments.value(0), currentFolder);
-        mapview::Form1 window(folder);
-        mapview::InstallAtlas(window, folder);
-        window.show();
+        mapview::MapSession session(folder);
+        mapview::SessionWindows windows(session);
+        windows.main().show();
         return app.exec();
     }
     case Action::Render:

@@ -7,6 +7,7 @@
 // picture. The ratios are printed last.
 
 #include "app/render_command.h"
+#include "bench/bench_viewer.h"
 #include "bench/bench_world.h"
 #include "ui/form1.h"
 #include "ui/map_canvas.h"
@@ -94,9 +95,9 @@ CatalogueWorld& Catalogue()
 }
 
 // The window as the user has it: shown, with everything it asked for done.
-std::unique_ptr<Form1> ShownWindow(const QString& folder)
+std::unique_ptr<BenchViewer> ShownWindow(const QString& folder)
 {
-    auto form = std::make_unique<Form1>(folder);
+    auto form = std::make_unique<BenchViewer>(folder);
     form->show();
     QCoreApplication::processEvents();
     return form;
@@ -225,7 +226,7 @@ void TitleReadFloor(benchmark::State& state)
 void StartUp(benchmark::State& state)
 {
     const QString folder = Catalogue().dir.path();
-    std::optional<Form1> form;
+    std::optional<BenchViewer> form;
     for (auto _ : state) {
         form.emplace(folder);
         state.PauseTiming();
@@ -256,15 +257,15 @@ void Hover(benchmark::State& state, MapNumber n, HoverTarget target)
     form->loadMap(n, 0);
     QCoreApplication::processEvents();
     MapCanvas* canvas = form->canvas();
-    const auto* info = form->findChild<QLabel*>(QStringLiteral("Label25"));
+    const auto* info = form->form.findChild<QLabel*>(QStringLiteral("Label25"));
     if (!info) {
         state.SkipWithError("the window has no Label25");
         return;
     }
 
     int lastMonster = 0, lastExit = 0;
-    QObject::connect(canvas, &MapCanvas::monsterHovered, [&](int index) { lastMonster = index; });
-    QObject::connect(canvas, &MapCanvas::exitHovered, [&](int index) { lastExit = index; });
+    QObject::connect(&form->session, &MapSession::monsterHovered, [&](int index) { lastMonster = index; });
+    QObject::connect(&form->session, &MapSession::exitHovered, [&](int index) { lastExit = index; });
 
     const bool largest = n == kLargestMap;
     const int monsters = largest ? Loads().largestMonsters : Loads().hundredMonsters;
@@ -282,7 +283,7 @@ void Hover(benchmark::State& state, MapNumber n, HoverTarget target)
         points[0] = canvas->toWidget(kHoverExit + QPoint(1, 1));
         points[1] = canvas->toWidget(kHoverExit + QPoint(3, 3));
         SendMove(canvas, points[0]);
-        if (lastExit != exits || form->state().HoveredExit != exits)
+        if (lastExit != exits || form->session.hoveredExit() != exits)
             state.SkipWithError("the pointer is not over the intended exit");
     }
     state.counters["markers"] = monsters + exits;
@@ -366,8 +367,8 @@ void WholeMapHover(benchmark::State& state, MapNumber n, HoverTarget target)
     QCoreApplication::processEvents();
 
     int lastMonster = 0, lastExit = 0;
-    QObject::connect(view, &WholeMapView::monsterHovered, [&](int index) { lastMonster = index; });
-    QObject::connect(view, &WholeMapView::exitHovered, [&](int index) { lastExit = index; });
+    QObject::connect(&form->session, &MapSession::monsterHovered, [&](int index) { lastMonster = index; });
+    QObject::connect(&form->session, &MapSession::exitHovered, [&](int index) { lastExit = index; });
     const bool largest = n == kLargestMap;
     const int monsters = largest ? Loads().largestMonsters : Loads().hundredMonsters;
     const int exits = largest ? Loads().largestExits : Loads().hundredExits;
@@ -383,7 +384,7 @@ void WholeMapHover(benchmark::State& state, MapNumber n, HoverTarget target)
         points[0] = view->toViewport(kHoverExit + QPoint(1, 1));
         points[1] = view->toViewport(kHoverExit + QPoint(3, 3));
         SendMove(view->viewport(), points[0]);
-        if (lastExit != exits || form->state().HoveredExit != exits)
+        if (lastExit != exits || form->session.hoveredExit() != exits)
             state.SkipWithError("the pointer is not over the intended exit");
     }
     state.counters["markers"] = monsters + exits;

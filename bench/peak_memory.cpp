@@ -6,6 +6,7 @@
 //   mapview_peak_memory            writes the map, runs the child, prints
 //   mapview_peak_memory --measure FOLDER
 
+#include "bench/bench_viewer.h"
 #include "bench/bench_world.h"
 #include "ui/form1.h"
 #include "ui/map_canvas.h"
@@ -53,7 +54,7 @@ int Measure(int argc, char* argv[], const QString& folder)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Report("application");
-    Form1 form(folder);
+    BenchViewer form(folder);
     form.show();
     form.canvas()->repaint();
     QCoreApplication::processEvents();

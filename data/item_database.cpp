@@ -59,4 +59,12 @@ ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber)
     return ItemRecordFromBytes(ReadFileRange(databasePath, ItemRecordOffset(itemNumber), kUsedRecordBytes));
 }
 
+std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t itemNumber)
+{
+    const QByteArray bytes = ReadFileRange(databasePath, ItemRecordOffset(itemNumber), kUsedRecordBytes);
+    if (bytes.size() < kUsedRecordBytes)
+        return std::nullopt;
+    return ItemRecordFromBytes(bytes);
+}
+
 } // namespace mapview

@@ -38,5 +38,8 @@ ItemRecord ParseItemRecord(QByteArrayView database, int16_t itemNumber);
 // Item n read from the database file, touching only the bytes up to its
 // picture number.
 ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber);
+// The same, or nothing when the database does not hold the record up to its
+// picture number: missing, unreadable, or ending before it.
+std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t itemNumber);
 
 } // namespace mapview

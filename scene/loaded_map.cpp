@@ -1,5 +1,7 @@
 #include "scene/loaded_map.h"
 
+#include "scene/marker_index.h"
+
 namespace mapview {
 
 QList<MonsterMarker> MonsterMarkers(const LoadedMap& map)
@@ -7,7 +9,7 @@ QList<MonsterMarker> MonsterMarkers(const LoadedMap& map)
     QList<MonsterMarker> markers;
     markers.reserve(map.Monsters.Entries.size());
     for (const MonsterEntry& monster : map.Monsters.Entries)
-        markers.append({QPoint(monster.X - 3, monster.Y - 3)});
+        markers.append({MonsterMarkerArea(monster).topLeft()});
     return markers;
 }
 
@@ -16,7 +18,7 @@ QList<ExitMarker> ExitMarkers(const LoadedMap& map)
     QList<ExitMarker> markers;
     markers.reserve(map.Exits.Entries.size());
     for (const ExitEntry& exit : map.Exits.Entries)
-        markers.append({QPoint(exit.X, exit.Y), exit.TargetMap});
+        markers.append({ExitMarkerArea(exit).topLeft(), exit.TargetMap});
     return markers;
 }
 

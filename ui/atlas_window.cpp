@@ -1,7 +1,9 @@
 #include "ui/atlas_window.h"
 
+#include "data/world_index_builder.h"
 #include "data/world_route.h"
 #include "ui/atlas_model.h"
+#include "ui/map_session.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,21 +29,17 @@ constexpr int kArrivalRole = Qt::UserRole + 1;
 
 } // namespace
 
-AtlasWindow::AtlasWindow(QString dataFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window), dataFolder_(std::move(dataFolder)), builder_(dataFolder_)
+AtlasWindow::AtlasWindow(MapSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex()), shownMap_(session.shownNumber())
 {
     buildControls();
     connect(&builder_, &WorldIndexBuilder::mapsRead, this, &AtlasWindow::onMapsRead);
     connect(&builder_, &WorldIndexBuilder::progress, this, &AtlasWindow::onProgress);
     connect(&builder_, &WorldIndexBuilder::finished, this, &AtlasWindow::onFinished);
-    if (parent)
-        parent->installEventFilter(this);
+    connect(&session_, &MapSession::mapShown, this, &AtlasWindow::setShownMap);
 }
 
-AtlasWindow::~AtlasWindow()
-{
-    builder_.cancel();
-}
+AtlasWindow::~AtlasWindow() = default;
 
 void AtlasWindow::buildControls()
 {
@@ -128,11 +126,6 @@ void AtlasWindow::buildControls()
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
-    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(find, &QShortcut::activated, this, [this] {
-        search_->setFocus();
-        search_->selectAll();
-    });
 
     connect(search_, &QLineEdit::textChanged, this, &AtlasWindow::onSearchTextChanged);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &AtlasWindow::onCurrentRowChanged);
@@ -149,15 +142,7 @@ void AtlasWindow::open()
     raise();
     activateWindow();
     search_->setFocus();
-}
-
-bool AtlasWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // Left open, the atlas would keep the program running, and its build
-    // reading, after the main window is gone.
-    if (watched == parentWidget() && event->type() == QEvent::Close)
-        close();
-    return QWidget::eventFilter(watched, event);
+    search_->selectAll();
 }
 
 void AtlasWindow::showEvent(QShowEvent* event)
@@ -166,6 +151,8 @@ void AtlasWindow::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         search_->setFocus();
         startBuild();
+        // Loads while hidden computed no route.
+        updateRoute();
     }
 }
 
@@ -250,7 +237,9 @@ void AtlasWindow::selectMapRow()
 void AtlasWindow::setShownMap(MapNumber n)
 {
     shownMap_ = n;
-    updateRoute();
+    // A hidden atlas does no work on a load; showing it brings the route.
+    if (isVisible())
+        updateRoute();
 }
 
 void AtlasWindow::showRouteMessage(const QString& text)
@@ -282,7 +271,7 @@ void AtlasWindow::updateRoute()
                                     : QStringLiteral("Маршрута нет."));
     }
     route_->clear();
-    ItemNames items(dataFolder_);
+    ItemNames items(session_.dataFolder());
     for (const RouteStep& step : *route) {
         auto* item = new QListWidgetItem(RouteStepText(index, step, items.name(step.Entry.RequiredItem)), route_);
         item->setData(kTargetRole, int(step.Entry.TargetMap));
@@ -293,14 +282,14 @@ void AtlasWindow::updateRoute()
 void AtlasWindow::onRowActivated(const QModelIndex& index)
 {
     if (index.isValid())
-        emit mapActivated(MapNumber(index.data(AtlasTableModel::MapNumberRole).toInt()));
+        session_.showMap(MapNumber(index.data(AtlasTableModel::MapNumberRole).toInt()));
 }
 
 void AtlasWindow::onStepActivated(QListWidgetItem* item)
 {
     const QVariant target = item ? item->data(kTargetRole) : QVariant();
     if (target.isValid())
-        emit stepActivated(MapNumber(target.toInt()), item->data(kArrivalRole).toPoint());
+        session_.travelTo(MapNumber(target.toInt()), item->data(kArrivalRole).toPoint());
 }
 
 } // namespace mapview

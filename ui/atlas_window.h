@@ -19,15 +19,15 @@ namespace mapview {
 
 class AtlasFilterModel;
 class AtlasTableModel;
+class MapSession;
 
-// Every map of the world in one table, with a route from the map shown in the
-// main window to the one selected here. It acts on the main window only
-// through its signals: a chosen row, a chosen route step. Given a parent, it
-// is that window's own window and closes with it.
+// Every map of the world in one table, with a route from the session's shown
+// map to the one selected here. A chosen row shows its map, a chosen route
+// step travels through its exit, both through the session.
 class AtlasWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AtlasWindow(QString dataFolder, QWidget* parent = nullptr);
+    explicit AtlasWindow(MapSession& session, QWidget* parent = nullptr);
     ~AtlasWindow() override;
 
     // Shows the window in front with the focus in the search field; the
@@ -38,22 +38,13 @@ public:
     const WorldIndexBuilder& builder() const { return builder_; }
     std::optional<MapNumber> selectedMap() const { return selectedMap_; }
 
-public slots:
-    void setShownMap(mapview::MapNumber n);
-
-signals:
-    // A row chosen with a double click or Enter.
-    void mapActivated(mapview::MapNumber n);
-    // A route step chosen: go through its exit, arriving at arrival.
-    void stepActivated(mapview::MapNumber target, QPoint arrival);
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    void setShownMap(MapNumber n);
     void startBuild();
     void onMapsRead(const QList<WorldMap>& maps);
     void onProgress(int done, int total);
@@ -66,7 +57,9 @@ private:
     void onRowActivated(const QModelIndex& index);
     void onStepActivated(QListWidgetItem* item);
 
-    const QString dataFolder_;
+    MapSession& session_;
+    // The session's, shared with every window that needs the index.
+    WorldIndexBuilder& builder_;
     std::optional<MapNumber> shownMap_;
     // The map the route leads to; kept while its row is filtered out or the
     // table is being refilled.
@@ -83,9 +76,6 @@ private:
     QCheckBox* withoutItems_ = nullptr;
     QCheckBox* withoutLevelLimits_ = nullptr;
     QListWidget* route_ = nullptr;
-    // Members go before the window's children: the build stops before any
-    // control it reports to.
-    WorldIndexBuilder builder_;
 };
 
 } // namespace mapview

@@ -7,12 +7,9 @@
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
 #include "ui/map_line_label.h"
-#include "ui/whole_map_view.h"
-#include "ui/whole_map_window.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,8 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QStandardPaths>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 namespace mapview {
@@ -106,12 +103,11 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
 
 } // namespace
 
-Form1::Form1(QString dataFolder, QWidget* parent)
-    : QWidget(parent), dataFolder_(std::move(dataFolder)), itemRoot_(ItemRoot(dataFolder_)), readItem_(ReadItemRecord),
-      loader_(dataFolder_)
+Form1::Form1(MapSession& session, QWidget* parent) : QWidget(parent), session_(session), readItem_(FindItemRecord)
 {
     setFont(WindowFont());
     buildControls();
+    connectSession();
     Form_Load();
 }
 
@@ -176,7 +172,7 @@ void Form1::buildControls()
     check1_->setObjectName(QStringLiteral("Check1"));
     check1_->setGeometry(Twips(2700, 3960, 1095, 345));
 
-    picture1_ = new MapCanvas(this);
+    picture1_ = new MapCanvas(session_, this);
     picture1_->setGeometry(Twips(4080, 0, 5895, 4575));
     picture1_->setFocusPolicy(Qt::TabFocus);
 
@@ -227,33 +223,39 @@ void Form1::buildControls()
     connect(list1_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { catalogueLineClicked(list1_->row(item)); });
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
-    connect(picture1_, &MapCanvas::cursorMoved, this, &Form1::Picture1_MouseMove);
-    connect(picture1_, &MapCanvas::monsterHovered, this, &Form1::sp_MouseMove);
-    connect(picture1_, &MapCanvas::exitHovered, this, &Form1::lblExits_MouseMove);
-    connect(picture1_, &MapCanvas::exitClicked, this, &Form1::lblExits_Click);
 
     // The canvas's menu; the plain view in its place offers the same.
-    wholeMapAction_ = new QAction(QStringLiteral("Вся карта"), this);
-    wholeMapAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(wholeMapAction_, &QAction::triggered, this, &Form1::showWholeMap);
     saveAction_ = new QAction(QStringLiteral("Сохранить карту как PNG…"), this);
     saveAction_->setEnabled(false);
     connect(saveAction_, &QAction::triggered, this, &Form1::saveMapPictureAs);
-    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
+    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)})
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        view->addAction(wholeMapAction_);
-        view->addAction(saveAction_);
-    }
-    auto* atlas = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(atlas, &QShortcut::activated, this, &Form1::atlasRequested);
     chooseSaveFile_ = [this](const QString& proposed) {
         return QFileDialog::getSaveFileName(this, saveAction_->text(), proposed, QStringLiteral("PNG (*.png)"));
     };
 }
 
+void Form1::addCanvasActions(const QList<QAction*>& actions)
+{
+    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
+        view->removeAction(saveAction_);
+        view->addActions(actions);
+        view->addAction(saveAction_); // last, where it always was
+    }
+}
+
+void Form1::connectSession()
+{
+    connect(&session_, &MapSession::mapShown, this, [this](MapNumber, MapSession::Arrival how) { showLoadedMap(how); });
+    connect(&session_, &MapSession::plainChanged, this, &Form1::showPlain);
+    connect(&session_, &MapSession::pointedAt, this, &Form1::Picture1_MouseMove);
+    connect(&session_, &MapSession::monsterHovered, this, &Form1::sp_MouseMove);
+    connect(&session_, &MapSession::exitHovered, this, &Form1::lblExits_MouseMove);
+}
+
 void Form1::Form_Load()
 {
-    const MapCatalogue catalogue = BuildMapCatalogue(dataFolder_);
+    const MapCatalogue& catalogue = session_.catalogue();
     // Neither list may take a selection (and load a map) while filling.
     const QSignalBlocker blockFiles(file1_);
     const QSignalBlocker blockList(list1_);
@@ -289,7 +291,7 @@ void Form1::fileLineClicked(int row)
     if (!item)
         return;
     const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
-    if (n && n != state_.ShownMap)
+    if (n && n != session_.shownNumber())
         loadMap(*n, 0);
 }
 
@@ -305,8 +307,14 @@ void Form1::catalogueLineClicked(int row)
 
 void Form1::Check1_Click(bool checked)
 {
-    picture13_->setVisible(checked);
-    showInWholeMap();
+    session_.setPlain(checked);
+}
+
+void Form1::showPlain(bool plain)
+{
+    const QSignalBlocker quiet(check1_);
+    check1_->setChecked(plain);
+    picture13_->setVisible(plain);
 }
 
 void Form1::Picture1_MouseMove(QPoint canvasPoint)
@@ -316,17 +324,18 @@ void Form1::Picture1_MouseMove(QPoint canvasPoint)
 
 void Form1::sp_MouseMove(int index)
 {
-    if (index >= 1 && index <= state_.MonsterTable.size())
-        label25_->setText(MonsterInfoLines(state_.MonsterTable[index - 1]));
+    const MarkerIndex& markers = session_.markers();
+    if (index >= 1 && index <= markers.monsterCount())
+        label25_->setText(MonsterInfoLines(markers.monster(index)));
 }
 
 void Form1::lblExits_MouseMove(int index)
 {
-    // Mouse moves arrive continuously; the panel changes, and the database is
-    // read, only when another marker is entered.
-    if (index == state_.HoveredExit || index < 1 || index >= state_.Exits.size())
+    // The session reports an exit once per exit entered.
+    const MarkerIndex& markers = session_.markers();
+    if (index < 1 || index > markers.exitCount())
         return;
-    const ExitEntry& exit = state_.Exits[index];
+    const ExitEntry& exit = markers.exit(index);
     if (exit.RequiredItem > 0) {
         Basik_OTSTOI(exit.RequiredItem);
     } else {
@@ -335,80 +344,73 @@ void Form1::lblExits_MouseMove(int index)
         wb_->navigate(QString());
     }
     text2_->setText(LevelLimitText(exit.LevelLimit));
-    state_.HoveredExit = static_cast<int16_t>(index);
-}
-
-void Form1::lblExits_Click(int index)
-{
-    if (index < 1 || index >= state_.Exits.size())
-        return;
-    const ExitEntry& exit = state_.Exits[index];
-    travelTo(exit.TargetMap, QPoint(exit.ArrivalX, exit.ArrivalY));
 }
 
 void Form1::Basik_OTSTOI(int16_t itemNumber)
 {
-    if (!itemRoot_) {
+    const std::optional<QString>& itemRoot = session_.itemRoot();
+    if (!itemRoot) {
         label21_->clear();
         label22_->clear();
         return;
     }
-    const QString database = ItemDatabasePath(*itemRoot_);
+    const QString database = ItemDatabasePath(*itemRoot);
     label24_->setText(database);
-    const ItemRecord record = readItem_(database, itemNumber);
-    label21_->setText(WithoutFiller(record.Name));
-    label22_->setText(WithoutFiller(record.InfoText));
-    wb_->navigate(ItemPicturePath(*itemRoot_, record.PictureNumber));
+    const std::optional<ItemRecord> record = readItem_(database, itemNumber);
+    label21_->setText(record ? WithoutFiller(record->Name) : QString());
+    label22_->setText(record ? WithoutFiller(record->InfoText) : QString());
+    // Without the item there is no picture of it to show; picture 0 is
+    // another item's.
+    wb_->navigate(record ? ItemPicturePath(*itemRoot, record->PictureNumber) : QString());
 }
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
 {
-    // The arrival point is the clicked exit's, read before the new map's
-    // exits replace the table.
-    std::optional<QPoint> arrival;
-    if (arrivalExit > 0 && arrivalExit < state_.Exits.size())
-        arrival = QPoint(state_.Exits[arrivalExit].ArrivalX, state_.Exits[arrivalExit].ArrivalY);
-    loader_.recycle(std::move(shown_));
-    showLoadedMap(loader_.load(n, arrival));
-}
-
-void Form1::travelTo(MapNumber target, QPoint arrival)
-{
-    loader_.recycle(std::move(shown_));
-    showLoadedMap(loader_.load(target, arrival));
-}
-
-void Form1::showListedMap(MapNumber n)
-{
-    int row = -1;
-    for (int i = 0; i < file1_->count() && row < 0; ++i) {
-        if (MapNumberFromFileName(file1_->item(i)->text()) == n)
-            row = i;
+    // The lists stay as they are for a map this window loads itself; only a
+    // choice made in another window moves them.
+    const QScopedValueRollback loading(loadingItself_, true);
+    if (arrivalExit > 0 && arrivalExit <= session_.markers().exitCount()) {
+        const ExitEntry& exit = session_.markers().exit(arrivalExit);
+        session_.travelTo(n, QPoint(exit.ArrivalX, exit.ArrivalY));
+    } else {
+        session_.showMap(n);
     }
-    if (row < 0) {
-        loadMap(n);
-        return;
-    }
-    // The press of a click moves the current line, the click itself brings
-    // the line's map back when another is shown.
-    list1_->setCurrentRow(row);
-    catalogueLineClicked(row);
 }
 
-void Form1::showLoadedMap(LoadedMap map)
+std::optional<MapNumber> Form1::shownMap() const
 {
-    shown_ = std::move(map);
-    state_.MonsterTable = shown_.Monsters.Entries;
-    state_.ExitCount = shown_.Exits.ExitCount;
-    state_.Exits = QList<ExitEntry>{ExitEntry{}} + shown_.Exits.Entries;
-    // The hovered index named a marker of the map being left; keeping it would
-    // hide the panel update for the new map's marker with the same index.
-    state_.HoveredExit = 0;
-    state_.ShownMap = shown_.Number;
+    return session_.shownNumber();
+}
 
-    label14_->setMapLine(shown_.Texts.Title, shown_.Texts.Statistics);
-    label15_->setText(shown_.Texts.HiddenObjectCount);
-    label2_->setText(shown_.Texts.MonsterCount);
+const LoadedMap& Form1::shownLoadedMap() const
+{
+    return session_.shownMap();
+}
+
+void Form1::selectListedLine(MapNumber n)
+{
+    // The lines move as a click on them would move them, without loading
+    // the map a second time.
+    for (int row = 0; row < file1_->count(); ++row) {
+        if (MapNumberFromFileName(file1_->item(row)->text()) == n) {
+            const QSignalBlocker quietFiles(file1_);
+            const QSignalBlocker quietList(list1_);
+            file1_->setCurrentRow(row);
+            list1_->setCurrentRow(row);
+            return;
+        }
+    }
+}
+
+void Form1::showLoadedMap(MapSession::Arrival how)
+{
+    const LoadedMap& shown = session_.shownMap();
+    if (how == MapSession::Arrival::Chosen && !loadingItself_)
+        selectListedLine(shown.Number);
+
+    label14_->setMapLine(shown.Texts.Title, shown.Texts.Statistics);
+    label15_->setText(shown.Texts.HiddenObjectCount);
+    label2_->setText(shown.Texts.MonsterCount);
 
     // An unusable picture blanks the canvas rather than leaving the previous
     // map's picture, which this map's marks would then be drawn over.
@@ -416,64 +418,25 @@ void Form1::showLoadedMap(LoadedMap map)
     canvas.ExitSquares = false; // painted over the picture as markers
     canvas.Background = picture1_->palette().color(QPalette::Window).rgb();
     canvas.MinimumSize = kCanvasSize;
-    picture1_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), canvas, image); });
-    picture1_->setMonsterMarkers(MonsterMarkers(shown_));
-    picture1_->setExitMarkers(ExitMarkers(shown_));
+    picture1_->redraw([&](QImage& image) { RenderMap(shown, image.rect(), canvas, image); });
 
     RenderOptions plain;
     plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
     plain.Background = picture13_->palette().color(QPalette::Window).rgb();
-    picture13_->redraw([&](QImage& image) { RenderMap(shown_, image.rect(), plain, image); });
+    picture13_->redraw([&](QImage& image) { RenderMap(shown, image.rect(), plain, image); });
 
-    saveAction_->setEnabled(!shown_.Picture.isNull());
-    showInWholeMap();
-    emit mapShown(shown_.Number);
-}
-
-QRgb Form1::canvasBackground() const
-{
-    return picture1_->palette().color(QPalette::Window).rgb();
-}
-
-void Form1::showWholeMap()
-{
-    if (!wholeMap_) {
-        wholeMap_ = new WholeMapWindow(this);
-        WholeMapView* view = wholeMap_->view();
-        connect(view, &WholeMapView::cursorMoved, this, &Form1::Picture1_MouseMove);
-        connect(view, &WholeMapView::monsterHovered, this, &Form1::sp_MouseMove);
-        connect(view, &WholeMapView::exitHovered, this, &Form1::lblExits_MouseMove);
-        connect(view, &WholeMapView::exitClicked, this, &Form1::lblExits_Click);
-        connect(wholeMap_, &WholeMapWindow::wholeMapRequested, this, &Form1::showWholeMap);
-        connect(wholeMap_, &WholeMapWindow::atlasRequested, this, &Form1::atlasRequested);
-    }
-    if (!wholeMap_->isVisible()) {
-        if (state_.ShownMap)
-            wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
-        else
-            wholeMap_->showNoMap();
-        wholeMap_->open();
-    }
-    wholeMap_->raise();
-    wholeMap_->activateWindow();
-}
-
-void Form1::showInWholeMap()
-{
-    // A closed window renders nothing; opening it renders the map then.
-    if (wholeMap_ && wholeMap_->isVisible() && state_.ShownMap)
-        wholeMap_->showMap(shown_, check1_->isChecked(), canvasBackground());
+    saveAction_->setEnabled(!shown.Picture.isNull());
 }
 
 QString Form1::saveMapPicture(const QString& path) const
 {
-    return ExportMapPicture(shown_, path, {.Scale = 1, .Plain = check1_->isChecked(), .ArrivalRing = true});
+    return ExportMapPicture(session_.shownMap(), path, {.Scale = 1, .Plain = session_.plain(), .ArrivalRing = true});
 }
 
 QString Form1::proposedPicturePath() const
 {
-    const QString name = QString::number(shown_.Number) + QStringLiteral(".png");
-    const QString data = QFileInfo(dataFolder_).canonicalFilePath();
+    const QString name = QString::number(session_.shownMap().Number) + QStringLiteral(".png");
+    const QString data = QFileInfo(session_.dataFolder()).canonicalFilePath();
     for (const QString& folder :
          {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()}) {
         const QFileInfo place(folder);
@@ -485,7 +448,7 @@ QString Form1::proposedPicturePath() const
 
 void Form1::saveMapPictureAs()
 {
-    if (shown_.Picture.isNull())
+    if (session_.shownMap().Picture.isNull())
         return;
     const QString path = chooseSaveFile_(proposedPicturePath());
     if (path.isEmpty())
@@ -493,13 +456,6 @@ void Form1::saveMapPictureAs()
     const QString error = saveMapPicture(path);
     if (!error.isEmpty())
         QMessageBox::warning(this, saveAction_->text(), error);
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    if (wholeMap_)
-        wholeMap_->close();
-    QWidget::closeEvent(event);
 }
 
 } // namespace mapview

@@ -2,6 +2,7 @@
 
 #include "scene/hover_texts.h"
 #include "scene/map_rendering.h"
+#include "ui/map_session.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -66,7 +67,8 @@ void Enter(int16_t* table, QSize size, QRect area, int16_t value)
 
 } // namespace
 
-WholeMapView::WholeMapView(QWidget* parent) : QAbstractScrollArea(parent)
+WholeMapView::WholeMapView(MapSession& session, QWidget* parent)
+    : QAbstractScrollArea(parent), session_(session), pointer_(session)
 {
     setObjectName(QStringLiteral("WholeMapView"));
     // The map fills its window; the map's top-left pixel is the window's.
@@ -78,36 +80,36 @@ WholeMapView::WholeMapView(QWidget* parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(kScrollStep);
 }
 
-void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
+void WholeMapView::showMap(QRgb background)
 {
+    const LoadedMap& map = session_.shownMap();
+    const bool plain = session_.plain();
     plain_ = plain;
     background_ = background;
+    revealed_ = {};
     RenderOptions options;
     options.Marks = options.ArrivalRing = options.ExitSquares = !plain;
     options.Background = background;
     options.MinimumSize = kCanvasSize;
-    // Nothing is drawn yet: the paint draws what it shows. The images and
-    // the hit table keep their memory from load to load when the size stays.
-    rendering_.start(map, options);
+    // Nothing is drawn yet: the paint draws what it shows. The image keeps
+    // its memory from load to load when the size stays, and the marks come
+    // sorted by the session's marker index, which has the rendering's size.
+    rendering_.start(map, options, &session_.markers().tiles());
     // The image without exit squares is made again when a zoom below 1:1
     // asks for it; the map it was made from is let go of now, so that its
     // picture's memory can take a later map's.
     if (std::exchange(baseStarted_, false))
         base_.release();
-    const QSize size = rendering_.size();
-    // Left as it is: each tile's part is cleared when it is first filled,
-    // so untouched parts of a large table never cost a page.
-    const size_t cells = size_t(size.width()) * size.height();
-    if (cells > hitCells_) {
-        hits_ = std::make_unique_for_overwrite<int16_t[]>(cells);
-        hitCells_ = cells;
-    }
-    hitTilesFilled_.assign(size_t(rendering_.tiles().count()), 0);
     reduced_.clear();
-    pressedExit_ = 0;
+    pointer_.cancelPress();
 
-    if (fitting_)
-        zoom_ = fittedZoom();
+    if (fitting_) {
+        const double fitted = fittedZoom();
+        if (fitted != zoom_) {
+            zoom_ = fitted;
+            emit zoomChanged(zoom_);
+        }
+    }
     updateScrollBars();
     // A traveller looks for where they arrive; any other map starts at its
     // top-left corner, as the canvas shows it.
@@ -120,16 +122,26 @@ void WholeMapView::showMap(const LoadedMap& map, bool plain, QRgb background)
     viewport()->update();
 }
 
+void WholeMapView::reveal(MarkerHit hit)
+{
+    const QRect area = session_.markers().areaOf(hit);
+    if (area.isEmpty() || plain_)
+        return;
+    revealed_ = hit;
+    const QPoint at = toViewport(QPointF(area.center()) + QPointF(0.5, 0.5)) + offset();
+    horizontalScrollBar()->setValue(at.x() - viewport()->width() / 2);
+    verticalScrollBar()->setValue(at.y() - viewport()->height() / 2);
+    viewport()->update();
+}
+
 void WholeMapView::clear()
 {
     rendering_.clear();
     base_.clear();
     baseStarted_ = false;
     reduced_.clear();
-    hits_.reset();
-    hitCells_ = 0;
-    std::vector<uint8_t>().swap(hitTilesFilled_);
-    pressedExit_ = 0;
+    revealed_ = {};
+    pointer_.cancelPress();
     updateScrollBars();
     viewport()->update();
 }
@@ -142,20 +154,8 @@ const QImage& WholeMapView::rendering() const
 
 bool WholeMapView::hasMarkers() const
 {
-    const LoadedMap& map = rendering_.map();
-    return !plain_ && (!map.Monsters.Entries.isEmpty() || !map.Exits.Entries.isEmpty());
-}
-
-QPoint WholeMapView::monsterTopLeft(int index) const
-{
-    const MonsterEntry& monster = rendering_.map().Monsters.Entries[index - 1];
-    return QPoint(monster.X - MonsterMarker::kSize / 2, monster.Y - MonsterMarker::kSize / 2);
-}
-
-QPoint WholeMapView::exitTopLeft(int index) const
-{
-    const ExitEntry& exit = rendering_.map().Exits.Entries[index - 1];
-    return QPoint(exit.X, exit.Y);
+    const MarkerIndex& markers = session_.markers();
+    return !plain_ && !rendering_.size().isEmpty() && (markers.monsterCount() > 0 || markers.exitCount() > 0);
 }
 
 QSize WholeMapView::contentSize() const
@@ -231,7 +231,7 @@ WholeMapView::Reduced& WholeMapView::reduced()
     level.Picture = withoutExitSquares().scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!plain_) {
         for (const ExitEntry& exit : rendering_.map().Exits.Entries)
-            DrawExitSquare(level.Picture, exitArea(QPoint(exit.X, exit.Y)));
+            DrawExitSquare(level.Picture, exitArea(ExitMarkerArea(exit).topLeft()));
     }
     return level;
 }
@@ -253,67 +253,35 @@ const QImage& WholeMapView::withoutExitSquares()
     return base_.image();
 }
 
-void WholeMapView::fillHitTile(int tile)
-{
-    const MarkTiles& tiles = rendering_.tiles();
-    const QRect rect = tiles.tileRect(tile);
-    const QSize size = rendering_.size();
-    Enter(hits_.get(), size, rect, 0);
-    // A tile's marks come monsters first, then exits, each in file order:
-    // the order that puts the topmost marker last.
-    for (const uint32_t code : tiles.marks(tile)) {
-        const MarkTiles::Mark mark = tiles.decode(code);
-        if (mark.Type == MarkTiles::Mark::Kind::Monster) {
-            const QRect area(monsterTopLeft(mark.Index + 1), QSize(MonsterMarker::kSize, MonsterMarker::kSize));
-            Enter(hits_.get(), size, area.intersected(rect), int16_t(mark.Index + 1));
-        } else if (mark.Type == MarkTiles::Mark::Kind::Exit) {
-            const QRect area(exitTopLeft(mark.Index + 1), QSize(ExitMarker::kSize, ExitMarker::kSize));
-            Enter(hits_.get(), size, area.intersected(rect), int16_t(-(mark.Index + 1)));
-        }
-    }
-    hitTilesFilled_[size_t(tile)] = 1;
-}
-
-int16_t WholeMapView::hitAtPixel(QPoint pixel)
-{
-    const int tile =
-        (pixel.y() / MarkTiles::kTileSize) * rendering_.tiles().columns() + pixel.x() / MarkTiles::kTileSize;
-    if (!hitTilesFilled_[size_t(tile)])
-        fillHitTile(tile);
-    return hits_[size_t(pixel.y()) * rendering_.size().width() + pixel.x()];
-}
-
-WholeMapView::Hit WholeMapView::hitAt(QPoint viewportPoint)
+MarkerHit WholeMapView::hitAt(QPoint viewportPoint)
 {
     if (!hasMarkers())
         return {};
+    const MarkerIndex& markers = session_.markers();
     QPoint cell = viewportPoint + offset();
-    int16_t value = 0;
     if (zoom_ >= 1) {
         if (zoom_ > 1)
             cell = QPoint(ScaledDown(cell.x(), 1 / zoom_), ScaledDown(cell.y(), 1 / zoom_));
-        if (!QRect(QPoint(0, 0), rendering_.size()).contains(cell))
-            return {};
-        value = hitAtPixel(cell);
-    } else {
-        Reduced& level = reduced();
-        const QSize size = level.Picture.size();
-        if (level.Hits.empty()) {
-            const LoadedMap& map = rendering_.map();
-            level.Hits.assign(size_t(size.width()) * size.height(), 0);
-            for (qsizetype i = 0; i < map.Monsters.Entries.size(); ++i)
-                Enter(level.Hits.data(), size, monsterArea(monsterTopLeft(int(i + 1))), int16_t(i + 1));
-            for (qsizetype i = 0; i < map.Exits.Entries.size(); ++i)
-                Enter(level.Hits.data(), size, exitArea(exitTopLeft(int(i + 1))), int16_t(-(i + 1)));
-        }
-        if (!QRect(QPoint(0, 0), size).contains(cell))
-            return {};
-        value = level.Hits[size_t(cell.y()) * size.width() + cell.x()];
+        return markers.at(cell);
     }
+    // Below 1:1 markers keep a least size on screen, so they are looked up
+    // in a table of the reduced picture's own.
+    Reduced& level = reduced();
+    const QSize size = level.Picture.size();
+    if (level.Hits.empty()) {
+        level.Hits.assign(size_t(size.width()) * size.height(), 0);
+        for (int i = 1; i <= markers.monsterCount(); ++i)
+            Enter(level.Hits.data(), size, monsterArea(MonsterMarkerArea(markers.monster(i)).topLeft()), int16_t(i));
+        for (int i = 1; i <= markers.exitCount(); ++i)
+            Enter(level.Hits.data(), size, exitArea(ExitMarkerArea(markers.exit(i)).topLeft()), int16_t(-i));
+    }
+    if (!QRect(QPoint(0, 0), size).contains(cell))
+        return {};
+    const int16_t value = level.Hits[size_t(cell.y()) * size.width() + cell.x()];
     if (value > 0)
-        return {Hit::Kind::Monster, value};
+        return MarkerHit::monster(value);
     if (value < 0)
-        return {Hit::Kind::Exit, -value};
+        return MarkerHit::exit(-value);
     return {};
 }
 
@@ -355,11 +323,14 @@ QRect WholeMapView::exitSquareOnScreen(QPoint exitTopLeft) const
     return exitArea(exitTopLeft).translated(-offset());
 }
 
-QRect WholeMapView::markerOnScreen(const Hit& hit) const
+QRect WholeMapView::markerOnScreen(MarkerHit hit) const
 {
-    if (hit.Type == Hit::Kind::Exit)
-        return exitSquareOnScreen(exitTopLeft(hit.Index));
-    return monsterArea(monsterTopLeft(hit.Index)).translated(-offset());
+    const QRect area = session_.markers().areaOf(hit);
+    if (area.isEmpty())
+        return {};
+    if (hit.isExit())
+        return exitSquareOnScreen(area.topLeft());
+    return monsterArea(area.topLeft()).translated(-offset());
 }
 
 void WholeMapView::paintEvent(QPaintEvent* event)
@@ -392,6 +363,14 @@ void WholeMapView::paintEvent(QPaintEvent* event)
         rendering_.draw(QRect(left, top, right - left, bottom - top));
         painter.drawImage(target, rendering_.image(), QRectF(left, top, right - left, bottom - top));
     }
+    if (revealed_) {
+        // A frame in two colours, seen on dark and light ground alike.
+        const QRect marker = markerOnScreen(revealed_);
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawRect(marker.adjusted(-5, -5, 4, 4));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(marker.adjusted(-5, -5, 4, 4));
+    }
 }
 
 void WholeMapView::resizeEvent(QResizeEvent* event)
@@ -416,12 +395,8 @@ bool WholeMapView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const Hit hit = hitAt(help->pos());
-        QString text;
-        if (hit.Type == Hit::Kind::Exit)
-            text = ExitToolTip(rendering_.map().Exits.Entries[hit.Index - 1].TargetMap);
-        else if (hit.Type == Hit::Kind::Monster)
-            text = MonsterInfoLines(rendering_.map().Monsters.Entries[hit.Index - 1]);
+        const MarkerHit hit = hitAt(help->pos());
+        const QString text = MarkerToolTip(session_.markers(), hit, true);
         if (text.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
@@ -442,32 +417,18 @@ void WholeMapView::mouseMoveEvent(QMouseEvent* event)
         verticalScrollBar()->setValue(dragStartOffset_.y() - moved.y());
         return;
     }
-    const Hit hit = hitAt(at);
-    switch (hit.Type) {
-    case Hit::Kind::Monster:
-        emit monsterHovered(hit.Index);
-        break;
-    case Hit::Kind::Exit:
-        emit exitHovered(hit.Index);
-        break;
-    case Hit::Kind::None:
-        if (const std::optional<QPoint> pixel = mapPixelAt(at))
-            emit cursorMoved(*pixel);
-        break;
-    }
+    const MarkerHit hit = hitAt(at);
+    const std::optional<QPoint> pixel = mapPixelAt(at);
+    if (!hit && pixel)
+        emit cursorMoved(*pixel);
+    pointer_.moved(hit, pixel);
 }
 
 void WholeMapView::mousePressEvent(QMouseEvent* event)
 {
-    pressedExit_ = 0;
-    if (event->button() != Qt::LeftButton)
-        return;
     const QPoint at = event->position().toPoint();
-    const Hit hit = hitAt(at);
-    if (hit.Type == Hit::Kind::Exit) {
-        pressedExit_ = hit.Index;
+    if (pointer_.pressed(event->button(), hitAt(at)) || event->button() != Qt::LeftButton)
         return;
-    }
     dragging_ = true;
     dragStart_ = at;
     dragStartOffset_ = offset();
@@ -476,26 +437,17 @@ void WholeMapView::mousePressEvent(QMouseEvent* event)
 
 void WholeMapView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (std::exchange(dragging_, false)) {
+    if (event->button() == Qt::LeftButton && std::exchange(dragging_, false)) {
         viewport()->unsetCursor();
+        pointer_.cancelPress();
         return;
     }
-    const int pressed = std::exchange(pressedExit_, 0);
-    const Hit hit = hitAt(event->position().toPoint());
-    // A click is a press and release on the same marker. The handler loads a
-    // map and replaces every marker, this one included, so nothing here may
-    // touch marker state after it.
-    if (hit.Type == Hit::Kind::Exit && hit.Index == pressed)
-        emit exitClicked(hit.Index);
+    pointer_.released(event->button(), hitAt(event->position().toPoint()));
 }
 
 void WholeMapView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The first click of a double-click has already travelled; the second
-    // lands on the map it led to and is no click of its own.
-    pressedExit_ = 0;
+    pointer_.doubleClicked(event->button(), hitAt(event->position().toPoint()));
     event->accept();
 }
 

@@ -2,6 +2,8 @@
 
 #include "scene/loaded_map.h"
 #include "scene/map_rendering.h"
+#include "scene/marker_index.h"
+#include "ui/marker_pointer.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -13,13 +15,14 @@
 
 namespace mapview {
 
+class MapSession;
+
 // The whole of a map's rendering, scrolled and zoomed. It paints only what is
 // exposed, from a rendering drawn a tile at a time as parts come into view
 // (and from smaller images made once per zoom below 1:1), and finds the
-// marker under the pointer with one lookup in a per-pixel table, filled a
-// tile at a time too, so neither a load, a paint nor a mouse move walks all
-// the markers of a large map. Handlers get a marker's index, counted from 1,
-// as from the map canvas.
+// marker under the pointer with one lookup in the session's marker index, so
+// neither a load, a paint nor a mouse move walks all the markers of a large
+// map. The pointer acts on markers through the session, as on the canvas.
 class WholeMapView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -27,12 +30,15 @@ public:
     static constexpr double kSmallestZoom = 1.0 / 8;
     static constexpr double kLargestZoom = 8;
 
-    explicit WholeMapView(QWidget* parent = nullptr);
+    explicit WholeMapView(MapSession& session, QWidget* parent = nullptr);
 
-    // The map's rendering at its picture's size, at least the canvas's, with
-    // the background where the picture does not reach. A plain map shows the
-    // picture alone and has no markers to hover.
-    void showMap(const LoadedMap& map, bool plain, QRgb background);
+    // The session's map rendered at its picture's size, at least the
+    // canvas's, with the background where the picture does not reach. A plain
+    // map shows the picture alone and has no markers to hover.
+    void showMap(QRgb background);
+    // Centres a marker of the shown map and rings it until the next map.
+    void reveal(MarkerHit hit);
+    MarkerHit revealed() const { return revealed_; }
     // Shows nothing and lets go of every image.
     void clear();
 
@@ -59,9 +65,7 @@ public:
     QRect exitSquareOnScreen(QPoint exitTopLeft) const;
 
 signals:
-    void monsterHovered(int index);
-    void exitHovered(int index);
-    void exitClicked(int index);
+    // The pointer is over a map pixel with no marker.
     void cursorMoved(QPoint mapPixel);
     void zoomChanged(double zoom);
 
@@ -78,10 +82,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Hit {
-        enum class Kind { None, Monster, Exit } Type = Kind::None;
-        int Index = 0;
-    };
     // The rendering made smaller for one zoom below 1:1, with the exit
     // squares drawn at their least size, and the markers at that size.
     struct Reduced {
@@ -97,18 +97,17 @@ private:
     void updateScrollBars();
     Reduced& reduced();
     const QImage& withoutExitSquares();
-    // The table's entry for a pixel of the rendering at 1:1.
-    int16_t hitAtPixel(QPoint pixel);
-    void fillHitTile(int tile);
-    Hit hitAt(QPoint viewportPoint);
+    MarkerHit hitAt(QPoint viewportPoint);
     bool hasMarkers() const;
-    QPoint monsterTopLeft(int index) const;
-    QPoint exitTopLeft(int index) const;
     // Where a marker lies in the zoomed rendering: as drawn at 1:1 and
     // above, at least its least size below.
     QRect monsterArea(QPoint topLeft) const;
     QRect exitArea(QPoint topLeft) const;
-    QRect markerOnScreen(const Hit& hit) const;
+    QRect markerOnScreen(MarkerHit hit) const;
+
+    MapSession& session_;
+    MarkerPointer pointer_;
+    MarkerHit revealed_;
 
     // The rendering shown at 1:1 and above; it holds the map.
     mutable TiledMapRendering rendering_;
@@ -122,16 +121,8 @@ private:
     double zoom_ = 1;
     bool fitting_ = false;
     std::vector<Reduced> reduced_;
-    // One entry per rendering pixel: 0 for none, k for monster marker k, -k
-    // for exit marker k; exits over monsters, later markers over earlier.
-    // Counts are 16-bit in the files, so every index fits. Filled a tile of
-    // the rendering at a time, at the first hit test there.
-    std::unique_ptr<int16_t[]> hits_;
-    size_t hitCells_ = 0;
-    std::vector<uint8_t> hitTilesFilled_;
 
     int wheelTurned_ = 0;
-    int pressedExit_ = 0;
     bool dragging_ = false;
     QPoint dragStart_;
     QPoint dragStartOffset_;

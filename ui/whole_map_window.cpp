@@ -1,13 +1,14 @@
 #include "ui/whole_map_window.h"
 
+#include "ui/map_session.h"
 #include "ui/whole_map_view.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -26,11 +27,11 @@ QString ZoomText(double zoom)
 
 } // namespace
 
-WholeMapWindow::WholeMapWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session)
 {
     setObjectName(QStringLiteral("WholeMapWindow"));
     setWindowTitle(QStringLiteral("Вся карта"));
-    view_ = new WholeMapView(this);
+    view_ = new WholeMapView(session_, this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusLine"));
     status_->setTextFormat(Qt::PlainText);
@@ -49,27 +50,47 @@ WholeMapWindow::WholeMapWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         showStatus();
     });
     connect(view_, &WholeMapView::zoomChanged, this, &WholeMapWindow::showStatus);
-    auto* wholeMap = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
-    connect(wholeMap, &QShortcut::activated, this, &WholeMapWindow::wholeMapRequested);
-    auto* atlas = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(atlas, &QShortcut::activated, this, &WholeMapWindow::atlasRequested);
+    // The standard zoom keys besides Plus and Minus, which the view takes.
+    auto* zoomIn = new QAction(QStringLiteral("Крупнее"), this);
+    zoomIn->setShortcuts(QKeySequence::ZoomIn);
+    connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomIn(); });
+    auto* zoomOut = new QAction(QStringLiteral("Мельче"), this);
+    zoomOut->setShortcuts(QKeySequence::ZoomOut);
+    connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomOut(); });
+    addActions({zoomIn, zoomOut});
+
+    // A closed window renders nothing; opening it renders the map then.
+    connect(&session_, &MapSession::mapShown, this, [this] {
+        if (isVisible())
+            showShownMap();
+    });
+    connect(&session_, &MapSession::plainChanged, this, [this] {
+        if (isVisible())
+            showShownMap();
+    });
+    connect(&session_, &MapSession::markerRevealed, view_, &WholeMapView::reveal);
     showStatus();
 }
 
-void WholeMapWindow::showMap(const LoadedMap& map, bool plain, QRgb background)
+void WholeMapWindow::showShownMap()
 {
-    setWindowTitle(map.Texts.CatalogueLine + QStringLiteral(" — вся карта"));
-    view_->showMap(map, plain, background);
-}
-
-void WholeMapWindow::showNoMap()
-{
-    setWindowTitle(QStringLiteral("Вся карта"));
-    view_->clear();
+    if (!session_.shownNumber()) {
+        setWindowTitle(QStringLiteral("Вся карта"));
+        view_->clear();
+        return;
+    }
+    setWindowTitle(session_.shownMap().Texts.CatalogueLine + QStringLiteral(" — вся карта"));
+    view_->showMap(palette().color(QPalette::Window).rgb());
 }
 
 void WholeMapWindow::open()
 {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    showShownMap();
     const QSize map = view_->renderingSize().isEmpty() ? QSize(400, 300) : view_->renderingSize();
     const int frame = 2 * view_->frameWidth();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
@@ -83,6 +104,8 @@ void WholeMapWindow::open()
     view_->setZoom(fits ? 1 : WholeMapView::kFit);
     view_->horizontalScrollBar()->setValue(0);
     view_->verticalScrollBar()->setValue(0);
+    raise();
+    activateWindow();
 }
 
 void WholeMapWindow::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 //     load_maps_child FOLDER [N...]
 
 #include "ui/form1.h"
+#include "ui/map_session.h"
 
 #include <QApplication>
 
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
         std::fputs("usage: load_maps_child FOLDER [N...]\n", stderr);
         return 2;
     }
-    mapview::Form1 window(arguments[1]);
+    mapview::MapSession session(arguments[1]);
+    mapview::Form1 window(session);
     for (const QString& n : arguments.sliced(2))
         window.loadMap(mapview::MapNumber(n.toShort()), 0);
     window.Basik_OTSTOI(1);

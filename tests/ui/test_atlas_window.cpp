@@ -1,8 +1,9 @@
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
-#include "ui/atlas_link.h"
 #include "ui/atlas_model.h"
 #include "ui/atlas_window.h"
+#include "ui/map_session.h"
+#include "ui/session_windows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,6 +135,7 @@ private slots:
 
 private:
     std::unique_ptr<TestWorld> world_;
+    std::unique_ptr<MapSession> session_;
     std::unique_ptr<AtlasWindow> atlas_; // shared by the tests that only look
 };
 
@@ -141,14 +143,16 @@ void TestAtlasWindow::initTestCase()
 {
     world_ = std::make_unique<TestWorld>();
     WriteAtlasWorld(*world_);
-    atlas_ = std::make_unique<AtlasWindow>(world_->maps());
+    session_ = std::make_unique<MapSession>(world_->maps());
+    atlas_ = std::make_unique<AtlasWindow>(*session_);
     atlas_->open();
     QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas_), 10000);
 }
 
 void TestAtlasWindow::opensWithTitleFocusAndClosesOnEscape()
 {
-    AtlasWindow atlas(world_->maps());
+    MapSession session(world_->maps());
+    AtlasWindow atlas(session);
     atlas.open();
     QVERIFY(QTest::qWaitForWindowActive(&atlas));
     QCOMPARE(atlas.windowTitle(), QStringLiteral("Атлас мира"));
@@ -235,7 +239,7 @@ void TestAtlasWindow::sortByColumn()
 
 void TestAtlasWindow::activatingARowAsksForThatMap()
 {
-    QSignalSpy activated(atlas_.get(), &AtlasWindow::mapActivated);
+    QSignalSpy activated(session_.get(), &MapSession::mapShown);
     QTableView* table = Table(*atlas_);
     const QRect cell = table->visualRect(RowOf(*atlas_, 12).siblingAtColumn(AtlasTableModel::Title));
     DoubleClick(table->viewport(), cell.center());
@@ -248,13 +252,14 @@ void TestAtlasWindow::activatingARowAsksForThatMap()
 
 void TestAtlasWindow::routeFollowsShownMapSelectionAndOptions()
 {
-    AtlasWindow atlas(world_->maps());
+    MapSession session(world_->maps());
+    AtlasWindow atlas(session);
     atlas.open();
     QCOMPARE(RouteTexts(atlas), QStringList{kStillReading});
     QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 10000);
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("В главном окне не открыта ни одна карта.")});
 
-    atlas.setShownMap(1);
+    session.showMap(1);
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Выберите в таблице карту, куда идти.")});
     Select(atlas, 21);
     const QStringList toForest = {
@@ -271,16 +276,16 @@ void TestAtlasWindow::routeFollowsShownMapSelectionAndOptions()
     atlas.findChild<QCheckBox*>(QStringLiteral("withoutLevelLimits"))->setChecked(false);
     QCOMPARE(RouteTexts(atlas), toForest);
 
-    atlas.setShownMap(3);
+    session.showMap(3);
     QCOMPARE(RouteTexts(atlas), QStringList{toForest[1]});
-    atlas.setShownMap(21);
+    session.showMap(21);
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Эта карта уже открыта в главном окне.")});
     Select(atlas, -3);
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Маршрута нет.")});
 
     // The chosen map stays while the filter hides its row.
     Select(atlas, 12);
-    atlas.setShownMap(1);
+    session.showMap(1);
     atlas.findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("замок"));
     QCOMPARE(atlas.selectedMap(), std::optional<MapNumber>(12));
     QVERIFY(!Table(atlas)->currentIndex().isValid());
@@ -298,28 +303,30 @@ void TestAtlasWindow::routeFollowsShownMapSelectionAndOptions()
 
 void TestAtlasWindow::activatingAStepTravelsThroughIt()
 {
-    AtlasWindow atlas(world_->maps());
+    MapSession session(world_->maps());
+    AtlasWindow atlas(session);
     atlas.open();
     QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 10000);
-    atlas.setShownMap(1);
+    session.showMap(1);
     Select(atlas, 21);
-    QSignalSpy travelled(&atlas, &AtlasWindow::stepActivated);
     QListWidget* route = RouteList(atlas);
     QCOMPARE(route->count(), 2);
 
+    // Each step enters its map as its exit would, whatever map is shown.
     DoubleClick(route->viewport(), route->visualItemRect(route->item(1)).center());
+    QCOMPARE(session.shownNumber(), std::optional<MapNumber>(21));
+    QCOMPARE(session.shownMap().Arrival, std::optional<QPoint>(QPoint(5, 6)));
+    session.showMap(1);
     route->setCurrentRow(0);
     QTest::keyClick(route, Qt::Key_Return);
-    QCOMPARE(travelled.size(), 2);
-    QCOMPARE(travelled[0][0].value<MapNumber>(), MapNumber(21));
-    QCOMPARE(travelled[0][1].toPoint(), QPoint(5, 6));
-    QCOMPARE(travelled[1][0].value<MapNumber>(), MapNumber(3));
-    QCOMPARE(travelled[1][1].toPoint(), QPoint(7, 8));
+    QCOMPARE(session.shownNumber(), std::optional<MapNumber>(3));
+    QCOMPARE(session.shownMap().Arrival, std::optional<QPoint>(QPoint(7, 8)));
 
     // A message is not a step.
-    atlas.setShownMap(21);
+    QSignalSpy shown(&session, &MapSession::mapShown);
+    session.showMap(21);
     DoubleClick(route->viewport(), route->visualItemRect(route->item(0)).center());
-    QCOMPARE(travelled.size(), 2);
+    QCOMPARE(shown.size(), 1);
 }
 
 void TestAtlasWindow::closingDuringABuildStopsIt()
@@ -327,7 +334,8 @@ void TestAtlasWindow::closingDuringABuildStopsIt()
     TestWorld world;
     for (int n = 1; n <= 1500; ++n)
         world.addMap(MapNumber(n), {.Picture = GradientPicture(2, 2), .Monsters = QList<MonsterEntry>(20)});
-    AtlasWindow atlas(world.maps());
+    MapSession session(world.maps());
+    AtlasWindow atlas(session);
     atlas.open();
     QVERIFY(atlas.builder().isBuilding());
     QVERIFY(atlas.findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
@@ -345,13 +353,13 @@ void TestAtlasWindow::closingDuringABuildStopsIt()
 void TestAtlasWindow::ctrlFOpensOneAtlas()
 {
     WindowDriver window(world_->maps());
-    InstallAtlas(window.form, world_->maps());
-    QVERIFY(!window.form.findChild<AtlasWindow*>()); // nothing read before it is asked for
+    QVERIFY(!window.windows.atlas()); // nothing read before it is asked for
+    QVERIFY(!window.session.hasWorldIndex());
     window.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
 
     QTest::keyClick(&window.form, Qt::Key_F, Qt::ControlModifier);
-    auto* atlas = window.form.findChild<AtlasWindow*>();
+    AtlasWindow* atlas = window.windows.atlas();
     QVERIFY(atlas && atlas->isVisible());
     QCOMPARE(atlas->windowTitle(), QStringLiteral("Атлас мира"));
     QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
@@ -359,11 +367,11 @@ void TestAtlasWindow::ctrlFOpensOneAtlas()
     window.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
     QTest::keyClick(&window.form, Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(window.form.findChildren<AtlasWindow*>().size(), 1);
+    QCOMPARE(window.windows.atlas(), atlas);
 
     // Closing the main window closes the atlas, and stops a build it had.
     atlas->close();
-    emit window.form.atlasRequested();
+    window.windows.showAtlas();
     QVERIFY(atlas->isVisible() && atlas->builder().isBuilding());
     window.form.close();
     QVERIFY(!atlas->isVisible());
@@ -374,10 +382,9 @@ void TestAtlasWindow::ctrlFOpensOneAtlas()
 void TestAtlasWindow::atlasActsOnTheMainWindow()
 {
     WindowDriver window(world_->maps());
-    InstallAtlas(window.form, world_->maps());
     window.form.loadMap(1);
-    emit window.form.atlasRequested();
-    auto* atlas = window.form.findChild<AtlasWindow*>();
+    window.windows.showAtlas();
+    AtlasWindow* atlas = window.windows.atlas();
     QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
 
     // A row shows its map with its list lines selected.

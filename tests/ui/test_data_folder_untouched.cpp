@@ -59,17 +59,17 @@ void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
         for (qsizetype i = 0; i < exits.size(); ++i) {
             if (reachable(exits[i].TopLeft + exitMiddle)) {
                 window.moveTo(exits[i].TopLeft + exitMiddle);
-                exitsEntered += window.form.state().HoveredExit == i + 1;
+                exitsEntered += window.session.hoveredExit() == i + 1;
             }
         }
         for (qsizetype i = 0; i < exits.size(); ++i) {
             if (!reachable(exits[i].TopLeft + exitMiddle))
                 continue;
             loadRow(row);
-            const MapNumber target = window.form.state().Exits[i + 1].TargetMap;
+            const MapNumber target = window.session.markers().exit(i + 1).TargetMap;
             window.clickAt(exits[i].TopLeft + exitMiddle);
             // The click went through: the target's exits are the ones shown.
-            QCOMPARE(window.form.state().Exits.mid(1), LoadExitFile(maps, target).Entries);
+            QCOMPARE(window.session.shownMap().Exits.Entries, LoadExitFile(maps, target).Entries);
             ++travels;
         }
     }

@@ -124,7 +124,7 @@ void TestExitTravel::exitPanel()
     window.form.loadMap(1, 0);
     auto* wb = window.control<ItemPictureView>("wb");
 
-    window.moveTo(MarkerPixel(window.form.state().Exits[marker]));
+    window.moveTo(MarkerPixel(window.session.markers().exit(marker)));
 
     QCOMPARE(window.text("Label21"), name);
     QCOMPARE(window.text("Label22"), info);
@@ -170,18 +170,18 @@ void TestExitTravel::clickTravelsAndMarksTheArrival()
     window.control<QListWidget>("File1")->setCurrentRow(0);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня")));
     // The exit taken needs an item, so that a load that cleared the panel shows.
-    window.moveTo(MarkerPixel(window.form.state().Exits[4]));
+    window.moveTo(MarkerPixel(window.session.markers().exit(4)));
     const QStringList panel = ItemPanel(window);
     QCOMPARE(panel.first(), QStringLiteral("Предмет 6"));
 
-    window.clickAt(MarkerPixel(window.form.state().Exits[4], 7));
+    window.clickAt(MarkerPixel(window.session.markers().exit(4), 7));
 
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
     const QImage& canvas = window.form.canvas()->image();
     for (int r : {2, 3, 4})
         QCOMPARE(canvas.pixel(50 + r, 60), kRed); // the fourth exit's arrival point
     QCOMPARE(canvas.pixel(50, 60), qRgb(50, 60, 100));
-    QCOMPARE(window.form.state().Exits.size(), 2);
+    QCOMPARE(window.session.markers().exitCount(), 1);
     QCOMPARE(window.form.canvas()->exitMarkers().size(), 1);
     QCOMPARE(ItemPanel(window), panel); // a load leaves the panel alone
     QCOMPARE(window.control<QListWidget>("File1")->currentRow(), 0);
@@ -199,10 +199,10 @@ void TestExitTravel::clickOnExitToTheSameMapReloadsIt()
     AddTravelMaps(world);
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
-    window.clickAt(MarkerPixel(window.form.state().Exits[2])); // leads to map 1 itself
+    window.clickAt(MarkerPixel(window.session.markers().exit(2))); // leads to map 1 itself
     const QImage& canvas = window.form.canvas()->image();
     QCOMPARE(canvas.pixel(64, 70), kRed);
-    QCOMPARE(window.form.state().Exits.size(), 5);
+    QCOMPARE(window.session.markers().exitCount(), 4);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня, Мобов 3")));
 }
 
@@ -212,10 +212,10 @@ void TestExitTravel::sameIndexOnTheNewMapUpdatesThePanel()
     AddTravelMaps(world);
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
-    window.moveTo(MarkerPixel(window.form.state().Exits[1]));
+    window.moveTo(MarkerPixel(window.session.markers().exit(1)));
     const QStringList panel = ItemPanel(window);
     QCOMPARE(panel.first(), QStringLiteral("Предмет 5"));
-    window.clickAt(MarkerPixel(window.form.state().Exits[1]));
+    window.clickAt(MarkerPixel(window.session.markers().exit(1)));
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Лес")));
     QCOMPARE(ItemPanel(window), panel);
 

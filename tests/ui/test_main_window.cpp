@@ -386,11 +386,13 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
 {
     // Each map's exit lies where the one before it leads the pointer.
     TestWorld world;
-    for (int16_t n : {1, 2, 3})
-        world.addMap(n,
-                     {.Picture = Plain(100, 100),
-                      .Title = QStringLiteral("Карта %1").arg(n),
-                      .Exits = QList<ExitEntry>{Exit(10, 20, int16_t(n + 1))}});
+    // Map 1 has a second exit, to press on one and release on the other.
+    for (int16_t n : {1, 2, 3}) {
+        QList<ExitEntry> exits{Exit(10, 20, int16_t(n + 1))};
+        if (n == 1)
+            exits.append(Exit(40, 20, 3));
+        world.addMap(n, {.Picture = Plain(100, 100), .Title = QStringLiteral("Карта %1").arg(n), .Exits = exits});
+    }
     WindowDriver window(world.maps());
     window.form.loadMap(1, 0);
     QWindow* screen = window.form.windowHandle();
@@ -401,7 +403,6 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
 
     // Press on one exit and release on another: no click, no journey.
     window.form.loadMap(1, 0);
-    window.form.canvas()->setExitMarkers({{{10, 20}, 2}, {{40, 20}, 3}});
     QTest::mousePress(screen, Qt::LeftButton, {}, exit);
     QTest::mouseRelease(screen, Qt::LeftButton, {}, window.onCanvas({42, 22}));
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 1,")));

@@ -4,9 +4,11 @@
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
 #include "ui/whole_map_view.h"
+#include "ui/atlas_window.h"
 #include "ui/whole_map_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QImageReader>
@@ -55,9 +57,9 @@ void AddWorld(const TestWorld& world)
 
 // Drives the whole-map window with input routed like real input.
 struct WholeMap {
-    explicit WholeMap(Form1& form) : form(form) { }
+    explicit WholeMap(WindowDriver& driver) : form(driver.form), windows(driver.windows) { }
 
-    WholeMapWindow* window() const { return form.wholeMapWindow(); }
+    WholeMapWindow* window() const { return windows.wholeMap(); }
     WholeMapView* view() const { return window()->view(); }
     QString status() const { return window()->statusLine()->text(); }
 
@@ -101,6 +103,7 @@ struct WholeMap {
     }
 
     Form1& form;
+    SessionWindows& windows;
 };
 
 QString ToolTipAt(QWidget* widget, QPoint point)
@@ -146,7 +149,7 @@ void TestWholeMapWindow::followsTheMainWindow()
     WindowDriver window(world.maps());
     window.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
-    WholeMap whole(window.form);
+    WholeMap whole(window);
 
     whole.open();
     QCOMPARE(whole.window()->windowTitle(), QStringLiteral("Вся карта"));
@@ -160,7 +163,10 @@ void TestWholeMapWindow::followsTheMainWindow()
     // A second Ctrl+M, in either window, raises the same window.
     QTest::keyClick(whole.window()->windowHandle(), Qt::Key_M, Qt::ControlModifier);
     QTest::keyClick(window.form.windowHandle(), Qt::Key_M, Qt::ControlModifier);
-    QCOMPARE(window.form.findChildren<WholeMapWindow*>().size(), 1);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<WholeMapWindow*>(w) != nullptr; }),
+             1);
     QVERIFY(whole.window()->isVisible());
 
     window.control<QListWidget>("File1")->setCurrentRow(3); // 99.map.full
@@ -213,7 +219,7 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom()
         return ReadItemRecord(path, item);
     });
     window.form.loadMap(3);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     whole.view()->setZoom(zoom);
     QCOMPARE(whole.view()->zoom(), zoom);
@@ -256,7 +262,7 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom()
     QCOMPARE(whole.view()->rendering().pixel(kFarExit.ArrivalX, kFarExit.ArrivalY),
              GradientPicture(820, 640).pixel(kFarExit.ArrivalX, kFarExit.ArrivalY));
     QCOMPARE(window.form.shownLoadedMap().Arrival, std::optional<QPoint>(QPoint(420, 330)));
-    QCOMPARE(window.form.state().Exits.mid(1), QList<ExitEntry>{kForestExit});
+    QCOMPARE(window.session.shownMap().Exits.Entries, QList<ExitEntry>{kForestExit});
 }
 
 // The hit table is filled a tile of the rendering at a time: a marker over a
@@ -278,13 +284,12 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
                   .Exits = QList<ExitEntry>{overMonster, alone}});
     WindowDriver window(world.maps());
     window.form.loadMap(2);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     whole.view()->setZoom(1);
     whole.view()->horizontalScrollBar()->setValue(0);
     whole.view()->verticalScrollBar()->setValue(0);
-    QSignalSpy monsters(whole.view(), &WholeMapView::monsterHovered);
-    QSignalSpy exits(whole.view(), &WholeMapView::exitHovered);
+    QSignalSpy pointed(&window.session, &MapSession::markerPointed);
 
     const QRect monsterMarker(kTile - 6, kTile - 6, 7, 7);
     const QRect exitSquares[] = {QRect(overMonster.X, overMonster.Y, 5, 5), QRect(alone.X, alone.Y, 5, 5)};
@@ -299,15 +304,13 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
                     if (exitSquares[k].contains(pixel))
                         expected = -(k + 1);
                 }
-                monsters.clear();
-                exits.clear();
+                pointed.clear();
                 QMouseEvent move(QEvent::MouseMove, QPointF(whole.view()->toViewport(pixel)),
                                  whole.view()->viewport()->mapToGlobal(QPointF(whole.view()->toViewport(pixel))),
                                  Qt::NoButton, Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(whole.view()->viewport(), &move);
-                const int found = !monsters.isEmpty() ? monsters.first().first().toInt()
-                    : !exits.isEmpty()                ? -exits.first().first().toInt()
-                                                      : 0;
+                const MarkerHit hit = pointed.isEmpty() ? MarkerHit() : pointed.first().first().value<MarkerHit>();
+                const int found = hit.isMonster() ? hit.Index : hit.isExit() ? -hit.Index : 0;
                 QVERIFY2(found == expected,
                          qPrintable(
                              QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(found).arg(expected)));
@@ -322,12 +325,12 @@ void TestWholeMapWindow::doubleClickIsOneJourney()
     AddWorld(world);
     WindowDriver window(world.maps());
     window.form.loadMap(3);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     // Small enough that both exits can be scrolled to the middle.
     whole.window()->resize(300, 250);
     whole.view()->setZoom(1);
-    QSignalSpy shown(&window.form, &Form1::mapShown);
+    QSignalSpy shown(&window.session, &MapSession::mapShown);
 
     const QPoint pointer = whole.exit(kNearExit);
     QTest::mouseDClick(whole.window()->windowHandle(), Qt::LeftButton, {}, whole.inWindow(pointer));
@@ -344,7 +347,7 @@ void TestWholeMapWindow::zoomKeepsThePixelUnderThePointer()
     AddWorld(world);
     WindowDriver window(world.maps());
     window.form.loadMap(5);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     // Small enough to scroll at 1/2 as well.
     whole.window()->resize(300, 250);
@@ -380,7 +383,7 @@ void TestWholeMapWindow::zoomKeysStepsAndPanning()
     AddWorld(world);
     WindowDriver window(world.maps());
     window.form.loadMap(3);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     QWindow* handle = whole.window()->windowHandle();
     whole.view()->setZoom(1);
@@ -456,7 +459,7 @@ void TestWholeMapWindow::opensAtOneToOneOrFitted()
     world.addMap(4, {.Picture = GradientPicture(picture.width(), picture.height())});
     WindowDriver window(world.maps());
     window.form.loadMap(4);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
 
     const QSize rendering = picture.expandedTo(QSize(389, 301));
@@ -505,7 +508,7 @@ void TestWholeMapWindow::canvasIsTheCornerOfTheRendering()
     window.form.loadMap(1);
     window.clickAt({2, 2}); // arrives at (386, 298), on the canvas's edge
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(2));
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
 
     const QImage corner =
@@ -546,34 +549,35 @@ void TestWholeMapWindow::atlasApi()
     WindowDriver window(world.maps());
     window.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
-    QSignalSpy shown(&window.form, &Form1::mapShown);
-    QSignalSpy atlas(&window.form, &Form1::atlasRequested);
+    QSignalSpy shown(&window.session, &MapSession::mapShown);
     auto* list1 = window.control<QListWidget>("List1");
     auto* file1 = window.control<QListWidget>("File1");
     QCOMPARE(window.form.shownMap(), std::nullopt);
 
-    window.form.showListedMap(3);
+    window.session.showMap(3);
     QCOMPARE(list1->currentRow(), 1);
     QCOMPARE(file1->currentRow(), 1);
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
     // The line stays highlighted while an exit leads elsewhere; asking for
     // the listed map again loads it again.
-    window.form.travelTo(5, QPoint(11, 12));
+    window.session.travelTo(5, QPoint(11, 12));
     QCOMPARE(window.form.shownLoadedMap().Arrival, std::optional<QPoint>(QPoint(11, 12)));
     QCOMPARE(list1->currentRow(), 1);
-    window.form.showListedMap(3);
+    window.session.showMap(3);
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
     QCOMPARE(window.form.shownLoadedMap().Arrival, std::nullopt);
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.last().first().value<MapNumber>(), MapNumber(3));
-    window.form.showListedMap(3); // as a click on the line of the map shown: nothing to load
+    window.session.showMap(3); // as a click on the line of the map shown: nothing to load
     QCOMPARE(shown.size(), 3);
 
     QTest::keyClick(window.form.windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    WholeMap whole(window.form);
+    QVERIFY(window.windows.atlas() && window.windows.atlas()->isVisible());
+    window.windows.atlas()->close();
+    WholeMap whole(window);
     whole.open();
     QTest::keyClick(whole.window()->windowHandle(), Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(atlas.size(), 2);
+    QVERIFY(window.windows.atlas()->isVisible());
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
 }
 
@@ -591,7 +595,7 @@ void TestWholeMapWindow::savesTheMapAsShown()
     QVERIFY(!save->isEnabled()); // nothing shown yet
 
     window.form.loadMap(3);
-    window.form.travelTo(3, QPoint(600, 550));
+    window.session.travelTo(3, QPoint(600, 550));
     QTemporaryDir out;
     QString proposed;
     window.form.setSaveFileChooser([&](const QString& path) {
@@ -605,7 +609,7 @@ void TestWholeMapWindow::savesTheMapAsShown()
     QCOMPARE(saved.size(), QSize(800, 600));
     QCOMPARE(saved.pixel(604, 550), kRed); // the arrival ring, as shown
     QCOMPARE(saved.pixel(700, 450), kMagenta);
-    WholeMap whole(window.form);
+    WholeMap whole(window);
     whole.open();
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), whole.view()->rendering());
 

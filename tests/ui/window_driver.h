@@ -2,6 +2,8 @@
 
 #include "ui/form1.h"
 #include "ui/map_canvas.h"
+#include "ui/map_session.h"
+#include "ui/session_windows.h"
 
 #include <QLabel>
 #include <QTest>
@@ -14,7 +16,7 @@ class WindowDriver {
 public:
     // A window that never shows ends the test run: a failed check here would
     // only leave the constructor, and the test would go on driving nothing.
-    explicit WindowDriver(const QString& dataFolder) : form(dataFolder)
+    explicit WindowDriver(const QString& dataFolder) : session(dataFolder), windows(session), form(windows.main())
     {
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))
@@ -39,7 +41,9 @@ public:
         return canvas->grab(canvas->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    Form1 form;
+    MapSession session;
+    SessionWindows windows;
+    Form1& form;
 };
 
 } // namespace mapview
