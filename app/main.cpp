@@ -44,6 +44,7 @@ int main(int argc, char* argv[])
         return 2;
     case Action::ShowWindow: {
         QApplication app(argc, argv);
+        QGuiApplication::setDesktopFileName(QStringLiteral(MAPVIEWER_APP_ID));
         const QString folder =
             command.DataFolder ? *command.DataFolder : DefaultDataFolder(arguments.value(0), currentFolder);
         mapview::Form1 window(folder);
