@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 #include "app/program_folder.h"
 #include "app/render_command.h"
+#include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "ui/atlas_link.h"
 #include "ui/form1.h"
+#include "ui/viewer_settings.h"
 
 #include <QApplication>
 
@@ -45,8 +47,12 @@ int main(int argc, char* argv[])
     case Action::ShowWindow: {
         QApplication app(argc, argv);
         QGuiApplication::setDesktopFileName(QStringLiteral(MAPVIEWER_APP_ID));
+        mapview::ViewerSettings settings;
         const QString folder =
-            command.DataFolder ? *command.DataFolder : DefaultDataFolder(arguments.value(0), currentFolder);
+            mapview::StartupFolder(command.DataFolder, DefaultDataFolder(arguments.value(0), currentFolder),
+                                   settings.lastFolder(), mapview::FolderFactsOnDisk());
+        if (command.DataFolder)
+            settings.noteFolderOpened(folder);
         mapview::Form1 window(folder);
         mapview::InstallAtlas(window, folder);
         window.show();
