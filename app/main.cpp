@@ -1,10 +1,12 @@
 #include "app/command_line.h"
 #include "app/program_folder.h"
 #include "app/render_command.h"
+#include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "ui/form1.h"
 #include "ui/map_session.h"
 #include "ui/session_windows.h"
+#include "ui/viewer_settings.h"
 
 #include <QApplication>
 
@@ -45,8 +47,13 @@ int main(int argc, char* argv[])
         return 2;
     case Action::ShowWindow: {
         QApplication app(argc, argv);
+        QGuiApplication::setDesktopFileName(QStringLiteral(MAPVIEWER_APP_ID));
+        mapview::ViewerSettings settings;
         const QString folder =
-            command.DataFolder ? *command.DataFolder : DefaultDataFolder(arguments.value(0), currentFolder);
+            mapview::StartupFolder(command.DataFolder, DefaultDataFolder(arguments.value(0), currentFolder),
+                                   settings.lastFolder(), mapview::FolderFactsOnDisk());
+        if (command.DataFolder)
+            settings.noteFolderOpened(folder);
         mapview::MapSession session(folder);
         mapview::SessionWindows windows(session);
         windows.main().show();

@@ -1,0 +1,179 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kId = QStringLiteral(MAPVIEWER_APP_ID);
+
+struct Run {
+    bool Finished = false;
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+Run RunProgram(const QString& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // man renders hyphens and quotes as ASCII in the C locale, and a width
+    // that breaks no option name.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {true, process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// What `cmake --install` puts under a prefix, checked by the tools a
+// distribution checks it with.
+class TestInstallation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsEveryFile_data();
+    void installsEveryFile();
+    void validatorsAccept_data();
+    void validatorsAccept();
+    void filesNameOneApplication();
+    void manualNamesEveryHelpOption();
+
+private:
+    QTemporaryDir prefix_;
+    QString installed(const QString& relative) const { return prefix_.path() + QLatin1Char('/') + relative; }
+};
+
+void TestInstallation::initTestCase()
+{
+    QVERIFY(prefix_.isValid());
+    const Run install = RunProgram(QStringLiteral(CMAKE_COMMAND),
+                                   {QStringLiteral("--install"), QStringLiteral(BUILD_FOLDER),
+                                    QStringLiteral("--prefix"), prefix_.path()});
+    QVERIFY2(install.Finished && install.Status == 0, qPrintable(install.Out + install.Err));
+}
+
+void TestInstallation::installsEveryFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+
+    QTest::newRow("binary") << "bin/mapviewer" << true;
+    QTest::newRow("menu entry") << "share/applications/" + kId + ".desktop" << false;
+    QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/" + kId + ".svg" << false;
+    QTest::newRow("metainfo") << "share/metainfo/" + kId + ".metainfo.xml" << false;
+    QTest::newRow("manual page") << "share/man/man1/mapviewer.1" << false;
+}
+
+void TestInstallation::installsEveryFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+
+    const QFileInfo file(installed(path));
+    QVERIFY2(file.isFile(), qPrintable(path));
+    QVERIFY(file.size() > 0);
+    QCOMPARE(file.isExecutable(), executable);
+}
+
+void TestInstallation::validatorsAccept_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+
+    // desktop-file-validate must print nothing at all, hints included.
+    QTest::newRow("desktop-file-validate")
+        << "desktop-file-validate" << QStringList() << "share/applications/" + kId + ".desktop";
+    QTest::newRow("appstreamcli") << "appstreamcli" << QStringList{"validate", "--no-net"}
+                                  << "share/metainfo/" + kId + ".metainfo.xml";
+    QTest::newRow("man") << "man" << QStringList{"--warnings", "-l"} << "share/man/man1/mapviewer.1";
+}
+
+void TestInstallation::validatorsAccept()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+
+    const Run run = RunProgram(program, arguments << installed(file));
+    QVERIFY2(run.Finished, qPrintable(program + QStringLiteral(" did not run")));
+    QVERIFY2(run.Status == 0, qPrintable(run.Out + run.Err));
+    QCOMPARE(run.Err, QString());
+    if (program == QLatin1String("desktop-file-validate")) {
+        QCOMPARE(run.Out, QString());
+    } else if (program == QLatin1String("appstreamcli")) {
+        // Errors and warnings are lines "E: ..." and "W: ..."; infos and
+        // pedantic notes are allowed.
+        static const QRegularExpression complaint(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption);
+        QVERIFY2(!complaint.match(run.Out).hasMatch(), qPrintable(run.Out));
+    } else {
+        QVERIFY2(run.Out.startsWith(QStringLiteral("MAPVIEWER(1)")), qPrintable(run.Out.left(200)));
+        QVERIFY(run.Out.contains(QStringLiteral("\nSYNOPSIS\n")));
+    }
+}
+
+void TestInstallation::filesNameOneApplication()
+{
+    const QString desktop = ReadText(installed("share/applications/" + kId + ".desktop"));
+    const QStringList lines = desktop.split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("Exec=mapviewer %f")));
+    QVERIFY(lines.contains(QStringLiteral("Icon=") + kId));
+    QVERIFY(desktop.contains(
+        QRegularExpression(QStringLiteral("^Categories=(.*;)?Game;"), QRegularExpression::MultilineOption)));
+
+    const QString metainfo = ReadText(installed("share/metainfo/" + kId + ".metainfo.xml"));
+    QVERIFY(metainfo.contains(QStringLiteral("<id>") + kId + QStringLiteral("</id>")));
+    QVERIFY(metainfo.contains(QStringLiteral("<launchable type=\"desktop-id\">") + kId +
+                              QStringLiteral(".desktop</launchable>")));
+    QVERIFY(metainfo.contains(QStringLiteral("<binary>mapviewer</binary>")));
+}
+
+// Every option --help lists is documented in the manual page, so that the two
+// keep in step as options are added.
+void TestInstallation::manualNamesEveryHelpOption()
+{
+    const Run help = RunProgram(installed(QStringLiteral("bin/mapviewer")), {QStringLiteral("--help")});
+    QVERIFY(help.Finished);
+    QCOMPARE(help.Status, 0);
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z0-9-]*"));
+    QSet<QString> options;
+    for (const QRegularExpressionMatch& match : option.globalMatch(help.Out))
+        options.insert(match.captured());
+    QVERIFY2(options.contains(QStringLiteral("--render")) && options.contains(QStringLiteral("-h")),
+             qPrintable(help.Out));
+
+    // The source, with roff's escaped hyphens made plain: rendering may break
+    // a long option name at one of its hyphens.
+    QString manual = ReadText(installed(QStringLiteral("share/man/man1/mapviewer.1")));
+    manual.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    QStringList missing;
+    for (const QString& name : std::as_const(options)) {
+        if (!manual.contains(QRegularExpression(QStringLiteral("(?<![\\w-])") + QRegularExpression::escape(name) +
+                                                QStringLiteral("(?![\\w-])"))))
+            missing.append(name);
+    }
+    missing.sort();
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("not in the manual page: ") + missing.join(QLatin1Char(' '))));
+}
+
+QTEST_GUILESS_MAIN(TestInstallation)
+#include "test_installation.moc"
