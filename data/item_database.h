@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -38,5 +39,11 @@ ItemRecord ParseItemRecord(QByteArrayView database, int16_t itemNumber);
 // Item n read from the database file, touching only the bytes up to its
 // picture number.
 ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber);
+
+// The numbers of the items, from 1 up, whose name (without its NUL filler)
+// holds fragment in any case. Reads the names alone, a block of records at a
+// time, up to the last record a 16-bit item number reaches or the file's end.
+// Nothing for an empty fragment or a missing database.
+QList<int16_t> FindItemsByName(const QString& databasePath, const QString& fragment);
 
 } // namespace mapview
