@@ -22,43 +22,57 @@ bool InRange(int value, const std::optional<int>& low, const std::optional<int>&
     return (!low || value >= *low) && (!high || value <= *high);
 }
 
-// The kinds a query lets through, one bit per 16-bit code, so the test per
-// monster is one lookup whatever the query names.
-class KindSet {
+// A set of 16-bit codes, one bit each, so the test per record is one lookup
+// however many codes a query names (a part of an item name may match
+// hundreds of items).
+class CodeSet {
 public:
-    explicit KindSet(const SearchQuery& query)
-    {
-        all_ = query.Kinds.isEmpty() && !query.OtherKinds;
-        if (all_)
-            return;
-        for (int16_t kind : query.Kinds)
-            bits_.set(Bit(kind));
-        if (query.OtherKinds) {
-            for (int code = std::numeric_limits<int16_t>::min(); code <= std::numeric_limits<int16_t>::max(); ++code) {
-                if (!HasKindFigure(int16_t(code)))
-                    bits_.set(Bit(int16_t(code)));
-            }
-        }
-    }
-    bool contains(int16_t kind) const { return all_ || bits_.test(Bit(kind)); }
+    void add(int16_t code) { bits_.set(Bit(code)); }
+    bool contains(int16_t code) const { return bits_.test(Bit(code)); }
 
 private:
-    static std::size_t Bit(int16_t kind) { return std::size_t(uint16_t(kind)); }
-    bool all_ = true;
+    static std::size_t Bit(int16_t code) { return std::size_t(uint16_t(code)); }
     std::bitset<kSlots> bits_;
 };
 
-bool MonsterMatches(const MonsterEntry& m, const SearchQuery& query, const KindSet& kinds)
+// The kinds a query lets through; nothing when it names none.
+std::unique_ptr<CodeSet> KindsOf(const SearchQuery& query)
 {
-    return kinds.contains(m.Kind) && InRange(m.Experience, query.MinExperience, query.MaxExperience) &&
+    if (query.Kinds.isEmpty() && !query.OtherKinds)
+        return nullptr;
+    auto kinds = std::make_unique<CodeSet>();
+    for (int16_t kind : query.Kinds)
+        kinds->add(kind);
+    if (query.OtherKinds) {
+        for (int code = std::numeric_limits<int16_t>::min(); code <= std::numeric_limits<int16_t>::max(); ++code) {
+            if (!HasKindFigure(int16_t(code)))
+                kinds->add(int16_t(code));
+        }
+    }
+    return kinds;
+}
+
+std::unique_ptr<CodeSet> ItemsOf(const SearchQuery& query)
+{
+    if (!query.Items)
+        return nullptr;
+    auto items = std::make_unique<CodeSet>();
+    for (int16_t item : *query.Items)
+        items->add(item);
+    return items;
+}
+
+bool MonsterMatches(const MonsterEntry& m, const SearchQuery& query, const CodeSet* kinds)
+{
+    return (!kinds || kinds->contains(m.Kind)) && InRange(m.Experience, query.MinExperience, query.MaxExperience) &&
         InRange(m.HP, query.MinHP, query.MaxHP) && (!query.GuardsOnly || m.Guard == 1);
 }
 
-bool ExitMatches(const ExitEntry& exit, const SearchQuery& query)
+bool ExitMatches(const ExitEntry& exit, const SearchQuery& query, const CodeSet* items)
 {
     if (query.Target && exit.TargetMap != *query.Target)
         return false;
-    if (query.Items && !query.Items->contains(exit.RequiredItem))
+    if (items && !items->contains(exit.RequiredItem))
         return false;
     if (query.PassableOnly && (exit.RequiredItem > 0 || exit.LevelLimit > 0))
         return false;
@@ -160,8 +174,8 @@ void SearchWorld(const WorldIndex& index, const SearchQuery& query, std::optiona
     std::sort(places.begin(), places.end(),
               [](const Place& a, const Place& b) { return a.Steps != b.Steps ? a.Steps < b.Steps : a.Map < b.Map; });
 
-    const std::unique_ptr<const KindSet> kinds =
-        query.What == SearchSubject::Monsters ? std::make_unique<const KindSet>(query) : nullptr;
+    const std::unique_ptr<CodeSet> kinds = query.What == SearchSubject::Monsters ? KindsOf(query) : nullptr;
+    const std::unique_ptr<CodeSet> items = query.What == SearchSubject::Exits ? ItemsOf(query) : nullptr;
     for (const Place& place : places) {
         const auto add = [&](qsizetype record) {
             hits.push_back({place.Node, place.Map, uint16_t(record), place.Steps});
@@ -170,7 +184,7 @@ void SearchWorld(const WorldIndex& index, const SearchQuery& query, std::optiona
         case SearchSubject::Monsters: {
             const QList<MonsterEntry>& monsters = index.Maps[place.Node].Monsters;
             for (qsizetype i = 0; i < monsters.size(); ++i) {
-                if (MonsterMatches(monsters[i], query, *kinds))
+                if (MonsterMatches(monsters[i], query, kinds.get()))
                     add(i);
             }
             break;
@@ -178,7 +192,7 @@ void SearchWorld(const WorldIndex& index, const SearchQuery& query, std::optiona
         case SearchSubject::Exits: {
             const QList<ExitEntry>& exits = NodeExits(index, place.Node);
             for (qsizetype i = 0; i < exits.size(); ++i) {
-                if (ExitMatches(exits[i], query))
+                if (ExitMatches(exits[i], query, items.get()))
                     add(i);
             }
             break;
