@@ -14,6 +14,8 @@ const QString kHelp =
                    "       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]\n"
                    "       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]\n"
                    "       mapviewer [FOLDER] --atlas [--json]\n"
+                   "       mapviewer [FOLDER] --find monsters|exits|hidden [filters]\n"
+                   "                 [--from N [--no-items] [--no-level-limits]] [--json]\n"
                    "\n"
                    "Shows the maps of a game's map folder in a window, or answers from them on\n"
                    "the command line without one.\n"
@@ -31,13 +33,26 @@ const QString kHelp =
                    "  --no-items          use only exits that need no item\n"
                    "  --no-level-limits   use only exits without a level restriction\n"
                    "  --atlas             print every map with its figures, tab-separated\n"
-                   "  --json              print the route or the atlas as JSON\n"
+                   "  --find WHAT         print the monsters, exits or hidden objects of every\n"
+                   "                      map, one a line: map, index in its file, x, y, the\n"
+                   "                      record's figures, steps from --from\n"
+                   "  --kind K[,K...]     monsters of these kinds; other: kinds without a figure\n"
+                   "  --min-exp E, --max-exp E, --min-hp H, --max-hp H\n"
+                   "                      monsters with experience or HP in range (inclusive)\n"
+                   "  --guards            guards only\n"
+                   "  --to M              exits to map M\n"
+                   "  --item N            exits that need item N\n"
+                   "  --passable          exits that need no item and have no level limit\n"
+                   "  --max-level L       exits with a level limit up to L, or none\n"
+                   "  --from N            nearest first, counting exits from map N (with\n"
+                   "                      --no-items and --no-level-limits as for --route)\n"
+                   "  --json              print the route, the atlas or the results as JSON\n"
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
                    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
-                   "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
-                   "arguments or a failure.\n");
+                   "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no\n"
+                   "result, 2 bad arguments or a failure.\n");
 
 // "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
 QString AsClause(QString sentence)
@@ -62,10 +77,13 @@ void CommandLine::setDataFolder(const QString& folder)
     Render.DataFolder = folder;
     Route.DataFolder = folder;
     Atlas.DataFolder = folder;
+    Find.DataFolder = folder;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
 {
+    if (AsksToFind(arguments))
+        return ParseFindCommandLine(arguments, currentFolder);
     CommandLine command;
     const auto refuse = [&command](const QString& reason) {
         command.Do = Action::Refuse;

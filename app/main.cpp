@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/find_command.h"
 #include "app/program_folder.h"
 #include "app/render_command.h"
 #include "app/startup_folder.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     case Action::Render:
     case Action::Route:
     case Action::Atlas:
+    case Action::Find:
         break;
     }
     QCoreApplication app(argc, argv);
@@ -71,5 +73,7 @@ int main(int argc, char* argv[])
         return mapview::RunRender(command.Render);
     if (command.Do == Action::Route)
         return mapview::RunRoute(command.Route);
+    if (command.Do == Action::Find)
+        return mapview::RunFind(command.Find);
     return mapview::RunAtlas(command.Atlas);
 }

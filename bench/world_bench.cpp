@@ -1,12 +1,16 @@
 // The atlas's costs on a world of 10,000 maps: building the world index
 // against the least any index must do (open, read and close the same files),
 // and a route query and a filter keystroke, which are set against a frame.
+// The world search: one search with distances, a filter change in the
+// results table, and the memory of the records the index keeps for them.
 
 #include "bench/bench_world.h"
 #include "data/map_title.h"
 #include "data/world_index.h"
 #include "data/world_route.h"
+#include "data/world_search.h"
 #include "ui/atlas_model.h"
+#include "ui/search_model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +206,79 @@ void FilterKeystroke(benchmark::State& state)
     state.counters["rows"] = proxy.rowCount();
 }
 
+// ---- Search ------------------------------------------------------------------
+
+// Every monster of the world, 200,000, nearest first from map 1: the most a
+// search ever returns here, with the breadth-first pass and the ordering.
+void SearchWithSteps(benchmark::State& state)
+{
+    const WorldIndex& index = Index();
+    const SearchQuery every;
+    std::vector<SearchHit> hits;
+    for (auto _ : state) {
+        SearchWorld(index, every, SearchStart{1, {}}, hits);
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["results"] = double(hits.size());
+}
+
+// A filter change in the results table: kinds 5 and 9 and an experience
+// range, then every monster again, with the table sorted by Шагов.
+void SearchFilterChange(benchmark::State& state)
+{
+    SearchResultsModel model;
+    model.setIndex(Index());
+    model.setStart(SearchStart{1, {}});
+    SearchQuery narrow;
+    narrow.Kinds = {5, 9};
+    narrow.MinExperience = 100;
+    const SearchQuery queries[2] = {narrow, SearchQuery()};
+    int i = 0;
+    for (auto _ : state) {
+        model.setQuery(queries[i]);
+        i ^= 1;
+    }
+    state.counters["rows"] = model.rowCount();
+}
+
+// What the kept records hold in memory, allocator overhead included (the
+// heap in use before and after they are let go), against the bytes of their
+// fields: 22 per monster, 14 per exit, 4 per hidden object.
+struct KeptBytes {
+    double Kept = 0;
+    double Fields = 0;
+};
+
+KeptBytes MeasureKeptRecords()
+{
+    std::optional<WorldIndex> index = BuildWorldIndex(World().dir.path());
+    KeptBytes bytes;
+    if (!index)
+        return bytes;
+    for (const WorldMap& map : std::as_const(index->Maps)) {
+        bytes.Fields += double(map.Monsters.size()) * sizeof(MonsterEntry) +
+            double(map.Exits.size()) * sizeof(ExitEntry) + double(map.HiddenObjects.size()) * sizeof(HiddenObject);
+    }
+    const size_t before = mallinfo2().uordblks;
+    for (WorldMap& map : index->Maps) {
+        map.Monsters = {};
+        map.Exits = {};
+        map.HiddenObjects = {};
+    }
+    bytes.Kept = double(before - mallinfo2().uordblks);
+    return bytes;
+}
+
+KeptBytes g_keptBytes;
+
+void KeptRecordBytes(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_keptBytes = MeasureKeptRecords();
+    state.counters["kept_bytes"] = g_keptBytes.Kept;
+    state.counters["field_bytes"] = g_keptBytes.Fields;
+}
+
 // ---- Figures -------------------------------------------------------------------
 
 class FigureReporter : public benchmark::ConsoleReporter {
@@ -241,6 +319,18 @@ public:
             if (const auto t = time(name))
                 std::printf("%-48s %8.3f ms  (%.1f%% of a 60 Hz frame)\n", what, *t * 1e3, *t / kFrameSeconds * 100);
         }
+        if (const auto t = time("search/monsters_with_steps")) {
+            std::printf("%-48s %8.2f ms  target <= 20 ms  %s\n", "search, 200000 monsters with steps", *t * 1e3,
+                        *t <= 0.020 ? "met" : "MISSED");
+        }
+        if (const auto t = time("search/table_filter_change"))
+            std::printf("%-48s %8.2f ms\n", "results table, filter change", *t * 1e3);
+        if (g_keptBytes.Fields > 0) {
+            const double ratio = g_keptBytes.Kept / g_keptBytes.Fields;
+            std::printf("%-48s %6.2fx  (%.1f MB against %.1f MB)  target <= 2.0x  %s\n",
+                        "kept records / their fields' bytes", ratio, g_keptBytes.Kept / 1e6, g_keptBytes.Fields / 1e6,
+                        ratio <= 2.0 ? "met" : "MISSED");
+        }
         std::fflush(stdout);
     }
 
@@ -262,6 +352,9 @@ int main(int argc, char* argv[])
     benchmark::RegisterBenchmark("world_index/rebuild_unchanged", IndexRebuildUnchanged)->Unit(ms);
     benchmark::RegisterBenchmark("atlas/route_query", RouteQuery)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("atlas/filter_keystroke", FilterKeystroke)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("search/monsters_with_steps", SearchWithSteps)->Unit(ms);
+    benchmark::RegisterBenchmark("search/table_filter_change", SearchFilterChange)->Unit(ms);
+    benchmark::RegisterBenchmark("search/kept_record_bytes", KeptRecordBytes)->Iterations(1)->Unit(ms);
     FigureReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace mapview {
 
 namespace {
@@ -65,6 +67,33 @@ std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t it
     if (bytes.size() < kUsedRecordBytes)
         return std::nullopt;
     return ItemRecordFromBytes(bytes);
+}
+
+QList<int16_t> FindItemsByName(const QString& databasePath, const QString& fragment)
+{
+    QList<int16_t> found;
+    const QString wanted = fragment.toCaseFolded();
+    if (wanted.isEmpty())
+        return found;
+    const RegularFile file(databasePath);
+    // A few hundred records per read: a whole database of 32,767 items is
+    // 24 MB, and only 40 bytes of each 738 are wanted.
+    constexpr int kBlockRecords = 256;
+    QByteArray block(kBlockRecords * kItemRecordSize, Qt::Uninitialized);
+    for (int first = 1; first <= INT16_MAX; first += kBlockRecords) {
+        const int count = std::min(kBlockRecords, INT16_MAX + 1 - first);
+        const qint64 offset = ItemRecordOffset(int16_t(first));
+        const qint64 read = file.readAt(offset, block.data(), count * kItemRecordSize);
+        const ByteReader reader(QByteArrayView(block.constData(), read));
+        for (int i = 0; i < count && i * kItemRecordSize < read; ++i) {
+            const QString name = DecodeWindows1251(reader.sliceAt(i * kItemRecordSize, kItemNameLength));
+            if (name.toCaseFolded().remove(QChar(0)).contains(wanted))
+                found.append(int16_t(first + i));
+        }
+        if (read < count * kItemRecordSize)
+            break;
+    }
+    return found;
 }
 
 } // namespace mapview

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -41,5 +42,11 @@ ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber);
 // The same, or nothing when the database does not hold the record up to its
 // picture number: missing, unreadable, or ending before it.
 std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t itemNumber);
+
+// The numbers of the items, from 1 up, whose name (without its NUL filler)
+// holds fragment in any case. Reads the names alone, a block of records at a
+// time, up to the last record a 16-bit item number reaches or the file's end.
+// Nothing for an empty fragment or a missing database.
+QList<int16_t> FindItemsByName(const QString& databasePath, const QString& fragment);
 
 } // namespace mapview

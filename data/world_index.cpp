@@ -77,15 +77,17 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
     map.Stamps[HiddenStamp] =
         ReadPart(folder, MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectFileMostBytes, false, buffer);
     if (map.Stamps[HiddenStamp].isFile()) {
-        const HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
+        HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
         map.StoredHiddenObjects = hidden.Count;
         map.ReadHiddenObjects = int(hidden.Objects.size());
+        map.HiddenObjects = std::move(hidden.Objects);
+        map.HiddenObjects.squeeze(); // the stored count may promise far more than the file holds
     }
 
     map.Stamps[MonsterStamp] =
         ReadPart(folder, MapFileName(n, MapFile::Monsters), 0, kMonsterFileMostBytes, false, buffer);
     if (map.Stamps[MonsterStamp].isFile()) {
-        const MonsterFile monsters = ParseMonsterFile(buffer);
+        MonsterFile monsters = ParseMonsterFile(buffer);
         map.StoredMonsters = monsters.RecordCount;
         map.ReadMonsters = int(monsters.Entries.size());
         for (const MonsterEntry& monster : monsters.Entries) {
@@ -93,6 +95,8 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
             if (monster.Guard == 1)
                 ++map.Guards;
         }
+        map.Monsters = std::move(monsters.Entries);
+        map.Monsters.squeeze();
     }
 
     map.Stamps[ExitStamp] = ReadPart(folder, MapFileName(n, MapFile::Exits), 0, kExitFileMostBytes, false, buffer);
@@ -100,6 +104,7 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
         ExitFile exits = ParseExitFile(buffer);
         map.StoredExits = exits.ExitCount;
         map.Exits = std::move(exits.Entries);
+        map.Exits.squeeze();
     }
     return map;
 }

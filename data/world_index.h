@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/exit_file.h"
+#include "data/hidden_object_file.h"
 #include "data/map_files.h"
+#include "data/monster_file.h"
 #include "data/regular_file.h"
 
 #include <QList>
@@ -37,7 +39,12 @@ struct WorldMap {
     int32_t Experience = 0; // the same 32-bit sum as the map line
     int Guards = 0;         // monsters whose guard flag is exactly 1
     QList<ExitEntry> Exits; // those read, in table order
-    int Entrances = 0;      // exits of other maps that lead here; set once the index is complete
+    // The records read, in file order, for searching the world without
+    // reading the files again: plain 16-bit fields side by side, shared
+    // between copies of the map.
+    QList<MonsterEntry> Monsters;
+    QList<HiddenObject> HiddenObjects;
+    int Entrances = 0; // exits of other maps that lead here; set once the index is complete
     // Picture, title, hidden objects, monsters, exits.
     std::array<FileStamp, 5> Stamps{};
 };

@@ -37,6 +37,51 @@ QString Describe(const CommandLine& command)
         return QStringLiteral("atlas%1 in %2")
             .arg(command.Atlas.Json ? QStringLiteral(", json") : QString())
             .arg(folder(command.Atlas.DataFolder));
+    case Action::Find: {
+        const FindRequest& find = command.Find;
+        const SearchQuery& q = find.Query;
+        static const char* const subjects[] = {"monsters", "exits", "hidden"};
+        QString text = QStringLiteral("find ") + QLatin1String(subjects[int(q.What)]);
+        const auto range = [&](const char* name, std::optional<int> low, std::optional<int> high) {
+            if (low || high)
+                text += QStringLiteral(", %1 %2..%3")
+                            .arg(QLatin1String(name), low ? QString::number(*low) : QString(),
+                                 high ? QString::number(*high) : QString());
+        };
+        if (!q.Kinds.isEmpty() || q.OtherKinds) {
+            QStringList kinds;
+            for (int16_t kind : q.Kinds)
+                kinds.append(QString::number(kind));
+            if (q.OtherKinds)
+                kinds.append(QStringLiteral("other"));
+            text += QStringLiteral(", kinds ") + kinds.join(QLatin1Char(','));
+        }
+        range("exp", q.MinExperience, q.MaxExperience);
+        range("hp", q.MinHP, q.MaxHP);
+        if (q.GuardsOnly)
+            text += QStringLiteral(", guards");
+        if (q.Target)
+            text += QStringLiteral(", to %1").arg(*q.Target);
+        if (q.Items) {
+            QStringList items;
+            for (int16_t item : *q.Items)
+                items.append(QString::number(item));
+            text += QStringLiteral(", items [%1]").arg(items.join(QLatin1Char(',')));
+        }
+        if (q.PassableOnly)
+            text += QStringLiteral(", passable");
+        range("level", std::nullopt, q.MaxLevel);
+        if (find.Start) {
+            text += QStringLiteral(", from %1").arg(find.Start->From);
+            if (find.Start->Options.NoItems)
+                text += QStringLiteral(", no items");
+            if (find.Start->Options.NoLevelLimits)
+                text += QStringLiteral(", no level limits");
+        }
+        if (find.Json)
+            text += QStringLiteral(", json");
+        return text + QStringLiteral(" in ") + folder(find.DataFolder);
+    }
     case Action::PrintHelp:
         return QStringLiteral("help");
     case Action::PrintVersion:
@@ -142,6 +187,23 @@ void CommandLineTest::accepted_data()
     QTest::newRow("json, one dash") << "--atlas -json"
                                     << "atlas, json in (none)";
 
+    QTest::newRow("find, nothing more") << "--find monsters"
+                                        << "find monsters in (none)";
+    QTest::newRow("find monsters, every filter, negative values")
+        << "maps --kind 5,-1,other,0 --min-exp -5 --max-exp 40000 --min-hp 0 --max-hp 9 --guards --find monsters"
+        << "find monsters, kinds 5,-1,0,other, exp -5..40000, hp 0..9, guards in <here>/maps";
+    QTest::newRow("find exits, every filter, = and one dash")
+        << "--find=exits --to=-3 -item 7 --passable --max-level 20 --from -2 --no-items --no-level-limits --json ."
+        << "find exits, to -3, items [7], passable, level ..20, from -2, no items, no level limits, json in <here>";
+    QTest::newRow("find, an item no exit can need") << "--find exits --item 99999"
+                                                    << "find exits, items [] in (none)";
+    QTest::newRow("find hidden from a map") << "--find hidden --from 3"
+                                            << "find hidden, from 3 in (none)";
+    QTest::newRow("find, help wins") << "--find dragons --help"
+                                     << "help";
+    QTest::newRow("find as a folder name after --") << "-- --find"
+                                                    << "refused: mapviewer: no such folder: '--find'";
+
     QTest::newRow("help") << "--help"
                           << "help";
     QTest::newRow("help, short") << "-h"
@@ -228,6 +290,45 @@ void CommandLineTest::refused_data()
                                 << "--json goes with --route or --atlas";
     QTest::newRow("json with render") << "--render 1 a.png --json"
                                       << "--json goes with --route or --atlas";
+
+    QTest::newRow("find without a subject") << "--find"
+                                            << "--find needs a value";
+    QTest::newRow("find, unknown subject") << "--find dragons"
+                                           << "unknown kind of search: 'dragons' (monsters, exits or hidden)";
+    QTest::newRow("find, a word for a number") << "--find monsters --min-exp lots"
+                                               << "--min-exp takes a whole number, not 'lots'";
+    QTest::newRow("find, a fraction") << "--find monsters --max-hp 1.5"
+                                      << "--max-hp takes a whole number, not '1.5'";
+    QTest::newRow("find, a word for an item") << "--find exits --item key"
+                                              << "--item takes a whole number, not 'key'";
+    QTest::newRow("find, a word for a kind") << "--find monsters --kind 5,elf"
+                                             << "not a monster kind: 'elf' (a number or other)";
+    QTest::newRow("find, an empty kind") << "--find monsters --kind 5,"
+                                         << "not a monster kind: ''";
+    QTest::newRow("find, map out of range") << "--find exits --to 40000"
+                                            << "not a map number: '40000'";
+    QTest::newRow("find, start not a number") << "--find hidden --from x"
+                                              << "not a map number: 'x'";
+    QTest::newRow("find, a value missing at the end") << "--find monsters --from"
+                                                      << "--from needs a value";
+    QTest::newRow("find, a flag with a value") << "--find monsters --guards=1"
+                                               << "--guards takes no value";
+    QTest::newRow("find, given twice") << "--find monsters --kind 1 --kind 2"
+                                       << "--kind is given twice";
+    QTest::newRow("find, exit filter on monsters") << "--find monsters --to 3"
+                                                   << "--to does not go with --find monsters";
+    QTest::newRow("find, monster filter on exits") << "--find exits --guards"
+                                                   << "--guards does not go with --find exits";
+    QTest::newRow("find, filters on hidden objects") << "--find hidden --max-level 3"
+                                                     << "--max-level does not go with --find hidden";
+    QTest::newRow("find, route options without a start") << "--find exits --no-items"
+                                                         << "--no-items goes with --from";
+    QTest::newRow("find, unknown option") << "--find exits --bogus"
+                                          << "unknown option 'bogus'";
+    QTest::newRow("find and atlas") << "--find exits --atlas"
+                                    << "--render, --route, --atlas and --find go one at a time";
+    QTest::newRow("find and route") << "--route 1 2 --find exits"
+                                    << "--render, --route, --atlas and --find go one at a time";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
                                       << "--render, --route and --atlas go one at a time";
