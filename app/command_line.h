@@ -2,6 +2,7 @@
 
 #include "app/render_command.h"
 #include "app/world_commands.h"
+#include "app/world_graph_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 
 namespace mapview {
 
-enum class Action { ShowWindow, Render, Route, Atlas, PrintHelp, PrintVersion, Refuse };
+enum class Action { ShowWindow, Render, Route, Atlas, WorldGraph, PrintHelp, PrintVersion, Refuse };
 
 // What the command line asks for, every value checked.
 struct CommandLine {
@@ -21,6 +22,7 @@ struct CommandLine {
     RenderRequest Render; // for Action::Render; and so on
     RouteRequest Route;
     AtlasRequest Atlas;
+    WorldGraphRequest WorldGraph;
     // The help or the version for standard output, or for Action::Refuse the
     // one-line reason for standard error (without its line break).
     QString Text;

@@ -2,6 +2,7 @@
 #include "app/program_folder.h"
 #include "app/render_command.h"
 #include "app/world_commands.h"
+#include "app/world_graph_command.h"
 #include "ui/atlas_link.h"
 #include "ui/form1.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     case Action::Render:
     case Action::Route:
     case Action::Atlas:
+    case Action::WorldGraph:
         break;
     }
     QCoreApplication app(argc, argv);
@@ -63,5 +65,7 @@ int main(int argc, char* argv[])
         return mapview::RunRender(command.Render);
     if (command.Do == Action::Route)
         return mapview::RunRoute(command.Route);
+    if (command.Do == Action::WorldGraph)
+        return mapview::RunWorldGraph(command.WorldGraph);
     return mapview::RunAtlas(command.Atlas);
 }
