@@ -137,10 +137,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return command;
     }
 
-    if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) +
-            int(parser.isSet(worldGraph)) >
-        1)
-        return refuse(QStringLiteral("--render, --route, --atlas and --world-graph go one at a time"));
+    if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) > 1)
+        return refuse(QStringLiteral("--render, --route and --atlas go one at a time"));
+    if (parser.isSet(worldGraph) && (renderValues || routeValues || parser.isSet(atlas)))
+        return refuse(QStringLiteral("--world-graph goes without --render, --route and --atlas"));
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
         return refuse(QStringLiteral("--around and --radius go with --world-graph"));
     if (!renderValues && (parser.isSet(scale) || parser.isSet(plain)))
