@@ -16,6 +16,7 @@ const QString kHelp =
                    "       mapviewer [FOLDER] --atlas [--json]\n"
                    "       mapviewer [FOLDER] --find monsters|exits|hidden [filters]\n"
                    "                 [--from N [--no-items] [--no-level-limits]] [--json]\n"
+                   "       mapviewer [FOLDER] --world-graph OUT [--around N] [--radius R]\n"
                    "\n"
                    "Shows the maps of a game's map folder in a window, or answers from them on\n"
                    "the command line without one.\n"
@@ -47,6 +48,10 @@ const QString kHelp =
                    "  --from N            nearest first, counting exits from map N (with\n"
                    "                      --no-items and --no-level-limits as for --route)\n"
                    "  --json              print the route, the atlas or the results as JSON\n"
+                   "  --world-graph OUT   write the maps and the exits joining them, laid out, to\n"
+                   "                      OUT: .dot, .svg or .png (- for DOT on standard output)\n"
+                   "  --around N          only the maps within R exits of map N, either way\n"
+                   "  --radius R          R from 1 to 5 (default 2)\n"
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
@@ -78,6 +83,7 @@ void CommandLine::setDataFolder(const QString& folder)
     Route.DataFolder = folder;
     Atlas.DataFolder = folder;
     Find.DataFolder = folder;
+    WorldGraph.DataFolder = folder;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
@@ -131,7 +137,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     const QCommandLineOption noItems(QStringLiteral("no-items"), QString());
     const QCommandLineOption noLevelLimits(QStringLiteral("no-level-limits"), QString());
     const QCommandLineOption json(QStringLiteral("json"), QString());
-    parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json});
+    const QCommandLineOption worldGraph(QStringLiteral("world-graph"), QString(), QStringLiteral("OUT"));
+    const QCommandLineOption around(QStringLiteral("around"), QString(), QStringLiteral("N"));
+    const QCommandLineOption radius(QStringLiteral("radius"), QString(), QStringLiteral("R"));
+    parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json, worldGraph, around, radius});
     if (!parser.parse(rest))
         return refuse(AsClause(parser.errorText()));
     if (parser.isSet(help)) {
@@ -148,6 +157,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
 
     if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) > 1)
         return refuse(QStringLiteral("--render, --route and --atlas go one at a time"));
+    if (parser.isSet(worldGraph) && (renderValues || routeValues || parser.isSet(atlas)))
+        return refuse(QStringLiteral("--world-graph goes without --render, --route and --atlas"));
+    if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
+        return refuse(QStringLiteral("--around and --radius go with --world-graph"));
     if (!renderValues && (parser.isSet(scale) || parser.isSet(plain)))
         return refuse(QStringLiteral("--scale and --plain go with --render"));
     if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
@@ -198,6 +211,21 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         command.Route.NoItems = parser.isSet(noItems);
         command.Route.NoLevelLimits = parser.isSet(noLevelLimits);
         command.Route.Json = parser.isSet(json);
+    } else if (parser.isSet(worldGraph)) {
+        command.Do = Action::WorldGraph;
+        command.WorldGraph.Output = parser.value(worldGraph);
+        if (!IsWorldGraphOutput(command.WorldGraph.Output))
+            return refuse(QStringLiteral("--world-graph writes .dot, .svg or .png, not %1")
+                              .arg(Quoted(command.WorldGraph.Output)));
+        if (parser.isSet(around)) {
+            command.WorldGraph.Around = MapNumberFromText(parser.value(around));
+            if (!command.WorldGraph.Around)
+                return refuse(QStringLiteral("not a map number: %1").arg(Quoted(parser.value(around))));
+        }
+        const std::optional<int> r = parser.isSet(radius) ? MapNumberFromText(parser.value(radius)) : 2;
+        if (!r || *r < 1 || *r > 5)
+            return refuse(QStringLiteral("--radius takes 1 to 5, not %1").arg(Quoted(parser.value(radius))));
+        command.WorldGraph.Radius = *r;
     } else if (parser.isSet(atlas)) {
         command.Do = Action::Atlas;
         command.Atlas.Json = parser.isSet(json);

@@ -3,6 +3,7 @@
 #include "app/find_command.h"
 #include "app/render_command.h"
 #include "app/world_commands.h"
+#include "app/world_graph_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@
 
 namespace mapview {
 
-enum class Action { ShowWindow, Render, Route, Atlas, Find, PrintHelp, PrintVersion, Refuse };
+enum class Action { ShowWindow, Render, Route, Atlas, Find, WorldGraph, PrintHelp, PrintVersion, Refuse };
 
 // What the command line asks for, every value checked.
 struct CommandLine {
@@ -23,6 +24,7 @@ struct CommandLine {
     RouteRequest Route;
     AtlasRequest Atlas;
     FindRequest Find;
+    WorldGraphRequest WorldGraph;
     // The help or the version for standard output, or for Action::Refuse the
     // one-line reason for standard error (without its line break).
     QString Text;

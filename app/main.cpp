@@ -4,6 +4,7 @@
 #include "app/render_command.h"
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
+#include "app/world_graph_command.h"
 #include "ui/form1.h"
 #include "ui/map_session.h"
 #include "ui/session_windows.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     case Action::Route:
     case Action::Atlas:
     case Action::Find:
+    case Action::WorldGraph:
         break;
     }
     QCoreApplication app(argc, argv);
@@ -75,5 +77,7 @@ int main(int argc, char* argv[])
         return mapview::RunRoute(command.Route);
     if (command.Do == Action::Find)
         return mapview::RunFind(command.Find);
+    if (command.Do == Action::WorldGraph)
+        return mapview::RunWorldGraph(command.WorldGraph);
     return mapview::RunAtlas(command.Atlas);
 }

@@ -1,0 +1,84 @@
+#include "app/world_graph_command.h"
+
+#include "data/world_graph.h"
+#include "data/world_index.h"
+#include "data/world_route.h"
+#include "graph/graphviz_layout.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace mapview {
+
+namespace {
+
+int Fail(QString text)
+{
+    // One line, whatever a file name or the system's reason holds.
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    std::fputs(("mapviewer: " + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    return 2;
+}
+
+GraphFormat FormatOf(const QString& output)
+{
+    if (output.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return GraphFormat::Svg;
+    if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return GraphFormat::Png;
+    return GraphFormat::Dot;
+}
+
+} // namespace
+
+int RunWorldGraph(const WorldGraphRequest& request)
+{
+    if (!IsWorldGraphOutput(request.Output))
+        return Fail(QStringLiteral("the output file must end in .dot, .svg or .png: '%1'").arg(request.Output));
+    if (!QFileInfo(request.DataFolder).isDir())
+        return Fail(QStringLiteral("no such folder: '%1'").arg(request.DataFolder));
+    const bool toStandardOutput = request.Output == QLatin1String("-");
+    // Opened first: an output that cannot be written is told before the
+    // world is read and laid out, and nothing is left of it on any failure.
+    QSaveFile file(request.Output);
+    if (!toStandardOutput && !file.open(QIODevice::WriteOnly))
+        return Fail(QStringLiteral("cannot write '%1': %2").arg(request.Output, file.errorString()));
+
+    const std::optional<WorldIndex> index = BuildWorldIndex(request.DataFolder);
+    if (!index)
+        return Fail(QStringLiteral("the maps could not be read"));
+    WorldGraph graph = BuildWorldGraph(*index);
+    if (request.Around) {
+        if (!graph.contains(*request.Around))
+            return Fail(QStringLiteral("map %1 is not in the world").arg(*request.Around));
+        graph = graph.around(*request.Around, request.Radius);
+    }
+
+    const GraphFormat format = FormatOf(request.Output);
+    GraphDrawing drawing;
+    drawing.Engine = EngineFor(graph);
+    drawing.Highlighted = request.Around;
+    ItemNames items(request.DataFolder);
+    if (!toStandardOutput && format != GraphFormat::Png) {
+        drawing.NodeTooltip = [&](const WorldGraphNode& node) { return NodeTooltip(*index, node); };
+        drawing.EdgeTooltip = [&](const WorldGraphEdge& edge) { return EdgeTooltip(*index, edge, items); };
+    }
+    QString error;
+    const std::optional<QByteArray> bytes = RenderWorldGraph(graph, drawing, format, &error);
+    if (!bytes)
+        return Fail(error);
+
+    if (toStandardOutput) {
+        const bool written = std::fwrite(bytes->constData(), 1, size_t(bytes->size()), stdout) == size_t(bytes->size());
+        if (std::fflush(stdout) != 0 || !written)
+            return Fail(QStringLiteral("the graph could not be written to standard output"));
+        return 0;
+    }
+    if (file.write(*bytes) != bytes->size() || !file.commit())
+        return Fail(QStringLiteral("cannot write '%1': %2").arg(request.Output, file.errorString()));
+    return 0;
+}
+
+} // namespace mapview

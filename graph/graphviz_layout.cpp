@@ -1,0 +1,356 @@
+#include "graph/graphviz_layout.h"
+
+#include <QScopeGuard>
+
+#include <graphviz/gvc.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace mapview {
+
+namespace {
+
+// Graphviz's parser, layouts and renderers share globals; this lock is the
+// only way into it.
+std::mutex& GraphvizLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Messages Graphviz reports while the lock is held, for the caller's error.
+QString& Reported()
+{
+    static QString messages;
+    return messages;
+}
+
+int CollectMessage(char* message)
+{
+    Reported() += QString::fromUtf8(message).trimmed() + QLatin1Char(' ');
+    return 0;
+}
+
+// Taken with the lock held: one context for the process, its plugins loaded
+// once.
+GVC_t* Context()
+{
+    static GVC_t* const context = [] {
+        agseterr(AGERR); // warnings about fonts and overlaps are not failures
+        agseterrf(CollectMessage);
+        return gvContext();
+    }();
+    return context;
+}
+
+class Session {
+public:
+    Session() : hold_(GraphvizLock())
+    {
+        context_ = Context();
+        Reported().clear();
+    }
+    GVC_t* context() const { return context_; }
+    void fail(QString* error, const QString& what) const
+    {
+        if (error)
+            *error = (what + QStringLiteral(": ") + Reported()).trimmed();
+    }
+
+private:
+    std::lock_guard<std::mutex> hold_;
+    GVC_t* context_ = nullptr;
+};
+
+const char* EngineName(LayoutEngine engine)
+{
+    return engine == LayoutEngine::Sfdp ? "sfdp" : "neato";
+}
+
+// Graphviz reads \N, \G, \n and the like in labels and tooltips: a game text
+// is shown as it is, with its own line breaks kept as breaks.
+QByteArray EscapedText(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('\r'), QString());
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return escaped.toUtf8();
+}
+
+char* Text(const char* text)
+{
+    return const_cast<char*>(text);
+}
+
+char* Text(QByteArray& bytes)
+{
+    return bytes.data();
+}
+
+// A world graph as a Graphviz graph, laid out, closed on destruction.
+class LaidOutGraph {
+public:
+    LaidOutGraph(const Session& session, const WorldGraph& graph, const GraphDrawing& drawing)
+        : context_(session.context())
+    {
+        graph_ = agopen(Text("world"), Agdirected, nullptr);
+        agattr(graph_, AGRAPH, Text("outputorder"), Text("edgesfirst"));
+        // Boxes apart, so that a label is never hidden under another: neato's
+        // positions scaled up (removing overlaps by moving boxes took 0.2 s
+        // more on a neighbourhood of 500 maps), sfdp's moved apart. neato
+        // stops earlier than by default: its last hundred iterations of 130
+        // moved the boxes of such a neighbourhood little and cost 0.4 s.
+        const bool sfdp = drawing.Engine == LayoutEngine::Sfdp;
+        agattr(graph_, AGRAPH, Text("overlap"), Text(sfdp ? "prism" : "scale"));
+        if (!sfdp)
+            agattr(graph_, AGRAPH, Text("epsilon"), Text("0.01"));
+        agattr(graph_, AGNODE, Text("shape"), Text("box"));
+        agattr(graph_, AGNODE, Text("fontsize"), Text("10"));
+        Agsym_t* label = agattr(graph_, AGNODE, Text("label"), Text(""));
+        Agsym_t* style = agattr(graph_, AGNODE, Text("style"), Text(""));
+        Agsym_t* nodeTip = drawing.NodeTooltip ? agattr(graph_, AGNODE, Text("tooltip"), Text("")) : nullptr;
+        if (!drawing.NodeSize.isEmpty()) {
+            QByteArray width = QByteArray::number(drawing.NodeSize.width() / 72, 'g', 6);
+            QByteArray height = QByteArray::number(drawing.NodeSize.height() / 72, 'g', 6);
+            agattr(graph_, AGNODE, Text("fixedsize"), Text("true"));
+            agattr(graph_, AGNODE, Text("width"), Text(width));
+            agattr(graph_, AGNODE, Text("height"), Text(height));
+        }
+        Agsym_t* dir = agattr(graph_, AGEDGE, Text("dir"), Text("forward"));
+        Agsym_t* edgeStyle = agattr(graph_, AGEDGE, Text("style"), Text(""));
+        Agsym_t* edgeTip = drawing.EdgeTooltip ? agattr(graph_, AGEDGE, Text("tooltip"), Text("")) : nullptr;
+
+        nodes_.reserve(size_t(graph.Nodes.size()));
+        for (const WorldGraphNode& node : graph.Nodes) {
+            QByteArray name = QByteArray::number(node.Map);
+            Agnode_t* n = agnode(graph_, Text(name), 1);
+            QByteArray text = EscapedText(node.Label);
+            agxset(n, label, Text(text));
+            const bool bold = drawing.Highlighted == node.Map;
+            if (!node.HasPicture || bold) {
+                QByteArray styles =
+                    QByteArray(node.HasPicture ? "" : "dashed") + (bold ? (node.HasPicture ? "bold" : ",bold") : "");
+                agxset(n, style, Text(styles));
+            }
+            if (nodeTip) {
+                QByteArray tip = EscapedText(drawing.NodeTooltip(node));
+                agxset(n, nodeTip, Text(tip));
+            }
+            nodes_.push_back(n);
+        }
+        edges_.reserve(size_t(graph.Edges.size()));
+        for (const WorldGraphEdge& edge : graph.Edges) {
+            Agnode_t* a = nodes_[size_t(graph.nodeIndex(edge.A))];
+            Agnode_t* b = nodes_[size_t(graph.nodeIndex(edge.B))];
+            Agedge_t* e = agedge(graph_, a, b, nullptr, 1);
+            if (edge.BothWays)
+                agxset(e, dir, Text("both"));
+            if (edge.Dashed)
+                agxset(e, edgeStyle, Text("dashed"));
+            if (edgeTip) {
+                QByteArray tip = EscapedText(drawing.EdgeTooltip(edge));
+                agxset(e, edgeTip, Text(tip));
+            }
+            edges_.push_back(e);
+        }
+        laidOut_ = gvLayout(context_, graph_, EngineName(drawing.Engine)) == 0;
+    }
+    ~LaidOutGraph()
+    {
+        if (laidOut_)
+            gvFreeLayout(context_, graph_);
+        agclose(graph_);
+    }
+    LaidOutGraph(const LaidOutGraph&) = delete;
+    LaidOutGraph& operator=(const LaidOutGraph&) = delete;
+
+    bool laidOut() const { return laidOut_; }
+    Agraph_t* graph() const { return graph_; }
+
+    GraphLayout positions(const WorldGraph& graph) const
+    {
+        GraphLayout layout;
+        const boxf box = GD_bb(graph_);
+        const qreal top = box.UR.y;
+        const auto point = [top](pointf p) { return QPointF(p.x, top - p.y); };
+        layout.Bounds = QRectF(box.LL.x, 0, box.UR.x - box.LL.x, box.UR.y - box.LL.y);
+        layout.Nodes.reserve(graph.Nodes.size());
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Agnode_t* n = nodes_[i];
+            layout.Nodes.append(
+                {graph.Nodes[qsizetype(i)].Map, point(ND_coord(n)), QSizeF(ND_width(n) * 72, ND_height(n) * 72)});
+        }
+        layout.Edges.reserve(graph.Edges.size());
+        for (size_t i = 0; i < edges_.size(); ++i) {
+            const WorldGraphEdge& edge = graph.Edges[qsizetype(i)];
+            GraphLayout::Edge drawn{edge.A, edge.B, {}, {}, {}};
+            if (const splines* curves = ED_spl(edges_[i])) {
+                for (int c = 0; c < curves->size; ++c) {
+                    const bezier& curve = curves->list[c];
+                    for (int k = drawn.Points.isEmpty() ? 0 : 1; k < curve.size; ++k)
+                        drawn.Points.append(point(curve.list[k]));
+                    if (curve.sflag && !drawn.ArrowAtA)
+                        drawn.ArrowAtA = point(curve.sp);
+                    if (curve.eflag)
+                        drawn.ArrowAtB = point(curve.ep);
+                }
+            }
+            if (drawn.Points.isEmpty()) {
+                // No curve routed: a straight line between the centres.
+                const QPointF a = point(ND_coord(nodes_[size_t(graph.nodeIndex(edge.A))]));
+                const QPointF b = point(ND_coord(nodes_[size_t(graph.nodeIndex(edge.B))]));
+                drawn.Points = {a, a, b, b};
+            }
+            layout.Edges.append(std::move(drawn));
+        }
+        layout.index();
+        return layout;
+    }
+
+private:
+    GVC_t* context_;
+    Agraph_t* graph_ = nullptr;
+    std::vector<Agnode_t*> nodes_;
+    std::vector<Agedge_t*> edges_;
+    bool laidOut_ = false;
+};
+
+std::optional<QPointF> PointFrom(QByteArrayView text)
+{
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    bool xOk = false;
+    bool yOk = false;
+    QByteArray y = text.sliced(comma + 1).toByteArray();
+    if (y.endsWith('!'))
+        y.chop(1);
+    const double px = text.first(comma).toByteArray().toDouble(&xOk);
+    const double py = y.toDouble(&yOk);
+    if (!xOk || !yOk)
+        return std::nullopt;
+    return QPointF(px, py);
+}
+
+} // namespace
+
+LayoutEngine EngineFor(const WorldGraph& graph)
+{
+    return graph.Nodes.size() <= kNeatoMostNodes ? LayoutEngine::Neato : LayoutEngine::Sfdp;
+}
+
+std::optional<GraphLayout> LayOutWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, QString* error)
+{
+    const Session session;
+    const LaidOutGraph laidOut(session, graph, drawing);
+    if (!laidOut.laidOut()) {
+        session.fail(error, QStringLiteral("the graph could not be laid out"));
+        return std::nullopt;
+    }
+    return laidOut.positions(graph);
+}
+
+std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, GraphFormat format,
+                                           QString* error)
+{
+    const Session session;
+    const LaidOutGraph laidOut(session, graph, drawing);
+    if (!laidOut.laidOut()) {
+        session.fail(error, QStringLiteral("the graph could not be laid out"));
+        return std::nullopt;
+    }
+    const char* name = format == GraphFormat::Svg ? "svg" : format == GraphFormat::Png ? "png" : "dot";
+    char* bytes = nullptr;
+    unsigned int length = 0;
+    if (gvRenderData(session.context(), laidOut.graph(), name, &bytes, &length) != 0 || !bytes) {
+        session.fail(error, QStringLiteral("Graphviz could not write %1").arg(QLatin1String(name)));
+        if (bytes)
+            gvFreeRenderData(bytes);
+        return std::nullopt;
+    }
+    QByteArray result(bytes, qsizetype(length));
+    gvFreeRenderData(bytes);
+    return result;
+}
+
+std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
+{
+    const Session session;
+    const auto fail = [&](const QString& what) {
+        session.fail(error, what);
+        return std::nullopt;
+    };
+    // The parser reads up to a NUL; bytes after one are not part of the graph.
+    Agraph_t* graph = agmemread(dot.constData());
+    if (!graph)
+        return fail(QStringLiteral("not a DOT graph"));
+    const auto close = qScopeGuard([graph] { agclose(graph); });
+
+    const QByteArray bb(agget(graph, Text("bb")));
+    const QList<QByteArray> corners = bb.split(',');
+    bool ok = corners.size() == 4;
+    double box[4] = {};
+    for (int i = 0; ok && i < 4; ++i)
+        box[i] = corners[i].toDouble(&ok);
+    if (!ok)
+        return fail(QStringLiteral("the graph has no bounding box"));
+    const qreal top = box[3];
+    const auto flip = [top](QPointF p) { return QPointF(p.x(), top - p.y()); };
+
+    GraphLayout layout;
+    layout.Bounds = QRectF(box[0], 0, box[2] - box[0], box[3] - box[1]);
+    for (Agnode_t* n = agfstnode(graph); n; n = agnxtnode(graph, n)) {
+        const std::optional<MapNumber> map = MapNumberFromText(QString::fromUtf8(agnameof(n)));
+        const std::optional<QPointF> centre = PointFrom(agget(n, Text("pos")));
+        bool widthOk = false;
+        bool heightOk = false;
+        const double width = QByteArray(agget(n, Text("width"))).toDouble(&widthOk);
+        const double height = QByteArray(agget(n, Text("height"))).toDouble(&heightOk);
+        if (!map || !centre || !widthOk || !heightOk)
+            return fail(QStringLiteral("node '%1' has no map number or position").arg(QString::fromUtf8(agnameof(n))));
+        layout.Nodes.append({*map, flip(*centre), QSizeF(width * 72, height * 72)});
+    }
+    std::sort(layout.Nodes.begin(), layout.Nodes.end(),
+              [](const GraphLayout::Node& x, const GraphLayout::Node& y) { return x.Map < y.Map; });
+
+    for (Agnode_t* n = agfstnode(graph); n; n = agnxtnode(graph, n)) {
+        for (Agedge_t* e = agfstout(graph, n); e; e = agnxtout(graph, e)) {
+            GraphLayout::Edge edge;
+            edge.A = *MapNumberFromText(QString::fromUtf8(agnameof(agtail(e))));
+            edge.B = *MapNumberFromText(QString::fromUtf8(agnameof(aghead(e))));
+            // "e,x,y s,x,y x,y x,y ..." per curve, curves separated by ';'.
+            const QByteArray pos(agget(e, Text("pos")));
+            for (const QByteArray& token : pos.simplified().replace(';', ' ').split(' ')) {
+                if (token.isEmpty())
+                    continue;
+                const bool end = token.startsWith("e,");
+                const bool start = token.startsWith("s,");
+                const std::optional<QPointF> point = PointFrom(end || start ? token.sliced(2) : token);
+                if (!point)
+                    return fail(QStringLiteral("an edge position cannot be read"));
+                if (end)
+                    edge.ArrowAtB = flip(*point);
+                else if (start)
+                    edge.ArrowAtA = flip(*point);
+                else
+                    edge.Points.append(flip(*point));
+            }
+            if (edge.Points.isEmpty()) {
+                const QPointF a = layout.Nodes[layout.nodeIndex(edge.A)].Centre;
+                const QPointF b = layout.Nodes[layout.nodeIndex(edge.B)].Centre;
+                edge.Points = {a, a, b, b};
+            }
+            layout.Edges.append(std::move(edge));
+        }
+    }
+    std::sort(layout.Edges.begin(), layout.Edges.end(), [](const GraphLayout::Edge& x, const GraphLayout::Edge& y) {
+        return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+    });
+    layout.index();
+    return layout;
+}
+
+} // namespace mapview

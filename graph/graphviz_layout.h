@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/world_graph.h"
+#include "graph/graph_layout.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace mapview {
+
+// Graphviz keeps its state in globals and cannot be interrupted: every
+// function here takes one lock of the process, so layouts run one at a time
+// whatever thread calls them. One that may run long (the whole world: seconds)
+// belongs in a child process, `mapviewer --world-graph - ...`, which can be
+// killed when its result is no longer wanted; ReadLaidOutDot reads its output.
+
+enum class LayoutEngine { Neato, Sfdp };
+
+// neato up to this many nodes (a neighbourhood of radius 2 has hundreds),
+// sfdp above: neato's cost grows with the square of the nodes.
+inline constexpr int kNeatoMostNodes = 2000;
+LayoutEngine EngineFor(const WorldGraph& graph);
+
+struct GraphDrawing {
+    LayoutEngine Engine = LayoutEngine::Neato;
+    // Every node this size, in points (a thumbnail with room for its label);
+    // empty for boxes fitted to their labels.
+    QSizeF NodeSize;
+    // Map shown bold: the one the view is centred on.
+    std::optional<MapNumber> Highlighted;
+    // Tooltips for SVG output; left out when not set.
+    std::function<QString(const WorldGraphNode&)> NodeTooltip;
+    std::function<QString(const WorldGraphEdge&)> EdgeTooltip;
+};
+
+// The graph laid out; nothing when Graphviz fails, with its reason in error.
+std::optional<GraphLayout> LayOutWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing,
+                                            QString* error = nullptr);
+
+enum class GraphFormat { Dot, Svg, Png };
+// The graph laid out and written by Graphviz: DOT with every node's and
+// edge's pos, or the drawing as SVG or PNG.
+std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, GraphFormat format,
+                                           QString* error = nullptr);
+
+// The positions from a laid-out DOT graph, as LayOutWorldGraph gives them:
+// node names are map numbers, and nodes and edges come sorted. Nothing when
+// the text is not a graph, or a node lacks its position or a map number for
+// a name.
+std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error = nullptr);
+
+} // namespace mapview

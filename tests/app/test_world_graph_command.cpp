@@ -1,0 +1,171 @@
+#include "tests/support/test_world.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace mapview;
+
+namespace {
+
+const QString kProgram = QStringLiteral(MAPVIEWER_PROGRAM);
+
+struct Run {
+    int Status = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// As a script runs it, with no display of any kind.
+Run Viewer(const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess viewer;
+    viewer.setProcessEnvironment(environment);
+    viewer.start(kProgram, arguments);
+    Run run;
+    if (!viewer.waitForFinished(60000) || viewer.exitStatus() != QProcess::NormalExit) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+        return run;
+    }
+    run.Status = viewer.exitCode();
+    run.Out = viewer.readAllStandardOutput();
+    run.Err = viewer.readAllStandardError();
+    return run;
+}
+
+// 1 <-> 2, 2 -> 3, 3 -> -3 (no files); 6 alone.
+void WriteWorld(const TestWorld& world)
+{
+    world.addMap(1,
+                 {.Picture = GradientPicture(4, 4),
+                  .Title = QStringLiteral("Деревня"),
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 2)}});
+    world.addMap(2, {.Picture = GradientPicture(4, 4), .Exits = QList<ExitEntry>{Exit(2, 2, 1), Exit(3, 3, 3)}});
+    world.addMap(3, {.Picture = GradientPicture(4, 4), .Exits = QList<ExitEntry>{Exit(4, 4, -3)}});
+    world.addMap(6, {.Picture = GradientPicture(4, 4)});
+}
+
+} // namespace
+
+class WorldGraphCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void formats_data();
+    void formats();
+    void neighbourhood_data();
+    void neighbourhood();
+    void refused_data();
+    void refused();
+
+private:
+    std::unique_ptr<TestWorld> world_;
+    QTemporaryDir out_;
+};
+
+void WorldGraphCommandTest::initTestCase()
+{
+    world_ = std::make_unique<TestWorld>();
+    WriteWorld(*world_);
+}
+
+void WorldGraphCommandTest::formats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("holds");
+
+    QTest::newRow("dot") << "world.dot" << QByteArray("digraph") << QByteArray("pos=");
+    QTest::newRow("svg") << "world.svg" << QByteArray("<?xml") << QByteArray("Деревня(1)");
+    QTest::newRow("png, any case") << "world.PNG" << QByteArray("\x89PNG") << QByteArray("IEND");
+}
+
+void WorldGraphCommandTest::formats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, holds);
+
+    const QString path = out_.filePath(name);
+    const Run run = Viewer({world_->maps(), "--world-graph", path});
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(run.Status, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(start));
+    QVERIFY(bytes.contains(holds));
+}
+
+void WorldGraphCommandTest::neighbourhood_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("nodes");
+
+    QTest::newRow("whole world") << QStringList{} << QStringList{"-3", "1", "2", "3", "6"};
+    QTest::newRow("around 1, radius 1") << QStringList{"--around", "1", "--radius", "1"} << QStringList{"1", "2"};
+    QTest::newRow("around -3, default radius") << QStringList{"--around", "-3"} << QStringList{"-3", "2", "3"};
+}
+
+// DOT on standard output, as a viewer reads it from a child process.
+void WorldGraphCommandTest::neighbourhood()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, nodes);
+
+    const Run run = Viewer(QStringList{world_->maps(), "--world-graph", "-"} + options);
+    QCOMPARE(run.Status, 0);
+    QStringList found;
+    for (const QByteArray& line : run.Out.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.contains("[height=") || trimmed.endsWith('['))
+            found.append(QString::fromUtf8(trimmed.split('\t').first().split(' ').first()));
+    }
+    found.sort();
+    QStringList expected = nodes;
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void WorldGraphCommandTest::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("unknown extension") << QStringList{"--world-graph", "@"} << "world.gif";
+    QTest::newRow("radius 0") << QStringList{"--world-graph", "@", "--radius", "0"} << "world.svg";
+    QTest::newRow("radius 6") << QStringList{"--world-graph", "@", "--around", "1", "--radius", "6"} << "world.svg";
+    QTest::newRow("map not in the world") << QStringList{"--world-graph", "@", "--around", "7"} << "world.svg";
+    QTest::newRow("around without the graph") << QStringList{"--atlas", "--around", "1"} << "";
+    QTest::newRow("unwritable") << QStringList{"--world-graph", "@"} << "missing/world.svg";
+    QTest::newRow("a folder") << QStringList{"--world-graph", "@"} << "folder.svg";
+}
+
+void WorldGraphCommandTest::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder.svg"));
+    arguments.replaceInStrings(QStringLiteral("@"), dir.filePath(output));
+    const Run run = Viewer(QStringList{world_->maps()} + arguments);
+    QCOMPARE(run.Status, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY(run.Err.startsWith("mapviewer: "));
+    QCOMPARE(run.Err.count('\n'), 1);
+    // Nothing is left behind, not even a temporary file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"folder.svg"});
+}
+
+QTEST_GUILESS_MAIN(WorldGraphCommandTest)
+#include "test_world_graph_command.moc"
