@@ -2,6 +2,7 @@
 
 #include "data/bitmap_layout.h"
 #include "data/regular_file.h"
+#include "scene/big_image.h"
 
 #include <QIODevice>
 #include <QImageReader>
@@ -63,16 +64,24 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
     QImageReader reader(&device, "bmp");
     const QSize size(layout.Width, layout.Height);
     // The decoder draws into the picture it is given when size and format
-    // match what it would make, and makes a new one otherwise.
+    // match what it would make, and makes a new one otherwise, in ordinary
+    // memory whose pages fault in one by one: a picture that cannot be reused
+    // is replaced by one in big memory before the decode.
     QImage picture = std::move(reuse);
+    const QImage::Format format = reader.imageFormat();
+    // (The decoder's own size of a top-down picture is upside down.)
+    if (format != QImage::Format_Invalid &&
+        (picture.size() != size || picture.format() != format || !picture.isDetached())) {
+        picture = MakeBigImage(size, format);
+    }
     const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
         // Run-length pictures may skip pixels, which the decoder then leaves
         // as they were: start from a picture of palette colour 0 everywhere.
         if (reader.size() != size)
             return {};
-        if (picture.size() != size || picture.format() != reader.imageFormat())
-            picture = QImage(size, reader.imageFormat());
+        if (picture.size() != size || picture.format() != format)
+            picture = QImage(size, format);
         if (picture.isNull())
             return {};
         picture.fill(0);
@@ -97,6 +106,11 @@ QByteArray ReadMapPictureFile(const QString& path)
 bool ReadMapPictureFile(const QString& path, QByteArray& buffer)
 {
     // A huge file is refused by its size, without reading it.
+    return ReadWholeFile(path, kLargestMapPictureFile, buffer);
+}
+
+bool ReadMapPictureFile(const QString& path, BigBuffer& buffer)
+{
     return ReadWholeFile(path, kLargestMapPictureFile, buffer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/big_buffer.h"
 #include "data/bitmap_layout.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ inline constexpr qint64 kLargestMapPictureFile = kMaxPicturePixels * 4 + 4096;
 // broken, cut short, or claiming more pixels than it stores.
 QImage DecodeMapPicture(QByteArrayView mapFileBytes);
 // The same, decoding into reuse's memory when it has the picture's size and
-// format and nobody else holds it.
+// format and nobody else holds it; a new picture is made in big memory
+// (scene/big_image.h).
 QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse);
 
 // The whole picture file, or nothing when it is not a regular file or larger
@@ -28,5 +30,6 @@ QByteArray ReadMapPictureFile(const QString& path);
 // The same into a buffer kept from load to load; false when nothing could
 // be read. A file cut short while it is read gives the bytes that arrived.
 bool ReadMapPictureFile(const QString& path, QByteArray& buffer);
+bool ReadMapPictureFile(const QString& path, BigBuffer& buffer);
 
 } // namespace mapview
