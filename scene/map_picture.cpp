@@ -60,7 +60,9 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
         return {};
 
     SignedBitmapDevice device(mapFileBytes);
-    device.open(QIODevice::ReadOnly);
+    // Unbuffered: the decoder reads a row at a time, and QIODevice's own
+    // buffer would copy every byte once more on the way.
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader reader(&device, "bmp");
     const QSize size(layout.Width, layout.Height);
     // The decoder draws into the picture it is given when size and format
