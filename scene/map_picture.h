@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/big_buffer.h"
 #include "data/bitmap_layout.h"
 
 #include <QByteArray>
@@ -23,6 +22,10 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes);
 // format and nobody else holds it; a new picture is made in big memory
 // (scene/big_image.h).
 QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse);
+// The same straight from the file, read a chunk at a time as the decoder goes,
+// without a buffer of the whole file; also null when the file is not a
+// regular one, or was cut while it was read.
+QImage DecodeMapPictureFile(const QString& path, QImage reuse);
 
 // The whole picture file, or nothing when it is not a regular file or larger
 // than any picture the decoder would accept.
@@ -30,6 +33,5 @@ QByteArray ReadMapPictureFile(const QString& path);
 // The same into a buffer kept from load to load; false when nothing could
 // be read. A file cut short while it is read gives the bytes that arrived.
 bool ReadMapPictureFile(const QString& path, QByteArray& buffer);
-bool ReadMapPictureFile(const QString& path, BigBuffer& buffer);
 
 } // namespace mapview
