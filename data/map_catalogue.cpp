@@ -53,9 +53,12 @@ MapCatalogue BuildMapCatalogue(const QString& dataFolder)
     MapCatalogue catalogue;
     catalogue.Files = ListMapPictureFiles(dataFolder);
     catalogue.Entries.reserve(catalogue.Files.size());
+    // Opened relative to the folder: the folder's path is looked up once, not
+    // once per title of thousands.
+    const OpenFolder folder(dataFolder);
     for (const QString& file : std::as_const(catalogue.Files)) {
-        const QString titleFile = dataFolder + QLatin1Char('/') + file.chopped(5); // drop ".full"
-        catalogue.Entries.append(CatalogueEntry(ReadMapTitle(titleFile), file));
+        const QString field = ReadTitleField(folder, file.chopped(5)).value_or(QString()); // drop ".full"
+        catalogue.Entries.append(CatalogueEntry(CutAtFirstNul(field), file));
     }
     return catalogue;
 }

@@ -12,16 +12,29 @@ std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes)
     return DecodeWindows1251(fileBytes.sliced(fileBytes.size() - kTitleFieldDistanceFromEnd, kTitleFieldLength));
 }
 
-std::optional<QString> ReadTitleField(const QString& path)
+namespace {
+
+std::optional<QString> TitleFieldOf(const RegularFile& file)
 {
-    // Start-up reads the title of every map in the folder: four system calls
-    // each (open, fstat, pread, close), and only the field's bytes.
-    const RegularFile file(path);
     char field[kTitleFieldLength];
     if (file.size() < kTitleFieldDistanceFromEnd ||
         file.readAt(file.size() - kTitleFieldDistanceFromEnd, field, kTitleFieldLength) != kTitleFieldLength)
         return std::nullopt;
     return DecodeWindows1251(QByteArrayView(field, kTitleFieldLength));
+}
+
+} // namespace
+
+std::optional<QString> ReadTitleField(const QString& path)
+{
+    // Start-up reads the title of every map in the folder: four system calls
+    // each (open, fstat, pread, close), and only the field's bytes.
+    return TitleFieldOf(RegularFile(path));
+}
+
+std::optional<QString> ReadTitleField(const OpenFolder& folder, const QString& fileName)
+{
+    return TitleFieldOf(RegularFile(folder, fileName));
 }
 
 QString CutAtFirstNul(const QString& field)

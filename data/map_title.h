@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/regular_file.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,6 +19,8 @@ inline constexpr int kTitleFieldDistanceFromEnd = 60;
 std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes);
 // The same read from a file, touching only the 30 bytes of the field.
 std::optional<QString> ReadTitleField(const QString& path);
+// The same for a file of a folder held open, as start-up reads thousands.
+std::optional<QString> ReadTitleField(const OpenFolder& folder, const QString& fileName);
 // The field cut before its first NUL: what the catalogue shows.
 QString CutAtFirstNul(const QString& field);
 QString ReadMapTitle(const QString& path);

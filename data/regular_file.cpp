@@ -179,4 +179,24 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer)
     return true;
 }
 
+bool ReadFileStart(const QString& path, qint64 maxBytes, BigBuffer& buffer)
+{
+    buffer.clear();
+    const RegularFile file(path);
+    if (!file.isOpen() || !buffer.resize(std::max<qint64>(0, std::min(maxBytes, file.size()))))
+        return false;
+    (void)buffer.resize(file.readAt(0, buffer.data(), buffer.size()));
+    return true;
+}
+
+bool ReadWholeFile(const QString& path, qint64 maxBytes, BigBuffer& buffer)
+{
+    buffer.clear();
+    const RegularFile file(path);
+    if (!file.isOpen() || file.size() > maxBytes || !buffer.resize(file.size()))
+        return false;
+    (void)buffer.resize(file.readAt(0, buffer.data(), buffer.size()));
+    return true;
+}
+
 } // namespace mapview

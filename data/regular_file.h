@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/big_buffer.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -85,6 +87,10 @@ QByteArray ReadFileRange(const QString& path, qint64 offset, qint64 length);
 // with an empty buffer, when the file is missing, not a regular file or longer
 // than maxBytes (then nothing is read).
 bool ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray& buffer);
+// The same two into big memory, also false (with an empty buffer) when the
+// memory for the file cannot be had.
+bool ReadFileStart(const QString& path, qint64 maxBytes, BigBuffer& buffer);
+bool ReadWholeFile(const QString& path, qint64 maxBytes, BigBuffer& buffer);
 
 // The names in a folder ending in suffix (in any case) of what a listing of
 // files, hidden ones included, shows: regular files, and symlinks that lead

@@ -75,11 +75,9 @@ QString MapLoader::path(MapNumber n, MapFile file) const
 
 void MapLoader::LoadMapPicture(LoadedMap& map)
 {
-    if (!ReadMapPictureFile(path(map.Number, MapFile::Picture), fileBuffer_)) {
-        map.Picture = QImage();
-        return;
-    }
-    map.Picture = DecodeMapPicture(fileBuffer_, takeSparePicture());
+    // Decoded from the file as it is read: the file buffer is left to the
+    // record files, which are a fraction of a large picture's size.
+    map.Picture = DecodeMapPictureFile(path(map.Number, MapFile::Picture), takeSparePicture());
 }
 
 void MapLoader::ShowMapTitle(LoadedMap& map)

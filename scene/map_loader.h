@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/big_buffer.h"
 #include "data/map_files.h"
 #include "scene/loaded_map.h"
 
@@ -46,7 +47,9 @@ private:
     QImage takeSparePicture();
 
     QString dataFolder_;
-    QByteArray fileBuffer_;
+    // Pictures and record files are read into it in turn; big memory, since
+    // a larger map than any before would otherwise fault in its pages.
+    BigBuffer fileBuffer_;
     // Pictures of maps handed back, the latest last.
     std::vector<QImage> sparePictures_;
 };

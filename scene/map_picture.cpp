@@ -2,6 +2,7 @@
 
 #include "data/bitmap_layout.h"
 #include "data/regular_file.h"
+#include "scene/big_image.h"
 
 #include <QIODevice>
 #include <QImageReader>
@@ -45,6 +46,59 @@ private:
     QByteArrayView body_;
 };
 
+// The same over a file read in chunks as the decoder asks for them: a large
+// picture needs no buffer of its whole file, whose fresh pages the first
+// load of a larger map than before would pay for, nor a copy through it.
+class SignedFileDevice final : public QIODevice {
+public:
+    explicit SignedFileDevice(const RegularFile& file) : file_(file) { }
+
+    qint64 size() const override { return file_.size() + qint64(sizeof kSignature); }
+    // Whether a read found less than the file's length promised: the file
+    // was cut while it was read.
+    bool cut() const { return cut_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 position = pos();
+        qint64 done = 0;
+        while (done < maxSize && position < qint64(sizeof kSignature))
+            data[done++] = kSignature[position++];
+        qint64 bodyPosition = position - qint64(sizeof kSignature);
+        const qint64 wanted = std::min<qint64>(maxSize - done, file_.size() - bodyPosition);
+        for (qint64 left = wanted; left > 0;) {
+            if (bodyPosition < chunkStart_ || bodyPosition >= chunkStart_ + chunk_.size()) {
+                chunk_.resize(kChunkBytes);
+                chunkStart_ = bodyPosition;
+                chunk_.resize(file_.readAt(bodyPosition, chunk_.data(), kChunkBytes));
+                if (chunk_.isEmpty()) {
+                    cut_ = true;
+                    break;
+                }
+            }
+            const qint64 count = std::min<qint64>(left, chunkStart_ + chunk_.size() - bodyPosition);
+            std::memcpy(data + done, chunk_.constData() + (bodyPosition - chunkStart_), size_t(count));
+            done += count;
+            bodyPosition += count;
+            left -= count;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    // Fits the second-level cache, so the decoder reads what was just read.
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+
+    const RegularFile& file_;
+    QByteArray chunk_;
+    qint64 chunkStart_ = 0;
+    bool cut_ = false;
+};
+
+QImage Decode(const BitmapLayout& layout, QIODevice& device, QImage reuse);
+
 } // namespace
 
 QImage DecodeMapPicture(QByteArrayView mapFileBytes)
@@ -57,22 +111,56 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
     const BitmapLayout layout = InspectMapPicture(mapFileBytes);
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
-
     SignedBitmapDevice device(mapFileBytes);
-    device.open(QIODevice::ReadOnly);
+    return Decode(layout, device, std::move(reuse));
+}
+
+QImage DecodeMapPictureFile(const QString& path, QImage reuse)
+{
+    const RegularFile file(path);
+    char header[kMapPictureHeaderBytes];
+    const qint64 headerBytes = file.readAt(0, header, kMapPictureHeaderBytes);
+    if (!file.isOpen() || headerBytes != std::min<qint64>(kMapPictureHeaderBytes, file.size()))
+        return {};
+    const BitmapLayout layout = InspectMapPicture(QByteArrayView(header, headerBytes), file.size());
+    if (layout.PixelData == BitmapLayout::Pixels::Unusable)
+        return {};
+    SignedFileDevice device(file);
+    QImage picture = Decode(layout, device, std::move(reuse));
+    // Rows the decoder did not get would show whatever the memory held.
+    if (device.cut())
+        return {};
+    return picture;
+}
+
+namespace {
+
+QImage Decode(const BitmapLayout& layout, QIODevice& device, QImage reuse)
+{
+    // Unbuffered: the decoder reads a row at a time, and QIODevice's own
+    // buffer would copy every byte once more on the way.
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QImageReader reader(&device, "bmp");
     const QSize size(layout.Width, layout.Height);
     // The decoder draws into the picture it is given when size and format
-    // match what it would make, and makes a new one otherwise.
+    // match what it would make, and makes a new one otherwise, in ordinary
+    // memory whose pages fault in one by one: a picture that cannot be reused
+    // is replaced by one in big memory before the decode.
     QImage picture = std::move(reuse);
+    const QImage::Format format = reader.imageFormat();
+    // (The decoder's own size of a top-down picture is upside down.)
+    if (format != QImage::Format_Invalid &&
+        (picture.size() != size || picture.format() != format || !picture.isDetached())) {
+        picture = MakeBigImage(size, format);
+    }
     const uchar* prepared = nullptr;
     if (layout.PixelData == BitmapLayout::Pixels::RunLength) {
         // Run-length pictures may skip pixels, which the decoder then leaves
         // as they were: start from a picture of palette colour 0 everywhere.
         if (reader.size() != size)
             return {};
-        if (picture.size() != size || picture.format() != reader.imageFormat())
-            picture = QImage(size, reader.imageFormat());
+        if (picture.size() != size || picture.format() != format)
+            picture = QImage(size, format);
         if (picture.isNull())
             return {};
         picture.fill(0);
@@ -86,6 +174,8 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
         return {};
     return picture;
 }
+
+} // namespace
 
 QByteArray ReadMapPictureFile(const QString& path)
 {

@@ -19,8 +19,13 @@ inline constexpr qint64 kLargestMapPictureFile = kMaxPicturePixels * 4 + 4096;
 // broken, cut short, or claiming more pixels than it stores.
 QImage DecodeMapPicture(QByteArrayView mapFileBytes);
 // The same, decoding into reuse's memory when it has the picture's size and
-// format and nobody else holds it.
+// format and nobody else holds it; a new picture is made in big memory
+// (scene/big_image.h).
 QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse);
+// The same straight from the file, read a chunk at a time as the decoder goes,
+// without a buffer of the whole file; also null when the file is not a
+// regular one, or was cut while it was read.
+QImage DecodeMapPictureFile(const QString& path, QImage reuse);
 
 // The whole picture file, or nothing when it is not a regular file or larger
 // than any picture the decoder would accept.

@@ -1,5 +1,6 @@
 #include "scene/map_rendering.h"
 
+#include "scene/big_image.h"
 #include "scene/monster_figures.h"
 #include "scene/raster_figures.h"
 
@@ -77,8 +78,10 @@ QSize RenderingSize(const LoadedMap& map, const RenderOptions& options)
 
 void RenderMap(const LoadedMap& map, QRect region, const RenderOptions& options, QImage& target)
 {
-    if (target.size() != region.size() || target.format() != QImage::Format_RGB32)
-        target = QImage(region.size(), QImage::Format_RGB32);
+    // A target someone else still shows is not drawn over: writing to it
+    // would copy it first.
+    if (target.size() != region.size() || target.format() != QImage::Format_RGB32 || !target.isDetached())
+        target = MakeBigImage(region.size(), QImage::Format_RGB32);
     if (target.isNull())
         return;
     DrawGround(map.Picture, region, options.Background, target);
@@ -191,8 +194,10 @@ void TiledMapRendering::start(const LoadedMap& map, const RenderOptions& options
     map_ = map;
     options_ = options;
     const QSize size = RenderingSize(map, options);
-    if (image_.size() != size || image_.format() != QImage::Format_RGB32)
-        image_ = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
+    // A view that kept a copy of the last rendering would make the first
+    // tile drawn copy all of it into ordinary memory: a new image is cheaper.
+    if (image_.size() != size || image_.format() != QImage::Format_RGB32 || !image_.isDetached())
+        image_ = MakeBigImage(size, QImage::Format_RGB32);
     if (sorted && sorted->area() == image_.size())
         tiles_ = *sorted;
     else

@@ -135,6 +135,8 @@ private slots:
     void hugeHeadersAreJudgedBeforeDecoding_data();
     void hugeHeadersAreJudgedBeforeDecoding();
     void readsWholeFileWithinBound();
+    void decodesFromTheFileAsFromMemory_data();
+    void decodesFromTheFileAsFromMemory();
 };
 
 void MapPictureTest::decodesExactPixels_data()
@@ -419,6 +421,45 @@ void MapPictureTest::readsWholeFileWithinBound()
     QCOMPARE(buffer, bytes);
     QVERIFY(!ReadMapPictureFile(dir.path(), buffer)); // a folder is no picture file
     QVERIFY(buffer.isEmpty());
+}
+
+void MapPictureTest::decodesFromTheFileAsFromMemory_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    const QImage sample = Sample();
+    QTest::newRow("24-bit bottom-up") << EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp);
+    QTest::newRow("24-bit top-down") << EncodeMapPicture(sample, BitmapVariant::Rgb24TopDown);
+    QTest::newRow("8-bit palette") << EncodeMapPicture(sample, BitmapVariant::Paletted8);
+    QTest::newRow("32-bit") << EncodeMapPicture(sample, BitmapVariant::Rgb32);
+    // Larger than one chunk of the file reader, so rows span chunks.
+    QTest::newRow("several chunks") << EncodeMapPicture(QImage(700, 300, QImage::Format_RGB32),
+                                                        BitmapVariant::Rgb24BottomUp);
+    QTest::newRow("run-length with skips")
+        << RawMapPicture({.Width = 3, .Height = 2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC,
+                         QByteArray::fromHex("010200020101"));
+    QTest::newRow("pixels cut short") << EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp).chopped(7);
+    QTest::newRow("header cut short") << EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp).first(30);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("junk") << QByteArray(5000, 'x');
+}
+
+void MapPictureTest::decodesFromTheFileAsFromMemory()
+{
+    QFETCH(QByteArray, file);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("1.map.full"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+
+    const QImage fromMemory = DecodeMapPicture(file);
+    QImage earlier(fromMemory.size(), fromMemory.format());
+    earlier.fill(3);
+    const QImage fromFile = DecodeMapPictureFile(path, std::move(earlier));
+    QCOMPARE(fromFile.isNull(), fromMemory.isNull());
+    QCOMPARE(fromFile, fromMemory);
+    QVERIFY(DecodeMapPictureFile(folder.path(), QImage()).isNull());
 }
 
 QTEST_GUILESS_MAIN(MapPictureTest)

@@ -199,7 +199,21 @@ void TestMapRendering::wholeRenderingAndItsParts()
     noExits.ExitSquares = false;
     tiled.start(map, noExits);
     tiled.complete();
-    QCOMPARE(tiled.image(), RenderMap(map, QRect(QPoint(0, 0), size), noExits));
+    const QImage withoutExits = RenderMap(map, QRect(QPoint(0, 0), size), noExits);
+    QCOMPARE(tiled.image(), withoutExits);
+
+    // The memory is kept from map to map, but a rendering a view still holds
+    // is never drawn over (nor copied first): the next one gets new memory.
+    const uchar* memory = tiled.image().constBits();
+    tiled.start(map, options);
+    QCOMPARE(tiled.image().constBits(), memory);
+    const QImage held = tiled.image();
+    tiled.start(map, options);
+    tiled.complete();
+    QCOMPARE(tiled.image(), whole);
+    QVERIFY(tiled.image().constBits() != memory);
+    QCOMPARE(held.constBits(), memory);
+    QCOMPARE(held, withoutExits);
 }
 
 void TestMapRendering::kindFigures_data()

@@ -1,0 +1,187 @@
+#include "data/big_buffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace mapview;
+
+namespace {
+
+// Whether every page of [block, block + bytes) is mapped: mincore refuses a
+// range with a hole.
+bool Mapped(const void* block, std::size_t bytes)
+{
+    std::vector<unsigned char> pages((bytes + 4095) / 4096);
+    return ::mincore(const_cast<void*>(block), bytes, pages.data()) == 0;
+}
+
+bool Unmapped(const void* block, std::size_t bytes)
+{
+    std::vector<unsigned char> pages((bytes + 4095) / 4096);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const auto* address = static_cast<const char*>(block) + page * 4096;
+        if (::mincore(const_cast<char*>(address), 4096, pages.data()) == 0 || errno != ENOMEM)
+            return false;
+    }
+    return true;
+}
+
+// The VmFlags of the mapping that holds address, from /proc/self/smaps.
+QByteArray MappingFlags(const void* address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.left(space).endsWith(':')) {
+            bool ok1 = false, ok2 = false;
+            const auto from = line.left(dash).toULongLong(&ok1, 16);
+            const auto to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+            inside = ok1 && ok2 && from <= at && at < to;
+        } else if (line.startsWith("VmFlags:") && inside) {
+            return line.mid(8).trimmed();
+        }
+    }
+    return {};
+}
+
+bool KernelHasHugePages()
+{
+    return QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage")).exists();
+}
+
+} // namespace
+
+class TestBigBuffer : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SetHugePagesAdvised(true); }
+    void blocksAreAlignedAndWholeAndGoBack_data();
+    void blocksAreAlignedAndWholeAndGoBack();
+    void bufferGrowsKeepingBytesAndMemory();
+    void bufferRefusesWhatItCannotHave();
+    void containersMayUseTheAllocator();
+};
+
+void TestBigBuffer::blocksAreAlignedAndWholeAndGoBack_data()
+{
+    QTest::addColumn<qulonglong>("bytes");
+    QTest::addColumn<bool>("advised");
+    QTest::addColumn<qulonglong>("alignment");
+    QTest::addColumn<qulonglong>("capacity");
+    constexpr qulonglong MB = 1 << 20;
+    QTest::newRow("one byte") << 1ULL << true << 4096ULL << 4096ULL;
+    QTest::newRow("just under the threshold") << MB - 1 << true << 4096ULL << MB;
+    QTest::newRow("threshold: one huge page") << MB << true << 2 * MB << 2 * MB;
+    QTest::newRow("a largest picture") << 16 * MB << true << 2 * MB << 16 * MB;
+    QTest::newRow("a byte over whole pages") << 12 * MB + 1 << true << 2 * MB << 14 * MB;
+    QTest::newRow("without huge pages: aligned all the same") << 12 * MB + 1 << false << 2 * MB << 14 * MB;
+}
+
+void TestBigBuffer::blocksAreAlignedAndWholeAndGoBack()
+{
+    QFETCH(qulonglong, bytes);
+    QFETCH(bool, advised);
+    QFETCH(qulonglong, alignment);
+    QFETCH(qulonglong, capacity);
+    SetHugePagesAdvised(advised);
+
+    QCOMPARE(BigBlockCapacity(bytes), capacity);
+    auto* block = static_cast<char*>(AllocateBig(bytes));
+    QVERIFY(block);
+    QCOMPARE(reinterpret_cast<std::uintptr_t>(block) % alignment, 0U);
+    QVERIFY(Mapped(block, capacity));
+    // Every byte of the capacity is the caller's.
+    block[0] = 1;
+    block[capacity - 1] = 2;
+    QCOMPARE(block[0] + block[capacity - 1], 3);
+
+    const bool hugePageFlag = MappingFlags(block).split(' ').contains("hg");
+    QCOMPARE(hugePageFlag, advised && bytes >= kBigBlockThreshold && KernelHasHugePages());
+
+    FreeBig(block, bytes);
+    QVERIFY(Unmapped(block, capacity));
+}
+
+void TestBigBuffer::bufferGrowsKeepingBytesAndMemory()
+{
+    BigBuffer buffer;
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(buffer.view().isEmpty());
+    QVERIFY(buffer.resize(10));
+    std::memcpy(buffer.data(), "0123456789", 10);
+
+    // Growing past the block moves the bytes into a new one.
+    QVERIFY(buffer.resize(3 << 20));
+    QCOMPARE(buffer.view().first(10), QByteArrayView("0123456789"));
+    QCOMPARE(buffer.capacity(), qsizetype(4 << 20));
+    const char* memory = buffer.data();
+
+    // Smaller and larger again within the capacity: the same memory, the
+    // kept bytes unchanged.
+    QVERIFY(buffer.resize(4));
+    QCOMPARE(buffer.view(), QByteArrayView("0123"));
+    buffer.clear();
+    QVERIFY(buffer.resize(4 << 20));
+    QCOMPARE(buffer.data(), memory);
+    QCOMPARE(buffer.view().first(10), QByteArrayView("0123456789"));
+
+    BigBuffer moved(std::move(buffer));
+    QCOMPARE(moved.data(), memory);
+    QCOMPARE(buffer.data(), nullptr);
+    QCOMPARE(buffer.capacity(), 0);
+    buffer = std::move(moved);
+    QCOMPARE(buffer.data(), memory);
+
+    buffer.release();
+    QCOMPARE(buffer.capacity(), 0);
+    QVERIFY(Unmapped(memory, 4 << 20));
+}
+
+void TestBigBuffer::bufferRefusesWhatItCannotHave()
+{
+    BigBuffer buffer;
+    QVERIFY(buffer.resize(5));
+    std::memcpy(buffer.data(), "abcde", 5);
+    // Neither a negative size nor more memory than the address space holds:
+    // refused, and the buffer is as it was.
+    QVERIFY(!buffer.resize(-1));
+    QVERIFY(!buffer.resize(std::numeric_limits<qsizetype>::max()));
+    QVERIFY(!buffer.reserve(qsizetype(1) << 62));
+    QCOMPARE(buffer.view(), QByteArrayView("abcde"));
+
+    BigArray<int32_t> table;
+    QVERIFY(!table.resize(std::numeric_limits<qsizetype>::max() / 2));
+    QVERIFY(table.isEmpty());
+    QCOMPARE(AllocateBig(0), nullptr);
+}
+
+void TestBigBuffer::containersMayUseTheAllocator()
+{
+    std::vector<int16_t, BigAllocator<int16_t>> hits(3 << 20, int16_t(-1));
+    QCOMPARE(reinterpret_cast<std::uintptr_t>(hits.data()) % kHugePageSize, 0U);
+    hits.push_back(7); // a reallocation copies and frees the old block
+    QCOMPARE(hits.front(), int16_t(-1));
+    QCOMPARE(hits.back(), int16_t(7));
+
+    BigArray<int16_t> table;
+    QVERIFY(table.resize(1000));
+    table[999] = 5;
+    QCOMPARE(table.span().back(), int16_t(5));
+    QCOMPARE(table.size(), 1000);
+}
+
+QTEST_GUILESS_MAIN(TestBigBuffer)
+#include "test_big_buffer.moc"
