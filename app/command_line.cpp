@@ -35,6 +35,9 @@ const QString kHelp =
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
+                   "Qt's own options (-style S, -platform P, -session ID and the like) go to the\n"
+                   "window; the command-line modes refuse them.\n"
+                   "\n"
                    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
                    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route, 2 bad\n"
                    "arguments or a failure.\n");
