@@ -112,7 +112,13 @@ void WorldIndexBuilder::start()
                 return;
             QMetaObject::invokeMethod(
                 receiver,
-                [receiver, generation, call = std::move(call)]() mutable {
+                [receiver, generation, build, call = std::move(call)]() mutable {
+                    // Taken after the thread let it go: the order Qt's
+                    // event queue gives is then plain to ThreadSanitizer,
+                    // which cannot see inside Qt.
+                    {
+                        const std::lock_guard lock(build->Mutex);
+                    }
                     if (generation == receiver->generation_ && receiver->building_)
                         call(receiver);
                 },
