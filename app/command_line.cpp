@@ -55,6 +55,9 @@ const QString kHelp =
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
+                   "Qt's own options (-style S, -platform P, -session ID and the like) go to the\n"
+                   "window; the command-line modes refuse them.\n"
+                   "\n"
                    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
                    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no\n"
                    "result, 2 bad arguments or a failure.\n");
@@ -67,6 +70,60 @@ QString AsClause(QString sentence)
     if (!sentence.isEmpty())
         sentence[0] = sentence[0].toLower();
     return sentence;
+}
+
+// The options QGuiApplication, QApplication and the X11 platform take out of
+// the arguments in Qt 6.4. A desktop session restores a Qt program with
+// "-session ID", and users pass "-style" and "-platform" to any Qt program.
+struct QtOption {
+    QLatin1StringView Name;
+    bool TakesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {QLatin1StringView("platform"), true},
+    {QLatin1StringView("platformpluginpath"), true},
+    {QLatin1StringView("platformtheme"), true},
+    {QLatin1StringView("plugin"), true},
+    {QLatin1StringView("qwindowgeometry"), true},
+    {QLatin1StringView("qwindowtitle"), true},
+    {QLatin1StringView("qwindowicon"), true},
+    {QLatin1StringView("geometry"), true},
+    {QLatin1StringView("title"), true},
+    {QLatin1StringView("icon"), true},
+    {QLatin1StringView("session"), true},
+    {QLatin1StringView("style"), true},
+    {QLatin1StringView("stylesheet"), true},
+    {QLatin1StringView("display"), true},
+    {QLatin1StringView("name"), true},
+    {QLatin1StringView("visual"), true},
+    {QLatin1StringView("reverse"), false},
+    {QLatin1StringView("testability"), false},
+    {QLatin1StringView("widgetcount"), false},
+    {QLatin1StringView("nograb"), false},
+    {QLatin1StringView("dograb"), false},
+    {QLatin1StringView("sync"), false},
+};
+// Written "-style=fusion"; Qt takes no other option in that form.
+constexpr QLatin1StringView kQtJoinedOptions[] = {QLatin1StringView("style="), QLatin1StringView("stylesheet="),
+                                                  QLatin1StringView("qmljsdebugger=")};
+
+// The Qt option argument names, or nothing. Qt reads "--session" as
+// "-session" too.
+const QtOption* FindQtOption(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return nullptr;
+    const QStringView name = QStringView(argument).sliced(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    for (const QtOption& option : kQtOptions) {
+        if (name == option.Name)
+            return &option;
+    }
+    static constexpr QtOption joined{QLatin1StringView(), false};
+    for (QLatin1StringView prefix : kQtJoinedOptions) {
+        if (name.startsWith(prefix))
+            return &joined;
+    }
+    return nullptr;
 }
 
 QString Quoted(const QString& text)
@@ -107,6 +164,13 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         if (argument == QLatin1String("--")) {
             rest += arguments.sliced(i);
             break;
+        }
+        if (const QtOption* option = FindQtOption(argument)) {
+            if (option->TakesValue && i + 1 >= arguments.size())
+                return refuse(QStringLiteral("%1 needs a value").arg(argument));
+            command.QtOptions += arguments.sliced(i, option->TakesValue ? 2 : 1);
+            i += option->TakesValue ? 1 : 0;
+            continue;
         }
         const bool render = argument == QLatin1String("--render");
         if (!render && argument != QLatin1String("--route")) {
@@ -180,6 +244,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
             return refuse(QStringLiteral("not a folder: %1").arg(Quoted(given)));
         command.setDataFolder(folder.filePath());
     }
+
+    // The command-line modes open no window, so Qt's options would do
+    // nothing there; they are refused like any option those modes lack.
+    if ((renderValues || routeValues || parser.isSet(atlas)) && !command.QtOptions.isEmpty())
+        return refuse(QStringLiteral("unknown option %1 (Qt's options go with the window only)")
+                          .arg(Quoted(command.QtOptions.first())));
 
     if (renderValues) {
         const std::optional<MapNumber> map = MapNumberFromText(renderValues->at(0));

@@ -25,6 +25,10 @@ struct CommandLine {
     AtlasRequest Atlas;
     FindRequest Find;
     WorldGraphRequest WorldGraph;
+    // Qt's own options with their values as given ("-session", "1a2b"), for
+    // the window: QApplication takes them from the same arguments. The
+    // command-line modes refuse them.
+    QStringList QtOptions;
     // The help or the version for standard output, or for Action::Refuse the
     // one-line reason for standard error (without its line break).
     QString Text;

@@ -1,6 +1,7 @@
 #include "data/exit_file.h"
 
 #include "data/byte_reader.h"
+#include "data/map_records.h"
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
@@ -29,7 +30,8 @@ ExitFile ParseExitFile(QByteArrayView bytes)
 
 ExitFile LoadExitFile(const QString& dataFolder, MapNumber n)
 {
-    return ParseExitFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Exits), kExitFileMostBytes));
+    QByteArray buffer;
+    return ReadExits(OpenFolder(dataFolder), n, buffer).File;
 }
 
 } // namespace mapview

@@ -1,6 +1,7 @@
 #include "data/hidden_object_file.h"
 
 #include "data/byte_reader.h"
+#include "data/map_records.h"
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
@@ -20,8 +21,8 @@ HiddenObjectFile ParseHiddenObjectFile(QByteArrayView bytes)
 
 HiddenObjectFile LoadHiddenObjectFile(const QString& dataFolder, MapNumber n)
 {
-    return ParseHiddenObjectFile(
-        ReadFileStart(MapFilePath(dataFolder, n, MapFile::HiddenObjects), kHiddenObjectFileMostBytes));
+    QByteArray buffer;
+    return ReadHiddenObjects(OpenFolder(dataFolder), n, buffer).File;
 }
 
 } // namespace mapview

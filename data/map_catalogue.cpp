@@ -8,7 +8,7 @@
 
 namespace mapview {
 
-QStringList ListMapPictureFiles(const QString& dataFolder)
+QStringList ListMapPictureFiles(const QString& dataFolder, const std::function<bool()>& stop)
 {
     // QDir sorts the same way (lower-case names, compared as text) but with
     // file information behind every comparison, which costs a game folder of
@@ -21,8 +21,10 @@ QStringList ListMapPictureFiles(const QString& dataFolder)
     // A symlink to a FIFO or a device is listed, as a listing of files lists
     // it. That is harmless: the readers open regular files only, so such a
     // map shows without a title and loads as a map without files.
-    for (QString& name : FileNamesEndingIn(dataFolder, QLatin1StringView(".full")))
+    for (QString& name : FileNamesEndingIn(dataFolder, QLatin1StringView(".full"), stop))
         names.push_back({name.toLower(), std::move(name)});
+    if (stop && stop())
+        return {};
     // Names that differ only in case keep a fixed order among themselves.
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         const int byKey = a.Key.compare(b.Key);

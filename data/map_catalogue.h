@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mapview {
 
 // The file list (picture files, sorted as text ignoring case, so 1, 10, 2)
@@ -12,7 +14,8 @@ struct MapCatalogue {
     QStringList Entries;
 };
 
-QStringList ListMapPictureFiles(const QString& dataFolder);
+// stop as for FileNamesEndingIn; a listing stopped part-way gives nothing.
+QStringList ListMapPictureFiles(const QString& dataFolder, const std::function<bool()>& stop = {});
 // "Деревня(12)": the cut title and the number text as the file name writes it.
 QString CatalogueEntry(const QString& title, const QString& pictureFileName);
 MapCatalogue BuildMapCatalogue(const QString& dataFolder);

@@ -1,6 +1,7 @@
 #include "data/monster_file.h"
 
 #include "data/byte_reader.h"
+#include "data/map_records.h"
 #include "data/record_blocks.h"
 #include "data/regular_file.h"
 
@@ -40,7 +41,8 @@ MonsterFile ParseMonsterFile(QByteArrayView bytes)
 
 MonsterFile LoadMonsterFile(const QString& dataFolder, MapNumber n)
 {
-    return ParseMonsterFile(ReadFileStart(MapFilePath(dataFolder, n, MapFile::Monsters), kMonsterFileMostBytes));
+    QByteArray buffer;
+    return ReadMonsters(OpenFolder(dataFolder), n, buffer).File;
 }
 
 } // namespace mapview

@@ -114,14 +114,17 @@ QByteArray RegularFile::readBytes(qint64 offset, qint64 length) const
     return bytes;
 }
 
-QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix)
+QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix, const std::function<bool()>& stop)
 {
     QStringList names;
     DIR* entries = ::opendir(QFile::encodeName(folder).constData());
     if (!entries)
         return names;
     const int folderFd = ::dirfd(entries);
-    while (const dirent* entry = ::readdir(entries)) {
+    while (!(stop && stop())) {
+        const dirent* entry = ::readdir(entries);
+        if (!entry)
+            break;
         const size_t length = std::strlen(entry->d_name);
         // The suffix is ASCII, and no other character folds to an ASCII letter.
         if (length < size_t(suffix.size()) ||

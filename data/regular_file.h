@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mapview {
 
 // What a file looked like when it was read; a file whose stamp is unchanged
@@ -97,7 +99,9 @@ bool ReadWholeFile(const QString& path, qint64 maxBytes, BigBuffer& buffer);
 // to anything but a folder. No folders, FIFOs, sockets, devices or broken
 // symlinks. Only symlinks are looked up beyond the folder's own entries, so
 // a folder of thousands of maps costs its directory reads alone. In the
-// folder's order; empty when it cannot be read.
-QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix);
+// folder's order; empty when it cannot be read. stop, when given, is asked
+// before each entry: a folder of a hundred thousand files on a slow share
+// takes long to list, and whoever waits for it may give up.
+QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix, const std::function<bool()>& stop = {});
 
 } // namespace mapview

@@ -4,6 +4,7 @@
 #include "data/exit_file.h"
 #include "data/hidden_object_file.h"
 #include "data/map_catalogue.h"
+#include "data/map_records.h"
 #include "data/map_title.h"
 #include "data/monster_file.h"
 #include "data/regular_file.h"
@@ -30,15 +31,15 @@ constexpr qint64 kDeliveryIntervalMs = 40;
 
 enum StampIndex { PictureStamp, TitleStamp, HiddenStamp, MonsterStamp, ExitStamp };
 
-// Up to length bytes of a file of the folder from offset, or with fromEnd
-// from offset bytes before its end; bytes holds what the file really has
-// there. The stamp comes from the open file, so it describes exactly the
-// bytes read.
-FileStamp ReadPart(const OpenFolder& folder, const QString& fileName, qint64 offset, qint64 length, bool fromEnd,
-                   QByteArray& bytes)
+// The title field lies a fixed distance before the end of its file.
+FileStamp ReadTitlePart(const OpenFolder& folder, const QString& fileName, QByteArray& buffer)
 {
+    buffer.resize(0);
     const RegularFile file(folder, fileName);
-    bytes = file.readBytes(fromEnd ? file.size() - offset : offset, length);
+    if (file.size() >= kTitleFieldDistanceFromEnd) {
+        buffer.resize(kTitleFieldDistanceFromEnd);
+        buffer.resize(file.readAt(file.size() - kTitleFieldDistanceFromEnd, buffer.data(), buffer.size()));
+    }
     return file.stamp();
 }
 
@@ -57,6 +58,16 @@ bool IsCancelled(const WorldIndexHooks& hooks)
     return hooks.Cancelled && hooks.Cancelled->load(std::memory_order_relaxed);
 }
 
+// True when the build is to stop before its next step.
+bool StopBefore(WorldIndexPhase phase, const WorldIndexHooks& hooks)
+{
+    if (IsCancelled(hooks))
+        return true;
+    if (hooks.BeforeStep)
+        hooks.BeforeStep(phase);
+    return IsCancelled(hooks);
+}
+
 // Each file is read as its reader reads it, and decoded by that reader.
 WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const QString& titleFileName, MapNumber n,
                  QByteArray& buffer)
@@ -65,63 +76,45 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
     map.Number = n;
     map.PictureFileName = pictureFileName;
 
-    map.Stamps[TitleStamp] =
-        ReadPart(folder, titleFileName, kTitleFieldDistanceFromEnd, kTitleFieldDistanceFromEnd, true, buffer);
+    map.Stamps[TitleStamp] = ReadTitlePart(folder, titleFileName, buffer);
     map.Title = CutAtFirstNul(TitleFieldFromBytes(buffer).value_or(QString()));
     map.CatalogueLine = CatalogueEntry(map.Title, pictureFileName);
 
     map.Stamps[PictureStamp] =
-        ReadPart(folder, MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, false, buffer);
+        ReadFilePart(folder, MapFileName(n, MapFile::Picture), 0, kMapPictureHeaderBytes, buffer);
     map.PictureSize = PictureSizeFrom(buffer, map.Stamps[PictureStamp]);
 
-    map.Stamps[HiddenStamp] =
-        ReadPart(folder, MapFileName(n, MapFile::HiddenObjects), 0, kHiddenObjectFileMostBytes, false, buffer);
-    if (map.Stamps[HiddenStamp].isFile()) {
-        HiddenObjectFile hidden = ParseHiddenObjectFile(buffer);
-        map.StoredHiddenObjects = hidden.Count;
-        map.ReadHiddenObjects = int(hidden.Objects.size());
-        map.HiddenObjects = std::move(hidden.Objects);
-        map.HiddenObjects.squeeze(); // the stored count may promise far more than the file holds
-    }
+    // A missing record file parses as an empty one: no records, counts 0.
+    // The records are kept for searching; the stored counts may promise far
+    // more than the files hold, so the lists give back what they reserved.
+    MapRecords<HiddenObjectFile> hidden = ReadHiddenObjects(folder, n, buffer);
+    map.Stamps[HiddenStamp] = hidden.Stamp;
+    map.StoredHiddenObjects = hidden.File.Count;
+    map.ReadHiddenObjects = int(hidden.File.Objects.size());
+    map.HiddenObjects = std::move(hidden.File.Objects);
+    map.HiddenObjects.squeeze();
 
-    map.Stamps[MonsterStamp] =
-        ReadPart(folder, MapFileName(n, MapFile::Monsters), 0, kMonsterFileMostBytes, false, buffer);
-    if (map.Stamps[MonsterStamp].isFile()) {
-        MonsterFile monsters = ParseMonsterFile(buffer);
-        map.StoredMonsters = monsters.RecordCount;
-        map.ReadMonsters = int(monsters.Entries.size());
-        for (const MonsterEntry& monster : monsters.Entries) {
-            map.Experience += monster.Experience; // 32767 records of 32767 still fit
-            if (monster.Guard == 1)
-                ++map.Guards;
-        }
-        map.Monsters = std::move(monsters.Entries);
-        map.Monsters.squeeze();
+    MapRecords<MonsterFile> monsters = ReadMonsters(folder, n, buffer);
+    map.Stamps[MonsterStamp] = monsters.Stamp;
+    map.StoredMonsters = monsters.File.RecordCount;
+    map.ReadMonsters = int(monsters.File.Entries.size());
+    for (const MonsterEntry& monster : std::as_const(monsters.File.Entries)) {
+        map.Experience += monster.Experience; // 32767 records of 32767 still fit
+        if (monster.Guard == 1)
+            ++map.Guards;
     }
+    map.Monsters = std::move(monsters.File.Entries);
+    map.Monsters.squeeze();
 
-    map.Stamps[ExitStamp] = ReadPart(folder, MapFileName(n, MapFile::Exits), 0, kExitFileMostBytes, false, buffer);
-    if (map.Stamps[ExitStamp].isFile()) {
-        ExitFile exits = ParseExitFile(buffer);
-        map.StoredExits = exits.ExitCount;
-        map.Exits = std::move(exits.Entries);
-        map.Exits.squeeze();
-    }
+    MapRecords<ExitFile> exits = ReadExits(folder, n, buffer);
+    map.Stamps[ExitStamp] = exits.Stamp;
+    map.StoredExits = exits.File.ExitCount;
+    map.Exits = std::move(exits.File.Entries);
+    map.Exits.squeeze();
     return map;
 }
 
 } // namespace
-
-std::optional<QSize> ReadMapPictureSize(const QString& path)
-{
-    const RegularFile file(path);
-    char leading[kMapPictureHeaderBytes];
-    const qint64 read = file.readAt(0, leading, kMapPictureHeaderBytes);
-    // The size the file had when opened, which the bytes read belong to.
-    const BitmapLayout layout = InspectMapPicture(QByteArrayView(leading, read), file.size());
-    if (!file.isOpen() || layout.PixelData == BitmapLayout::Pixels::Unusable)
-        return std::nullopt;
-    return QSize(layout.Width, layout.Height);
-}
 
 void WorldIndex::finish()
 {
@@ -197,7 +190,8 @@ QString WorldIndex::lineOf(MapNumber n) const
     return QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
 }
 
-void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous)
+bool WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous,
+                                 const WorldIndexHooks& hooks)
 {
     if (node_.empty())
         finish();
@@ -221,6 +215,8 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
     while (!pending.isEmpty()) {
         const MapNumber n = pending.takeLast();
         if (node_[Slot(n)] == -1) {
+            if (StopBefore(WorldIndexPhase::UnlistedMaps, hooks))
+                return false;
             UnlistedMap map;
             map.Number = n;
             const QString exitFile = MapFileName(n, MapFile::Exits);
@@ -228,10 +224,11 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
             if (old && folder.stampOf(exitFile) == old->ExitStamp) {
                 map = *old;
             } else {
-                map.ExitStamp = ReadPart(folder, exitFile, 0, kExitFileMostBytes, false, buffer);
-                if (!map.ExitStamp.isFile())
+                MapRecords<ExitFile> exits = ReadExits(folder, n, buffer);
+                if (!exits.Stamp.isFile())
                     continue; // a map without an exit file leads nowhere
-                map.Exits = ParseExitFile(buffer).Entries;
+                map.ExitStamp = exits.Stamp;
+                map.Exits = std::move(exits.File.Entries);
             }
             Unlisted.append(std::move(map));
             node_[Slot(n)] = int32_t(-2 - (Unlisted.size() - 1));
@@ -240,6 +237,7 @@ void WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
             visit(exit.TargetMap);
     }
     finish();
+    return true;
 }
 
 std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const WorldIndex* previous,
@@ -250,9 +248,13 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
         MapNumber Number;
     };
     QList<Line> lines;
-    for (QString& file : ListMapPictureFiles(dataFolder)) {
+    const QStringList files =
+        ListMapPictureFiles(dataFolder, [&hooks] { return StopBefore(WorldIndexPhase::Listing, hooks); });
+    if (IsCancelled(hooks))
+        return std::nullopt;
+    for (const QString& file : files) {
         if (const std::optional<MapNumber> n = MapNumberFromFileName(file))
-            lines.append({std::move(file), *n});
+            lines.append({file, *n});
     }
     const int total = int(lines.size());
     if (hooks.Progress)
@@ -279,7 +281,7 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
         sinceDelivery.restart();
     };
     for (int i = 0; i < total; ++i) {
-        if (IsCancelled(hooks))
+        if (StopBefore(WorldIndexPhase::CatalogueMaps, hooks))
             return std::nullopt;
         const Line& line = lines[i];
         const MapNumber n = line.Number;
@@ -319,7 +321,8 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
     listed.reserve(index.Maps.size());
     for (const WorldMap& map : std::as_const(index.Maps))
         listed.append(map.Number);
-    index.addUnlistedMaps(dataFolder, listed, previous);
+    if (!index.addUnlistedMaps(dataFolder, listed, previous, hooks))
+        return std::nullopt;
     return index;
 }
 

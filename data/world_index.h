@@ -20,10 +20,6 @@
 
 namespace mapview {
 
-// The picture's size as the loader would show it, read from the header alone
-// and the file's size. Nothing when the loader's own header check refuses it.
-std::optional<QSize> ReadMapPictureSize(const QString& path);
-
 // One line of the map catalogue with the figures of the map it names.
 struct WorldMap {
     MapNumber Number = 0;
@@ -65,6 +61,22 @@ struct WorldEdge {
     bool HasLevelLimit = false; // LevelLimit above 0
 };
 
+// The parts of a build, in order.
+enum class WorldIndexPhase { Listing, CatalogueMaps, UnlistedMaps };
+
+struct WorldIndexHooks {
+    // Maps done so far against the catalogue's numbered lines.
+    std::function<void(int done, int total)> Progress;
+    // Maps in catalogue order as they are read, in batches.
+    std::function<void(QList<WorldMap> maps)> Delivered;
+    // Looked at before every step of every phase: each entry of the folder,
+    // each catalogue map, each unlisted map.
+    const std::atomic<bool>* Cancelled = nullptr;
+    // Called before each of those steps unless cancelled, on the thread that
+    // builds; tests hold a build inside a phase with it.
+    std::function<void(WorldIndexPhase phase)> BeforeStep;
+};
+
 class WorldIndex {
 public:
     QList<WorldMap> Maps;        // catalogue order
@@ -75,8 +87,10 @@ public:
     void finish();
     // Reads the exits of unlisted maps reached from the given maps, and of
     // those maps themselves when unlisted, so a route can start anywhere.
-    // Unlisted maps of previous whose exit file is unchanged are kept.
-    void addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous = nullptr);
+    // Unlisted maps of previous whose exit file is unchanged are kept. False
+    // when cancelled through hooks, with the index left incomplete.
+    bool addUnlistedMaps(const QString& dataFolder, const QList<MapNumber>& from, const WorldIndex* previous = nullptr,
+                         const WorldIndexHooks& hooks = {});
 
     // The first catalogue line of map n, or nothing.
     const WorldMap* listed(MapNumber n) const;
@@ -94,14 +108,6 @@ private:
     std::vector<int32_t> node_;
     std::vector<WorldEdge> edges_;
     std::vector<int32_t> firstEdge_; // per map number, and one past the last
-};
-
-struct WorldIndexHooks {
-    // Maps done so far against the catalogue's numbered lines.
-    std::function<void(int done, int total)> Progress;
-    // Maps in catalogue order as they are read, in batches.
-    std::function<void(QList<WorldMap> maps)> Delivered;
-    const std::atomic<bool>* Cancelled = nullptr;
 };
 
 // Reads every map of the catalogue, keeping from previous the maps whose five

@@ -4,16 +4,19 @@
 
 #include <QObject>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace mapview {
 
 // Builds the world index on a thread of its own and hands the maps to the
-// thread the builder lives on as they are read. Closing the window that owns
-// it, or destroying it, stops a build in progress at the next map; the thread
-// is always joined before the builder is gone.
+// thread the builder lives on as they are read. Cancelling, or destroying the
+// builder, never waits for that thread: it may be inside a slow read of a
+// folder of a hundred thousand maps on a share. The thread owns all it uses,
+// stops at its next step and its results are dropped; it is joined later,
+// out of the way (finished threads whenever another is let go, the rest
+// briefly at exit).
 class WorldIndexBuilder : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +26,8 @@ public:
     // Builds anew, keeping the maps of the last complete index whose files are
     // unchanged. Does nothing while a build is running.
     void start();
-    // Stops a running build and waits for its thread; its maps are dropped.
+    // Stops a running build at once; its maps are dropped and nothing more of
+    // it is signalled.
     void cancel();
 
     bool isBuilding() const { return building_; }
@@ -32,6 +36,10 @@ public:
     const WorldIndex& index() const { return index_; }
     const QString& dataFolder() const { return dataFolder_; }
 
+    // For tests: called on the building thread before each step of the builds
+    // started from now on (see WorldIndexHooks::BeforeStep).
+    void setBeforeStepForTesting(std::function<void(WorldIndexPhase phase)> beforeStep);
+
 signals:
     void started();
     void progress(int done, int total);
@@ -39,11 +47,13 @@ signals:
     void finished();
 
 private:
-    void join();
+    struct Build;
 
     const QString dataFolder_;
     std::thread worker_;
-    std::shared_ptr<std::atomic<bool>> cancelled_;
+    // Shared with the running build's thread.
+    std::shared_ptr<Build> build_;
+    std::function<void(WorldIndexPhase)> beforeStep_;
     // Results of a cancelled build may still be queued when the next one
     // starts; they carry the generation they belong to.
     quint64 generation_ = 0;

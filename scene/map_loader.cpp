@@ -1,11 +1,8 @@
 #include "scene/map_loader.h"
 
-#include "data/exit_file.h"
-#include "data/hidden_object_file.h"
 #include "data/map_catalogue.h"
+#include "data/map_records.h"
 #include "data/map_title.h"
-#include "data/monster_file.h"
-#include "data/regular_file.h"
 #include "scene/hover_texts.h"
 #include "scene/map_picture.h"
 
@@ -33,15 +30,6 @@ namespace {
 
 // The shown map's and, while a second view holds it, the one before.
 constexpr size_t kMostSparePictures = 2;
-
-// The most bytes each record file's parser looks at: the stored count is a
-// 16-bit number, so a longer file holds nothing more.
-constexpr qint64 kMostHiddenObjectBytes =
-    kHiddenObjectFirstRecord + kHiddenObjectRecordSize * (std::numeric_limits<int16_t>::max() - 1) + 4;
-constexpr qint64 kMostMonsterBytes =
-    kMonsterFirstBlock + kMonsterRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kMonsterBlockSize;
-constexpr qint64 kMostExitBytes =
-    kExitFirstBlock + kExitRecordStride * (std::numeric_limits<int16_t>::max() - 1) + kExitBlockSize;
 
 } // namespace
 
@@ -95,15 +83,13 @@ void MapLoader::DrawHiddenObjects(LoadedMap& map)
     // The record files are read into the picture's buffer, which is free by
     // now and large enough: a new buffer of megabytes per file would fault
     // in fresh pages on every load.
-    ReadFileStart(path(map.Number, MapFile::HiddenObjects), kMostHiddenObjectBytes, fileBuffer_);
-    map.HiddenObjects = ParseHiddenObjectFile(fileBuffer_);
+    map.HiddenObjects = ReadHiddenObjects(OpenFolder(dataFolder_), map.Number, fileBuffer_).File;
     map.Texts.HiddenObjectCount = QString::number(map.HiddenObjects.Count);
 }
 
 void MapLoader::DrawMonsters(LoadedMap& map)
 {
-    ReadFileStart(path(map.Number, MapFile::Monsters), kMostMonsterBytes, fileBuffer_);
-    map.Monsters = ParseMonsterFile(fileBuffer_);
+    map.Monsters = ReadMonsters(OpenFolder(dataFolder_), map.Number, fileBuffer_).File;
     int32_t totalExperience = 0; // 32767 records of 32767 still fit
     for (const MonsterEntry& monster : std::as_const(map.Monsters.Entries))
         totalExperience += monster.Experience;
@@ -118,8 +104,7 @@ void MapLoader::DrawArrivalRing(LoadedMap& map, std::optional<QPoint> arrival)
 
 void MapLoader::DrawExits(LoadedMap& map)
 {
-    ReadFileStart(path(map.Number, MapFile::Exits), kMostExitBytes, fileBuffer_);
-    map.Exits = ParseExitFile(fileBuffer_);
+    map.Exits = ReadExits(OpenFolder(dataFolder_), map.Number, fileBuffer_).File;
 }
 
 } // namespace mapview

@@ -17,7 +17,9 @@ QString Describe(const CommandLine& command)
     const auto folder = [](const QString& f) { return f.isEmpty() ? QStringLiteral("(none)") : f; };
     switch (command.Do) {
     case Action::ShowWindow:
-        return QStringLiteral("window in ") + folder(command.DataFolder.value_or(QString()));
+        return QStringLiteral("window in ") + folder(command.DataFolder.value_or(QString())) +
+            (command.QtOptions.isEmpty() ? QString()
+                                         : QStringLiteral(", Qt ") + command.QtOptions.join(QLatin1Char(' ')));
     case Action::Render:
         return QStringLiteral("render map %1 to %2 at scale %3%4 in %5")
             .arg(command.Render.Map)
@@ -203,9 +205,36 @@ void CommandLineTest::accepted_data()
                                      << "help";
     QTest::newRow("find as a folder name after --") << "-- --find"
                                                     << "refused: mapviewer: no such folder: '--find'";
+    // Qt's own options pass to QApplication in window mode; their values are
+    // never taken for the folder, nor a folder for their value.
+    QTest::newRow("restored session") << "-session 1a2b_3c maps"
+                                      << "window in <here>/maps, Qt -session 1a2b_3c";
+    QTest::newRow("session, folder first") << "maps -session 1a2b"
+                                           << "window in <here>/maps, Qt -session 1a2b";
+    QTest::newRow("session value like a folder") << "-session maps"
+                                                 << "window in (none), Qt -session maps";
+    QTest::newRow("every valued option") << "-style fusion -platform offscreen -display :1 -stylesheet a.qss "
+                                            "-qwindowgeometry 10x10 -qwindowtitle T -qwindowicon i.png "
+                                            "-platformpluginpath p -platformtheme t -plugin q -geometry 5x5 "
+                                            "-title T -icon i -name n -visual 33 ."
+                                         << "window in <here>, Qt -style fusion -platform offscreen -display :1 "
+                                            "-stylesheet a.qss -qwindowgeometry 10x10 -qwindowtitle T "
+                                            "-qwindowicon i.png -platformpluginpath p -platformtheme t -plugin q "
+                                            "-geometry 5x5 -title T -icon i -name n -visual 33";
+    QTest::newRow("flags and joined values") << "-reverse -widgetcount -nograb -dograb -sync -testability "
+                                                "-style=fusion -stylesheet=a.qss -qmljsdebugger=port:1 maps"
+                                             << "window in <here>/maps, Qt -reverse -widgetcount -nograb -dograb "
+                                                "-sync -testability -style=fusion -stylesheet=a.qss "
+                                                "-qmljsdebugger=port:1";
+    QTest::newRow("two dashes, as Qt reads them") << "--style fusion --reverse"
+                                                  << "window in (none), Qt --style fusion --reverse";
+    QTest::newRow("value like an option") << "-qwindowtitle --atlas"
+                                          << "window in (none), Qt -qwindowtitle --atlas";
 
     QTest::newRow("help") << "--help"
                           << "help";
+    QTest::newRow("help with a Qt option") << "-style fusion --help"
+                                           << "help";
     QTest::newRow("help, short") << "-h"
                                  << "help";
     QTest::newRow("help before a mode") << "--atlas --help"
@@ -329,6 +358,17 @@ void CommandLineTest::refused_data()
                                     << "--render, --route, --atlas and --find go one at a time";
     QTest::newRow("find and route") << "--route 1 2 --find exits"
                                     << "--render, --route, --atlas and --find go one at a time";
+    // Without a window Qt's options would do nothing: refused as unknown.
+    QTest::newRow("atlas with a session") << "--atlas -session 1a2b"
+                                          << "unknown option '-session' (Qt's options go with the window only)";
+    QTest::newRow("route with a style") << "-style=fusion --route 1 2"
+                                        << "unknown option '-style=fusion'";
+    QTest::newRow("render with a platform") << "--render 1 a.png -platform offscreen"
+                                            << "unknown option '-platform'";
+    QTest::newRow("atlas with reverse") << "--reverse --atlas"
+                                        << "unknown option '--reverse'";
+    QTest::newRow("session without value") << "maps -session"
+                                           << "-session needs a value";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
                                       << "--render, --route and --atlas go one at a time";

@@ -93,6 +93,16 @@ void ViewerProcessTest::answersWithoutDisplay_data()
                                     << "mapviewer: no such folder: '/nonexistent/maps'";
     QTest::newRow("bad map number") << QStringList{"--render", "x", "out.png"} << 2 << ""
                                     << "mapviewer: not a map number: 'x'";
+    // Qt's options are for the window; they neither need a display for the
+    // help nor are taken by a mode that opens none.
+    QTest::newRow("help with a session") << QStringList{"-session", "someid", "--help"} << 0
+                                         << "Usage: mapviewer [FOLDER]\n"
+                                         << "";
+    QTest::newRow("atlas with a session")
+        << QStringList{"--atlas", "-session", "someid"} << 2 << ""
+        << "mapviewer: unknown option '-session' (Qt's options go with the window only)";
+    QTest::newRow("route with a style") << QStringList{"-style", "fusion", "--route", "1", "2"} << 2 << ""
+                                        << "mapviewer: unknown option '-style' (Qt's options go with the window only)";
 }
 
 void ViewerProcessTest::answersWithoutDisplay()
@@ -122,6 +132,9 @@ void ViewerProcessTest::opensTheRightFolder_data()
     QTest::newRow("dot in the folder") << "dot";
     QTest::newRow("symlink in the folder") << "symlink";
     QTest::newRow("symlink found through PATH") << "PATH";
+    // As a desktop session restores it, with the folder after Qt's options.
+    QTest::newRow("restored session") << "session";
+    QTest::newRow("Qt's style and title") << "style";
 }
 
 void ViewerProcessTest::opensTheRightFolder()
@@ -147,6 +160,13 @@ void ViewerProcessTest::opensTheRightFolder()
         viewer.setProgram(kProgram);
         viewer.setArguments({QStringLiteral(".")});
         viewer.setWorkingDirectory(world.maps());
+    } else if (how == QLatin1String("session")) {
+        viewer.setProgram(kProgram);
+        viewer.setArguments({QStringLiteral("-session"), QStringLiteral("someid"), world.maps()});
+    } else if (how == QLatin1String("style")) {
+        viewer.setProgram(kProgram);
+        viewer.setArguments(
+            {QStringLiteral("-style=fusion"), world.maps(), QStringLiteral("-qwindowtitle"), QStringLiteral("Maps")});
     } else if (how == QLatin1String("symlink")) {
         viewer.setProgram(world.maps() + QStringLiteral("/mapviewer"));
     } else {

@@ -1,3 +1,4 @@
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/test_world.h"
 
 #include <QFile>
@@ -23,13 +24,14 @@ struct Run {
 
 // The viewer as a script starts it, with no display of any kind: a run that
 // touched the window system would fail.
-Run Viewer(const QStringList& arguments)
+Run Viewer(const QStringList& arguments, const QString& workingFolder = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     QProcess viewer;
     viewer.setProcessEnvironment(environment);
+    viewer.setWorkingDirectory(workingFolder);
     viewer.start(kProgram, arguments);
     Run run;
     if (!viewer.waitForFinished(30000) || viewer.exitStatus() != QProcess::NormalExit) {
@@ -93,6 +95,7 @@ private slots:
     void atlasAsJson();
     void badArguments_data();
     void badArguments();
+    void gameFolderUntouched();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -207,6 +210,28 @@ void WorldCommandsTest::badArguments()
     QCOMPARE(run.Status, 2);
     QCOMPARE(run.Out, QByteArray());
     QVERIFY(!run.Err.isEmpty());
+}
+
+// Started in the map folder, as a player starts the viewer, and also without
+// FOLDER: nothing in the game's folder is written, made or changed.
+void WorldCommandsTest::gameFolderUntouched()
+{
+    const TestWorld world;
+    WriteWorld(world);
+    const QStringList before = FolderSnapshot(world.root());
+    QVERIFY(before.size() > 10);
+
+    const QList<std::pair<QStringList, int>> runs = {
+        {{"--route", "1", "5"}, 0},           {{"--route", "1", "5", "--no-items", "--json"}, 1},
+        {{"--route", "6", "1", "--json"}, 1}, {{"--atlas"}, 0},
+        {{"--atlas", "--json"}, 0},
+    };
+    for (const auto& [arguments, status] : runs) {
+        QCOMPARE(Viewer(QStringList{world.maps()} + arguments).Status, status);
+        QCOMPARE(Viewer(QStringList{"."} + arguments, world.maps()).Status, status);
+    }
+    const QStringList after = FolderSnapshot(world.root());
+    QVERIFY2(after == before, qPrintable(SnapshotDifference(before, after)));
 }
 
 QTEST_GUILESS_MAIN(WorldCommandsTest)

@@ -1,5 +1,6 @@
 #include "data/exit_file.h"
 #include "data/hidden_object_file.h"
+#include "data/map_records.h"
 #include "data/monster_file.h"
 #include "tests/data/data_test_support.h"
 #include "tools/game_file_writer.h"
@@ -166,6 +167,7 @@ private slots:
     void loadMissingFile();
     void loadLargestFile_data();
     void loadLargestFile();
+    void sharedReaderStampsAndKeepsItsBuffer();
 };
 
 void RecordFilesTest::hiddenObjects_data()
@@ -472,6 +474,37 @@ void RecordFilesTest::loadLargestFile()
     QVERIFY(WriteFileBytes(dir.filePath("32767" + Suffix(kind)), bytes + QByteArray(1000, '\x7f')));
 
     QCOMPARE(LoadAndDescribe(kind, dir.path(), 32767), expected);
+}
+
+// The loader reads every map's record files into one buffer kept from load
+// to load, and the world index tells changed files by the stamp: the stamp
+// must be that of the file parsed, and a smaller file must not cost the
+// buffer its memory.
+void RecordFilesTest::sharedReaderStampsAndKeepsItsBuffer()
+{
+    QTemporaryDir dir;
+    const OpenFolder folder(dir.path());
+    QList<ExitEntry> many(2000, ExitEntry{1, 2, 3, 4, 5, 0, 0});
+    QVERIFY(WriteFileBytes(MapFilePath(dir.path(), 1, MapFile::Exits), ExitFileBytes(many)));
+    QVERIFY(WriteFileBytes(MapFilePath(dir.path(), 2, MapFile::Exits), ExitFileBytes(many.first(3))));
+
+    QByteArray buffer;
+    const MapRecords<ExitFile> large = ReadExits(folder, 1, buffer);
+    QCOMPARE(large.File.Entries, many);
+    QCOMPARE(large.Stamp, StampOfFile(MapFilePath(dir.path(), 1, MapFile::Exits)));
+    const char* memory = buffer.constData();
+    const MapRecords<ExitFile> small = ReadExits(folder, 2, buffer);
+    QCOMPARE(small.File.Entries, many.first(3));
+    QCOMPARE(small.Stamp, StampOfFile(MapFilePath(dir.path(), 2, MapFile::Exits)));
+    QCOMPARE(buffer.constData(), memory);
+
+    // Missing: an empty file's values and no file's stamp, whatever the
+    // buffer held before.
+    const MapRecords<MonsterFile> none = ReadMonsters(folder, 1, buffer);
+    QVERIFY(!none.Stamp.isFile());
+    QCOMPARE(none.File.RecordCount, 0);
+    QVERIFY(none.File.Entries.isEmpty());
+    QVERIFY(buffer.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RecordFilesTest)

@@ -11,6 +11,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <sys/stat.h>
 
 using namespace mapview;
@@ -83,12 +88,14 @@ class WorldIndexTest : public QObject {
 private slots:
     void figuresOfASmallWorld();
     void catalogueLinesAndUnlistedMaps();
-    void headerSizeAgreesWithTheLoadersCheck_data();
-    void headerSizeAgreesWithTheLoadersCheck();
+    void pictureSizeAgreesWithTheLoadersCheck_data();
+    void pictureSizeAgreesWithTheLoadersCheck();
     void rebuildReadsOnlyChangedMaps();
     void cancelledBuildGivesNothing();
     void builderDeliversMapsInCatalogueOrder();
     void destroyingTheBuilderStopsItsThread();
+    void cancelReturnsWhileTheThreadIsHeld_data();
+    void cancelReturnsWhileTheThreadIsHeld();
 };
 
 void WorldIndexTest::figuresOfASmallWorld()
@@ -172,7 +179,7 @@ void WorldIndexTest::catalogueLinesAndUnlistedMaps()
     QCOMPARE(extended.Maps[0].Entrances, 3);
 }
 
-void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck_data()
+void WorldIndexTest::pictureSizeAgreesWithTheLoadersCheck_data()
 {
     QTest::addColumn<QByteArray>("file");
 
@@ -206,7 +213,7 @@ void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck_data()
     }
 }
 
-void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck()
+void WorldIndexTest::pictureSizeAgreesWithTheLoadersCheck()
 {
     QFETCH(QByteArray, file);
 
@@ -214,7 +221,9 @@ void WorldIndexTest::headerSizeAgreesWithTheLoadersCheck()
     const QString path = dir.filePath(QStringLiteral("1.map.full"));
     Write(path, file);
     const BitmapLayout loader = InspectMapPicture(ReadMapPictureFile(path));
-    const std::optional<QSize> size = ReadMapPictureSize(path);
+    const WorldIndex index = Build(dir.path());
+    QCOMPARE(index.Maps.size(), 1);
+    const std::optional<QSize> size = index.Maps[0].PictureSize;
     QCOMPARE(size.has_value(), loader.PixelData != BitmapLayout::Pixels::Unusable);
     if (size)
         QCOMPARE(*size, QSize(loader.Width, loader.Height));
@@ -326,14 +335,96 @@ void WorldIndexTest::destroyingTheBuilderStopsItsThread()
         builder.start();
         QCOMPARE(IndexThreads(), 1);
         builder.cancel();
-        QCOMPARE(IndexThreads(), 0);
+        // The thread is not waited for; it stops at its next map.
+        QTRY_COMPARE(IndexThreads(), 0);
         QVERIFY(!builder.isBuilding());
         QCoreApplication::processEvents(); // what the cancelled build had queued
         QCOMPARE(finished.size(), 0);
         QVERIFY(!builder.hasIndex());
         builder.start(); // and gone while running
     }
-    QCOMPARE(IndexThreads(), 0);
+    QTRY_COMPARE(IndexThreads(), 0);
+}
+
+// A thread held inside one step of a phase, as a slow read on a share holds
+// it. Cancelling, or destroying the builder, must return while it is still
+// held; once let go, it must stop before its next step.
+void WorldIndexTest::cancelReturnsWhileTheThreadIsHeld_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<bool>("destroy");
+    const std::pair<const char*, WorldIndexPhase> phases[] = {{"listing", WorldIndexPhase::Listing},
+                                                              {"catalogue maps", WorldIndexPhase::CatalogueMaps},
+                                                              {"unlisted maps", WorldIndexPhase::UnlistedMaps}};
+    for (const auto& [name, phase] : phases) {
+        QTest::addRow("%s, cancel", name) << int(phase) << false;
+        QTest::addRow("%s, destroy", name) << int(phase) << true;
+    }
+}
+
+void WorldIndexTest::cancelReturnsWhileTheThreadIsHeld()
+{
+    QFETCH(int, phase);
+    QFETCH(bool, destroy);
+
+    TestWorld world;
+    // Maps 20 and 21 have no picture: they are read as unlisted maps.
+    world.addMap(1, {.Picture = GradientPicture(4, 4), .Exits = QList<ExitEntry>{Exit(1, 1, 20)}});
+    world.addMap(2, {.Picture = GradientPicture(4, 4)});
+    world.addMap(20, {.Exits = QList<ExitEntry>{Exit(1, 1, 21)}});
+    world.addMap(21, {.Exits = QList<ExitEntry>{Exit(1, 1, 1)}});
+
+    struct Gate {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Held = false;
+        bool Released = false;
+        bool Left = false;
+        QList<int> Steps; // phases of the steps begun
+    };
+    const auto gate = std::make_shared<Gate>();
+    auto builder = std::make_unique<WorldIndexBuilder>(world.maps());
+    QSignalSpy finished(builder.get(), &WorldIndexBuilder::finished);
+    // Owns what it uses: the builder may be gone when it returns.
+    builder->setBeforeStepForTesting([gate, phase](WorldIndexPhase step) {
+        std::unique_lock lock(gate->Mutex);
+        gate->Steps.append(int(step));
+        if (int(step) != phase || gate->Held)
+            return;
+        gate->Held = true;
+        gate->Changed.notify_all();
+        // Bounded, so that a cancel that waits for the thread fails the test
+        // instead of hanging it.
+        gate->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->Released; });
+        gate->Left = true;
+    });
+    builder->start();
+    {
+        std::unique_lock lock(gate->Mutex);
+        QVERIFY(gate->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->Held; }));
+    }
+
+    if (destroy)
+        builder.reset();
+    else
+        builder->cancel();
+    {
+        const std::lock_guard lock(gate->Mutex);
+        QVERIFY2(!gate->Left, "cancelling waited for the thread");
+        gate->Released = true;
+        gate->Changed.notify_all();
+    }
+    QTRY_COMPARE(IndexThreads(), 0);
+    QCoreApplication::processEvents(); // anything the build queued is dropped
+    if (!destroy) {
+        QVERIFY(!builder->isBuilding());
+        QVERIFY(!builder->hasIndex());
+        QCOMPARE(finished.size(), 0);
+    }
+    // No step after the held one.
+    const std::lock_guard lock(gate->Mutex);
+    QCOMPARE(gate->Steps.last(), phase);
+    QCOMPARE(gate->Steps.count(phase), 1);
 }
 
 QTEST_GUILESS_MAIN(WorldIndexTest)

@@ -342,7 +342,8 @@ void TestAtlasWindow::closingDuringABuildStopsIt()
     QTest::qWait(20); // some maps in, most not
     atlas.close();
     QVERIFY(!atlas.builder().isBuilding());
-    QCOMPARE(IndexThreads(), 0);
+    // The thread is not waited for; it stops at its next map.
+    QTRY_COMPARE(IndexThreads(), 0);
 
     atlas.open();
     QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 20000);
@@ -376,7 +377,7 @@ void TestAtlasWindow::ctrlFOpensOneAtlas()
     window.form.close();
     QVERIFY(!atlas->isVisible());
     QVERIFY(!atlas->builder().isBuilding());
-    QCOMPARE(IndexThreads(), 0);
+    QTRY_COMPARE(IndexThreads(), 0);
 }
 
 void TestAtlasWindow::atlasActsOnTheMainWindow()
