@@ -129,6 +129,7 @@ private slots:
     void activatingARowAsksForThatMap();
     void routeFollowsShownMapSelectionAndOptions();
     void activatingAStepTravelsThroughIt();
+    void hiddenAtlasDoesNoWorkOnALoad();
     void closingDuringABuildStopsIt();
     void ctrlFOpensOneAtlas();
     void atlasActsOnTheMainWindow();
@@ -327,6 +328,28 @@ void TestAtlasWindow::activatingAStepTravelsThroughIt()
     session.showMap(21);
     DoubleClick(route->viewport(), route->visualItemRect(route->item(0)).center());
     QCOMPARE(shown.size(), 1);
+}
+
+// A closed atlas neither finds routes nor reads item names for the maps
+// loaded meanwhile; opened again, it shows the route from the map shown now.
+void TestAtlasWindow::hiddenAtlasDoesNoWorkOnALoad()
+{
+    MapSession session(world_->maps());
+    AtlasWindow atlas(session);
+    atlas.open();
+    QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 10000);
+    session.showMap(1);
+    Select(atlas, 21);
+    const QStringList fromVillage = RouteTexts(atlas);
+    QCOMPARE(fromVillage.size(), 2);
+
+    atlas.close();
+    session.showMap(3);
+    QCOMPARE(RouteTexts(atlas), fromVillage);
+
+    atlas.open();
+    QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 10000);
+    QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Замок(3) → Лес 12(21): выход у (10, 11)")});
 }
 
 void TestAtlasWindow::closingDuringABuildStopsIt()

@@ -1,6 +1,9 @@
 #include "data/exit_file.h"
 #include "tests/support/folder_snapshot.h"
+#include "data/world_index_builder.h"
 #include "tests/ui/window_driver.h"
+#include "ui/whole_map_view.h"
+#include "ui/whole_map_window.h"
 #include "tools/worldgen/world_writer.h"
 
 #include <QListWidget>
@@ -78,6 +81,18 @@ void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
     QVERIFY(exitsEntered > 0);
     QVERIFY(travels > 0);
     QVERIFY(window.text("Label25") != QStringLiteral("Label25"));
+
+    // The other windows read the same files: the whole map of every map, and
+    // the atlas's index with its routes and item names.
+    window.windows.showWholeMap();
+    for (int row = 0; row < file1->count(); ++row) {
+        loadRow(row);
+        window.windows.wholeMap()->view()->rendering();
+    }
+    window.windows.showAtlas();
+    QTRY_VERIFY_WITH_TIMEOUT(window.session.worldIndex().hasIndex() && !window.session.worldIndex().isBuilding(),
+                             20000);
+    window.form.close();
 
     const QStringList after = FolderSnapshot(root.path());
     QVERIFY2(after == before, qPrintable(SnapshotDifference(before, after)));

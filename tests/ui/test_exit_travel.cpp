@@ -60,6 +60,8 @@ private slots:
     void itemDatabaseIsReadOncePerMarkerEntered();
     void exitPanel_data();
     void exitPanel();
+    void itemNotInTheDatabaseShowsNoPicture_data();
+    void itemNotInTheDatabaseShowsNoPicture();
     void monsterHoverShowsItsOwnRecord();
     void clickTravelsAndMarksTheArrival();
     void clickOnExitToTheSameMapReloadsIt();
@@ -138,6 +140,35 @@ void TestExitTravel::exitPanel()
         QVERIFY(!window.text("Label21").contains(QChar(0)));
         QCOMPARE(window.control<QLabel>("Label21")->textFormat(), Qt::PlainText);
     }
+}
+
+void TestExitTravel::itemNotInTheDatabaseShowsNoPicture_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("no database") << false;
+    QTest::newRow("item past its end") << true;
+}
+
+// Picture 0 is some other item's: an item the database does not hold has
+// none to show.
+void TestExitTravel::itemNotInTheDatabaseShowsNoPicture()
+{
+    QFETCH(bool, database);
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(100, 50), .Exits = QList<ExitEntry>{Exit(10, 10, 1, 0, 0, 7)}});
+    if (database)
+        world.writeItems({{QStringLiteral("a"), {}, 0}, {QStringLiteral("b"), {}, 2}});
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    auto* wb = window.control<ItemPictureView>("wb");
+    wb->navigate(QStringLiteral("left over"));
+
+    window.moveTo({60, 40}); // a move to where the pointer already is would not arrive
+    window.moveTo({12, 12});
+    QCOMPARE(window.text("Label24"), world.itemFolder() + QStringLiteral("/items.dat"));
+    QCOMPARE(window.text("Label21"), QString());
+    QCOMPARE(window.text("Label22"), QString());
+    QCOMPARE(wb->address(), QString());
 }
 
 void TestExitTravel::monsterHoverShowsItsOwnRecord()

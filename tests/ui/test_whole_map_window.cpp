@@ -128,7 +128,9 @@ private slots:
     void followsTheMainWindow();
     void markerBeyondTheCanvasAtEveryZoom_data();
     void markerBeyondTheCanvasAtEveryZoom();
+    void markersAcrossTileEdgesAreWholeTargets_data();
     void markersAcrossTileEdgesAreWholeTargets();
+    void statusFollowsTheFittedZoomOfEachMap();
     void doubleClickIsOneJourney();
     void zoomKeepsThePixelUnderThePointer();
     void zoomKeysStepsAndPanning();
@@ -265,11 +267,21 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom()
     QCOMPARE(window.session.shownMap().Exits.Entries, QList<ExitEntry>{kForestExit});
 }
 
+void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("1:1") << 1.0;
+    QTest::newRow("2:1") << 2.0;
+    QTest::newRow("4:1") << 4.0;
+}
+
 // The hit table is filled a tile of the rendering at a time: a marker over a
 // tile's edge must be found from every one of its pixels, in every tile, and
-// where an exit lies over a monster, the exit wins there too.
+// where an exit lies over a monster, the exit wins there too. Then a smaller
+// map takes the table's memory with rows of another width.
 void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
 {
+    QFETCH(double, zoom);
     constexpr int16_t kTile = MarkTiles::kTileSize;
     // Each reaches just one pixel past a tile's edge from as far inside the
     // tile before it as it can lie.
@@ -277,7 +289,11 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
     const ExitEntry overMonster = Exit(kTile - 4, kTile - 2, 1);   // over the monster's marker
     const ExitEntry alone = Exit(2 * kTile - 4, 2 * kTile - 4, 1); // square 2 kTile-4 .. 2 kTile
     TestWorld world;
-    world.addMap(1, {.Picture = GradientPicture(3 * kTile, 3 * kTile)});
+    const ExitEntry small = Exit(kTile + 5, kTile + 10, 1);
+    world.addMap(1,
+                 {.Picture = GradientPicture(kTile + 20, 2 * kTile + 20),
+                  .Monsters = QList<MonsterEntry>{Monster(9, kTile + 7, kTile + 12)},
+                  .Exits = QList<ExitEntry>{small}});
     world.addMap(2,
                  {.Picture = GradientPicture(3 * kTile, 3 * kTile),
                   .Monsters = QList<MonsterEntry>{corner},
@@ -286,7 +302,7 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
     window.form.loadMap(2);
     WholeMap whole(window);
     whole.open();
-    whole.view()->setZoom(1);
+    whole.view()->setZoom(zoom);
     whole.view()->horizontalScrollBar()->setValue(0);
     whole.view()->verticalScrollBar()->setValue(0);
     QSignalSpy pointed(&window.session, &MapSession::markerPointed);
@@ -317,6 +333,48 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
             }
         }
     }
+
+    // Every pixel of the smaller map's markers, and none around them, on the
+    // canvas and in the whole-map window alike.
+    window.form.loadMap(1);
+    whole.view()->setZoom(zoom);
+    whole.view()->horizontalScrollBar()->setValue(0);
+    whole.view()->verticalScrollBar()->setValue(0);
+    const QRect smallSquare(small.X, small.Y, 5, 5);
+    const QRect smallMonster(kTile + 4, kTile + 9, 7, 7);
+    for (int y = smallMonster.top() - 2; y <= smallMonster.bottom() + 2; ++y) {
+        for (int x = smallMonster.left() - 2; x <= smallMonster.right() + 2; ++x) {
+            const QPoint pixel(x, y);
+            const int expected = smallSquare.contains(pixel) ? -1 : smallMonster.contains(pixel) ? 1 : 0;
+            pointed.clear();
+            const QPointF at(whole.view()->toViewport(pixel));
+            QMouseEvent move(QEvent::MouseMove, at, whole.view()->viewport()->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(whole.view()->viewport(), &move);
+            const MarkerHit hit = pointed.isEmpty() ? MarkerHit() : pointed.first().first().value<MarkerHit>();
+            QCOMPARE(hit.isMonster() ? hit.Index : hit.isExit() ? -hit.Index : 0, expected);
+        }
+    }
+}
+
+// Fitted, each map has a zoom of its own, and the status line tells it.
+void TestWholeMapWindow::statusFollowsTheFittedZoomOfEachMap()
+{
+    TestWorld world;
+    AddWorld(world);
+    WindowDriver window(world.maps());
+    window.form.loadMap(3);
+    WholeMap whole(window);
+    whole.open();
+    whole.window()->resize(500, 400);
+    whole.view()->setZoom(WholeMapView::kFit);
+    const auto zoomShown = [&] { return whole.status().section(QLatin1Char(' '), -1); };
+    const double castle = whole.view()->zoom();
+    QVERIFY(zoomShown().startsWith(QString::number(std::round(castle * 1000) / 10)));
+    window.form.loadMap(1); // 50 x 40, shown at least as the canvas's 389 x 301
+    QVERIFY(whole.view()->fitting());
+    QVERIFY(whole.view()->zoom() != castle);
+    QCOMPARE(zoomShown(), QString::number(std::round(whole.view()->zoom() * 1000) / 10) + QLatin1Char('%'));
 }
 
 void TestWholeMapWindow::doubleClickIsOneJourney()

@@ -1,0 +1,83 @@
+#include "scene/marker_index.h"
+#include "tests/support/test_world.h"
+
+#include <QTest>
+
+using namespace mapview;
+
+class TestMarkerIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void topmostMarker_data();
+    void topmostMarker();
+    void smallerMapReusesTheTable();
+};
+
+namespace {
+
+// Monster 1 at (20, 20) covers 17..23; monster 2 at (22, 22) covers 19..25
+// and lies over it; exit 1 at (21, 21) covers 21..25 and lies over both.
+// Monster 3 straddles the first tile's corner, exit 2 the right edge.
+LoadedMap Crowded()
+{
+    LoadedMap map;
+    map.Monsters.Entries = {Monster(0, 20, 20), Monster(1, 22, 22), Monster(2, 128, 128)};
+    map.Exits.Entries = {Exit(21, 21, 1), Exit(297, 40, 1)};
+    return map;
+}
+
+} // namespace
+
+void TestMarkerIndex::topmostMarker_data()
+{
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<MarkerHit>("hit");
+    QTest::newRow("first monster alone") << QPoint(17, 17) << MarkerHit::monster(1);
+    QTest::newRow("later monster over earlier") << QPoint(19, 19) << MarkerHit::monster(2);
+    QTest::newRow("exit over monsters") << QPoint(21, 21) << MarkerHit::exit(1);
+    QTest::newRow("exit's far corner") << QPoint(25, 25) << MarkerHit::exit(1);
+    QTest::newRow("next to it") << QPoint(26, 26) << MarkerHit();
+    QTest::newRow("before the tile corner") << QPoint(125, 125) << MarkerHit::monster(3);
+    QTest::newRow("past the tile corner") << QPoint(131, 131) << MarkerHit::monster(3);
+    QTest::newRow("exit cut at the area's edge") << QPoint(299, 44) << MarkerHit::exit(2);
+    QTest::newRow("outside the area") << QPoint(300, 40) << MarkerHit();
+    QTest::newRow("negative") << QPoint(-1, 20) << MarkerHit();
+}
+
+void TestMarkerIndex::topmostMarker()
+{
+    QFETCH(QPoint, pixel);
+    QFETCH(MarkerHit, hit);
+    MarkerIndex index;
+    index.reset(Crowded(), QSize(300, 200));
+    QCOMPARE(index.at(pixel), hit);
+    if (hit)
+        QVERIFY(index.areaOf(hit).contains(pixel));
+}
+
+// A narrower map takes the larger one's table with rows of another width:
+// no hit of the map before may show through.
+void TestMarkerIndex::smallerMapReusesTheTable()
+{
+    MarkerIndex index;
+    index.reset(Crowded(), QSize(300, 200));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x)
+            index.at(QPoint(x, y));
+    }
+    LoadedMap small;
+    small.Exits.Entries = {Exit(100, 3, 1)};
+    index.reset(small, QSize(150, 140));
+    for (int y = 0; y < 140; ++y) {
+        for (int x = 0; x < 150; ++x) {
+            const MarkerHit expected = QRect(100, 3, 5, 5).contains(QPoint(x, y)) ? MarkerHit::exit(1) : MarkerHit();
+            QVERIFY2(index.at(QPoint(x, y)) == expected, qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
+    QCOMPARE(index.exitCount(), 1);
+    QCOMPARE(index.monsterCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMarkerIndex)
+#include "test_marker_index.moc"
