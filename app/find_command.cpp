@@ -1,5 +1,7 @@
 #include "app/find_command.h"
 
+#include "app/command_output.h"
+
 #include "app/command_line.h"
 #include "data/world_index.h"
 
@@ -66,54 +68,9 @@ const FindOption* FindOptionNamed(const QString& name)
     return nullptr;
 }
 
-// Digits with an optional minus, as map numbers are written; "+5", " 5" and
-// "5x" are not numbers.
-std::optional<int> WholeNumber(const QString& text)
-{
-    const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (text.size() == firstDigit)
-        return std::nullopt;
-    for (qsizetype i = firstDigit; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 QString Quoted(const QString& text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-void Message(const QString& text)
-{
-    std::fputs(("mapviewer: " + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
-}
-
-// Standard output holds the result alone; a result that could not be written
-// whole is a failure, not a success.
-bool WriteResult(const QByteArray& bytes)
-{
-    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
-    if (std::fflush(stdout) == 0 && written)
-        return true;
-    Message(QStringLiteral("the result could not be written to standard output"));
-    return false;
-}
-
-std::optional<WorldIndex> ReadWorld(const QString& folder)
-{
-    WorldIndexHooks hooks;
-    if (::isatty(STDERR_FILENO)) {
-        hooks.Progress = [](int done, int total) {
-            std::fprintf(stderr, "\rmapviewer: reading maps %d/%d", done, total);
-            if (done == total)
-                std::fputc('\n', stderr);
-        };
-    }
-    return BuildWorldIndex(folder, nullptr, hooks);
 }
 
 bool Holds(const WorldIndex& index, MapNumber n)
@@ -215,7 +172,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
         const QString key = QLatin1String(name);
         if (!given.contains(key))
             return std::nullopt;
-        const std::optional<int> value = WholeNumber(given.value(key));
+        const std::optional<int> value = WholeNumberFromText(given.value(key));
         if (!value && !bad)
             bad = QStringLiteral("--%1 takes a whole number, not %2").arg(key, Quoted(given.value(key)));
         return value;

@@ -1,5 +1,7 @@
 #include "app/world_commands.h"
 
+#include "app/command_output.h"
+
 #include "data/world_index.h"
 #include "data/world_route.h"
 
@@ -18,22 +20,6 @@ namespace mapview {
 
 namespace {
 
-void Message(const QString& text)
-{
-    std::fputs(("mapviewer: " + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
-}
-
-// Standard output holds the result alone; a result that could not be written
-// whole is a failure, not a success.
-bool WriteResult(const QByteArray& bytes)
-{
-    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
-    if (std::fflush(stdout) == 0 && written)
-        return true;
-    Message(QStringLiteral("the result could not be written to standard output"));
-    return false;
-}
-
 QByteArray JsonLine(const QJsonDocument& document)
 {
     return document.toJson(QJsonDocument::Compact) + '\n';
@@ -45,21 +31,6 @@ bool IsFolder(const QString& folder)
         return true;
     Message(QStringLiteral("no such folder: '%1'").arg(folder));
     return false;
-}
-
-// Reading thousands of maps takes a moment: a terminal sees how far it got,
-// a log file is spared the counting.
-std::optional<WorldIndex> ReadWorld(const QString& folder)
-{
-    WorldIndexHooks hooks;
-    if (::isatty(STDERR_FILENO)) {
-        hooks.Progress = [](int done, int total) {
-            std::fprintf(stderr, "\rmapviewer: reading maps %d/%d", done, total);
-            if (done == total)
-                std::fputc('\n', stderr);
-        };
-    }
-    return BuildWorldIndex(folder, nullptr, hooks);
 }
 
 QJsonValue StepJson(const RouteStep& step, ItemNames& items)

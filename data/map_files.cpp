@@ -42,11 +42,11 @@ QString MapFilePath(const QString& dataFolder, MapNumber n, MapFile file)
     return dataFolder + QLatin1Char('/') + MapFileName(n, file);
 }
 
-std::optional<MapNumber> MapNumberFromText(QStringView text)
+std::optional<int> WholeNumberFromText(QStringView text)
 {
     const qsizetype firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
     // toInt() alone would also take "+5", " 5" and "5 "; only plain digits are
-    // a map number. Leading zeros are allowed, however many: toInt() reports
+    // a number here. Leading zeros are allowed, however many: toInt() reports
     // overflow itself.
     if (text.size() == firstDigit)
         return std::nullopt;
@@ -56,9 +56,15 @@ std::optional<MapNumber> MapNumberFromText(QStringView text)
     }
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < std::numeric_limits<MapNumber>::min() || value > std::numeric_limits<MapNumber>::max())
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<MapNumber> MapNumberFromText(QStringView text)
+{
+    const std::optional<int> value = WholeNumberFromText(text);
+    if (!value || *value < std::numeric_limits<MapNumber>::min() || *value > std::numeric_limits<MapNumber>::max())
         return std::nullopt;
-    return static_cast<MapNumber>(value);
+    return MapNumber(*value);
 }
 
 std::optional<MapNumber> MapNumberFromFileName(QStringView fileName)

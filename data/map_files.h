@@ -25,5 +25,7 @@ std::optional<MapNumber> MapNumberFromFileName(QStringView fileName);
 // "-3" -> -3: an optional minus and decimal digits only, within 16 bits; the
 // way map numbers are written in file names and on the command line.
 std::optional<MapNumber> MapNumberFromText(QStringView text);
+// The same for any whole number that fits an int.
+std::optional<int> WholeNumberFromText(QStringView text);
 
 } // namespace mapview

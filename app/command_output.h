@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/world_index.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace mapview {
+
+// What every command-line mode shares: messages on standard error, the
+// result alone on standard output, and the world read with its progress
+// shown to a terminal.
+
+// "mapviewer: " and the text, on a line of its own.
+void Message(const QString& text);
+// Writes the result whole, or says so and answers false: a result cut short
+// is a failure, not a success.
+bool WriteResult(const QByteArray& bytes);
+// Reading thousands of maps takes a moment: a terminal sees how far it got,
+// a log file is spared the counting.
+std::optional<WorldIndex> ReadWorld(const QString& folder);
+
+} // namespace mapview
