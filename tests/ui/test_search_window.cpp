@@ -236,8 +236,11 @@ void TestSearchWindow::stepsFollowTheShownMapAndRouteOptions()
     QCOMPARE(Rows(*search), (QStringList{"3:1", "3:2", "1:1", "1:2", "2:1"}));
     QCOMPARE(Steps(*search), (QStringList{"0", "0", "—", "—", "—"}));
 
+    // The chosen result stays chosen while the rows move.
+    search->table()->setCurrentIndex(search->table()->model()->index(4, 0));
     driver.session.showMap(1);
     QCOMPARE(Rows(*search), (QStringList{"1:1", "1:2", "2:1", "3:1", "3:2"}));
+    QCOMPARE(search->table()->currentIndex().row(), 2);
     QCOMPARE(Steps(*search), (QStringList{"0", "0", "1", "2", "2"}));
 
     search->findChild<QCheckBox*>(QStringLiteral("withoutItems"))->setChecked(true);
