@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -141,6 +143,7 @@ void SearchWindow::buildControls()
     // at first; a default indicator would sort by Карта.
     table_->horizontalHeader()->setSortIndicator(model_->columnOf(SearchResultsModel::StepsField), Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+    sizeColumns();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -170,14 +173,16 @@ QWidget* SearchWindow::buildMonsterFilters()
     kinds_->setFlow(QListView::LeftToRight);
     kinds_->setWrapping(true);
     kinds_->setResizeMode(QListView::Adjust);
-    kinds_->setUniformItemSizes(true);
     kinds_->setIconSize(QSize(11 * kFigureScale, 11 * kFigureScale));
+    QString widestKind = QStringLiteral("другие");
     for (int16_t kind = 0; kind < kKindsWithFigure; ++kind) {
         // Kind 8 has a figure but no name: it goes by its number.
         const QString name = MonsterKindName(kind);
         const QImage figure = KindFigureImage(kind);
         auto* item = new QListWidgetItem(QPixmap::fromImage(figure.scaled(figure.size() * kFigureScale)),
                                          name.isEmpty() ? QString::number(kind) : name, kinds_);
+        if (kinds_->fontMetrics().horizontalAdvance(name) > kinds_->fontMetrics().horizontalAdvance(widestKind))
+            widestKind = name;
         item->setData(kKindRole, int(kind));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -186,8 +191,14 @@ QWidget* SearchWindow::buildMonsterFilters()
     other->setData(kKindRole, kOtherKinds);
     other->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     other->setCheckState(Qt::Unchecked);
+    // Cells as wide as the widest name with its box and figure, so that no
+    // name is cut.
+    const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+    kinds_->setGridSize(
+        QSize(box + kinds_->iconSize().width() + kinds_->fontMetrics().horizontalAdvance(widestKind) + 16,
+              std::max(kinds_->iconSize().height(), kinds_->fontMetrics().height()) + 6));
     kinds_->setToolTip(QStringLiteral("Ни один не отмечен: монстры всех видов"));
-    kinds_->setMaximumHeight(4 * (kinds_->iconSize().height() + 8));
+    kinds_->setMaximumHeight(5 * kinds_->gridSize().height() + 2 * kinds_->frameWidth());
 
     minExperience_ = BoundBox("minExperience", page);
     maxExperience_ = BoundBox("maxExperience", page);
@@ -336,23 +347,41 @@ void SearchWindow::updateQuery()
     const SearchQuery query = this->query();
     if (query.What != model_->query().What) {
         model_->setQuery(query);
-        // The columns are the subject's: the search's order again, and widths
-        // from the headings.
-        QHeaderView* header = table_->horizontalHeader();
-        header->setSortIndicator(model_->columnOf(SearchResultsModel::StepsField), Qt::AscendingOrder);
-        const int padding = 4 * header->fontMetrics().averageCharWidth();
-        for (int column = 0; column < model_->columnCount(); ++column) {
-            const QString title = model_->headerData(column, Qt::Horizontal).toString();
-            header->resizeSection(column,
-                                  std::max(header->fontMetrics().horizontalAdvance(title) + 2 * padding,
-                                           header->fontMetrics().horizontalAdvance(QStringLiteral("-32768")) +
-                                               padding));
-        }
-        header->resizeSection(0, header->fontMetrics().averageCharWidth() * 28);
+        // The columns are the subject's: the search's order again.
+        table_->horizontalHeader()->setSortIndicator(model_->columnOf(SearchResultsModel::StepsField),
+                                                     Qt::AscendingOrder);
+        sizeColumns();
         updateCount();
         return;
     }
     keepCurrent([&] { model_->setQuery(query); });
+}
+
+void SearchWindow::sizeColumns()
+{
+    // Widths from the widest value a column can hold, not from its rows:
+    // measuring 200,000 rows would cost more than the search.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    const int padding = 3 * metrics.averageCharWidth();
+    QString widestKind;
+    for (int16_t kind = 0; kind < kKindsWithFigure; ++kind) {
+        if (metrics.horizontalAdvance(MonsterKindName(kind)) > metrics.horizontalAdvance(widestKind))
+            widestKind = MonsterKindName(kind);
+    }
+    const QString line(28, QLatin1Char('n'));
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const auto field = SearchResultsModel::Field(
+            model_->headerData(column, Qt::Horizontal, SearchResultsModel::FieldRole).toInt());
+        const QString widest = field == SearchResultsModel::MapField || field == SearchResultsModel::TargetField ? line
+            : field == SearchResultsModel::KindField ? widestKind + QStringLiteral("MMM")
+                                                     : QStringLiteral("-32768");
+        const QString title = model_->headerData(column, Qt::Horizontal).toString();
+        // Room for the sort arrow beside the title.
+        header->resizeSection(column,
+                              std::max(metrics.horizontalAdvance(title) + 2 * padding,
+                                       metrics.horizontalAdvance(widest) + padding));
+    }
 }
 
 void SearchWindow::updateStart()

@@ -59,6 +59,7 @@ private:
     void startBuild();
     void onFinished();
     void updateQuery();
+    void sizeColumns();
     void updateStart();
     void updateCount();
     void onActivated(const QModelIndex& index);
