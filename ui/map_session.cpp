@@ -100,4 +100,10 @@ void MapSession::revealMarker(MarkerHit hit)
         emit markerRevealed(hit);
 }
 
+void MapSession::revealPoint(QPoint mapPixel)
+{
+    if (shownNumber_)
+        emit pointRevealed(mapPixel);
+}
+
 } // namespace mapview

@@ -71,6 +71,9 @@ public slots:
     // Asks the views to bring a marker of the shown map into sight and mark
     // it, as a search result does.
     void revealMarker(mapview::MarkerHit hit);
+    // The same for a point of the shown map that has no marker to hover, as
+    // a hidden object has.
+    void revealPoint(QPoint mapPixel);
 
 signals:
     void mapShown(mapview::MapNumber n, mapview::MapSession::Arrival how);
@@ -83,6 +86,7 @@ signals:
     void exitHovered(int index);
     void pointedAt(QPoint mapPixel);
     void markerRevealed(mapview::MarkerHit hit);
+    void pointRevealed(QPoint mapPixel);
 
 private:
     void load(MapNumber n, std::optional<QPoint> arrival, Arrival how);

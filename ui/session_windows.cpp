@@ -3,6 +3,7 @@
 #include "ui/atlas_window.h"
 #include "ui/form1.h"
 #include "ui/map_session.h"
+#include "ui/search_window.h"
 #include "ui/whole_map_window.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
         addAction(QStringLiteral("Вся карта"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, &SessionWindows::showWholeMap);
     addAction(QStringLiteral("Атлас мира"), StandardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)),
               &SessionWindows::showAtlas);
+    addAction(QStringLiteral("Поиск по миру"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+              &SessionWindows::showSearch);
 
     main_ = std::make_unique<Form1>(session_);
     main_->addCanvasActions({wholeMap});
@@ -41,6 +44,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
 SessionWindows::~SessionWindows()
 {
     // The other windows observe the main window's session too; they go first.
+    search_.reset();
     atlas_.reset();
     wholeMap_.reset();
     main_.reset();
@@ -78,6 +82,16 @@ void SessionWindows::showAtlas()
     atlas_->open();
 }
 
+void SessionWindows::showSearch()
+{
+    if (!search_) {
+        search_ = std::make_unique<SearchWindow>(session_);
+        adopt(*search_);
+        connect(search_.get(), &SearchWindow::wholeMapRequested, this, &SessionWindows::showWholeMap);
+    }
+    search_->open();
+}
+
 bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
 {
     // Left open, another window would keep the program running, and the
@@ -87,6 +101,8 @@ bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
             wholeMap_->close();
         if (atlas_)
             atlas_->close();
+        if (search_)
+            search_->close();
     }
     return QObject::eventFilter(watched, event);
 }

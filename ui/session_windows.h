@@ -12,6 +12,7 @@ namespace mapview {
 
 class AtlasWindow;
 class Form1;
+class SearchWindow;
 class MapSession;
 class WholeMapWindow;
 
@@ -31,10 +32,12 @@ public:
     // Null until first opened.
     WholeMapWindow* wholeMap() const { return wholeMap_.get(); }
     AtlasWindow* atlas() const { return atlas_.get(); }
+    SearchWindow* search() const { return search_.get(); }
 
     // Each opens its window, or raises it when it is open.
     void showWholeMap();
     void showAtlas();
+    void showSearch();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<Form1> main_;
     std::unique_ptr<WholeMapWindow> wholeMap_;
     std::unique_ptr<AtlasWindow> atlas_;
+    std::unique_ptr<SearchWindow> search_;
 };
 
 } // namespace mapview

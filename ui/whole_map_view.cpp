@@ -87,6 +87,7 @@ void WholeMapView::showMap(QRgb background)
     plain_ = plain;
     background_ = background;
     revealed_ = {};
+    revealedPoint_.reset();
     RenderOptions options;
     options.Marks = options.ArrivalRing = options.ExitSquares = !plain;
     options.Background = background;
@@ -128,7 +129,22 @@ void WholeMapView::reveal(MarkerHit hit)
     if (area.isEmpty() || plain_)
         return;
     revealed_ = hit;
-    const QPoint at = toViewport(QPointF(area.center()) + QPointF(0.5, 0.5)) + offset();
+    revealedPoint_.reset();
+    centreOn(QPointF(area.center()) + QPointF(0.5, 0.5));
+}
+
+void WholeMapView::revealPoint(QPoint mapPixel)
+{
+    if (rendering_.size().isEmpty() || plain_)
+        return;
+    revealed_ = {};
+    revealedPoint_ = mapPixel;
+    centreOn(QPointF(mapPixel) + QPointF(0.5, 0.5));
+}
+
+void WholeMapView::centreOn(QPointF mapPoint)
+{
+    const QPoint at = toViewport(mapPoint) + offset();
     horizontalScrollBar()->setValue(at.x() - viewport()->width() / 2);
     verticalScrollBar()->setValue(at.y() - viewport()->height() / 2);
     viewport()->update();
@@ -141,6 +157,7 @@ void WholeMapView::clear()
     baseStarted_ = false;
     reduced_.clear();
     revealed_ = {};
+    revealedPoint_.reset();
     pointer_.cancelPress();
     updateScrollBars();
     viewport()->update();
@@ -363,9 +380,13 @@ void WholeMapView::paintEvent(QPaintEvent* event)
         rendering_.draw(QRect(left, top, right - left, bottom - top));
         painter.drawImage(target, rendering_.image(), QRectF(left, top, right - left, bottom - top));
     }
-    if (revealed_) {
-        // A frame in two colours, seen on dark and light ground alike.
-        const QRect marker = markerOnScreen(revealed_);
+    if (revealed_ || revealedPoint_) {
+        // A frame in two colours, seen on dark and light ground alike. A
+        // point is framed as a monster standing there would be.
+        const QRect marker = revealed_
+            ? markerOnScreen(revealed_)
+            : monsterArea(*revealedPoint_ - QPoint(MonsterMarker::kSize / 2, MonsterMarker::kSize / 2))
+                  .translated(-offset());
         painter.setPen(QPen(Qt::white, 3));
         painter.drawRect(marker.adjusted(-5, -5, 4, 4));
         painter.setPen(QPen(Qt::black, 1));

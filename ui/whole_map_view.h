@@ -39,6 +39,9 @@ public:
     // Centres a marker of the shown map and rings it until the next map.
     void reveal(MarkerHit hit);
     MarkerHit revealed() const { return revealed_; }
+    // Centres a point of the shown map and frames it until the next map.
+    void revealPoint(QPoint mapPixel);
+    std::optional<QPoint> revealedPoint() const { return revealedPoint_; }
     // Shows nothing and lets go of every image.
     void clear();
 
@@ -104,10 +107,12 @@ private:
     QRect monsterArea(QPoint topLeft) const;
     QRect exitArea(QPoint topLeft) const;
     QRect markerOnScreen(MarkerHit hit) const;
+    void centreOn(QPointF mapPoint);
 
     MapSession& session_;
     MarkerPointer pointer_;
     MarkerHit revealed_;
+    std::optional<QPoint> revealedPoint_;
 
     // The rendering shown at 1:1 and above; it holds the map.
     mutable TiledMapRendering rendering_;

@@ -69,6 +69,7 @@ WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(p
             showShownMap();
     });
     connect(&session_, &MapSession::markerRevealed, view_, &WholeMapView::reveal);
+    connect(&session_, &MapSession::pointRevealed, view_, &WholeMapView::revealPoint);
     showStatus();
 }
 
