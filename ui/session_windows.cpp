@@ -4,6 +4,7 @@
 #include "ui/form1.h"
 #include "ui/map_session.h"
 #include "ui/whole_map_window.h"
+#include "ui/world_map_window.h"
 
 #include <QAction>
 #include <QEvent>
@@ -31,6 +32,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
         addAction(QStringLiteral("Вся карта"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, &SessionWindows::showWholeMap);
     addAction(QStringLiteral("Атлас мира"), StandardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)),
               &SessionWindows::showAtlas);
+    addAction(QStringLiteral("Карта мира"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &SessionWindows::showWorldMap);
 
     main_ = std::make_unique<Form1>(session_);
     main_->addCanvasActions({wholeMap});
@@ -41,6 +43,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
 SessionWindows::~SessionWindows()
 {
     // The other windows observe the main window's session too; they go first.
+    worldMap_.reset();
     atlas_.reset();
     wholeMap_.reset();
     main_.reset();
@@ -78,6 +81,15 @@ void SessionWindows::showAtlas()
     atlas_->open();
 }
 
+void SessionWindows::showWorldMap()
+{
+    if (!worldMap_) {
+        worldMap_ = std::make_unique<WorldMapWindow>(session_);
+        adopt(*worldMap_);
+    }
+    worldMap_->open();
+}
+
 bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
 {
     // Left open, another window would keep the program running, and the
@@ -87,6 +99,8 @@ bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
             wholeMap_->close();
         if (atlas_)
             atlas_->close();
+        if (worldMap_)
+            worldMap_->close();
     }
     return QObject::eventFilter(watched, event);
 }

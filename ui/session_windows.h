@@ -14,6 +14,7 @@ class AtlasWindow;
 class Form1;
 class MapSession;
 class WholeMapWindow;
+class WorldMapWindow;
 
 // The windows of one session, and the one place that knows them all: the
 // main window is made at once, the others when first asked for, and every
@@ -31,10 +32,12 @@ public:
     // Null until first opened.
     WholeMapWindow* wholeMap() const { return wholeMap_.get(); }
     AtlasWindow* atlas() const { return atlas_.get(); }
+    WorldMapWindow* worldMap() const { return worldMap_.get(); }
 
     // Each opens its window, or raises it when it is open.
     void showWholeMap();
     void showAtlas();
+    void showWorldMap();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<Form1> main_;
     std::unique_ptr<WholeMapWindow> wholeMap_;
     std::unique_ptr<AtlasWindow> atlas_;
+    std::unique_ptr<WorldMapWindow> worldMap_;
 };
 
 } // namespace mapview
