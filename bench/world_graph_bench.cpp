@@ -12,7 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include "ui/world_map_view.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <unistd.h>
 
@@ -148,6 +151,63 @@ void PointerMove(benchmark::State& state)
     state.counters["hit_share"] = double(hits) / double(state.iterations());
 }
 
+// What the window does on a load: the layout as above, put in the view and
+// painted for the first time.
+void NeighbourhoodFirstPaint(benchmark::State& state)
+{
+    const WorldGraph& world = World();
+    WorldMapView view;
+    view.resize(900, 600);
+    for (auto _ : state) {
+        const WorldGraph part = world.around(kCentre, 2);
+        GraphDrawing drawing = Drawing(EngineFor(part));
+        drawing.NodeSize = QSizeF(130, 112);
+        drawing.Highlighted = kCentre;
+        std::optional<GraphLayout> layout = LayOutWorldGraph(part, drawing);
+        if (!layout) {
+            state.SkipWithError("no layout");
+            return;
+        }
+        layout->index();
+        QList<WorldMapView::NodeLook> looks;
+        for (const WorldGraphNode& node : part.Nodes)
+            looks.append({node.Label, !node.HasPicture});
+        view.setGraph(std::move(*layout), looks, {}, true);
+        view.setHighlighted(kCentre);
+        view.centreOn(kCentre);
+        const QPixmap painted = view.viewport()->grab();
+        benchmark::DoNotOptimize(painted);
+    }
+}
+
+// A pointer move over the whole world's view, as the widget gets it.
+void ViewPointerMove(benchmark::State& state)
+{
+    const std::optional<GraphLayout>& layout = WholeWorldLayout();
+    if (!layout) {
+        state.SkipWithError("no layout");
+        return;
+    }
+    WorldMapView view;
+    view.resize(900, 600);
+    GraphLayout copy = *layout;
+    copy.index();
+    view.setGraph(std::move(copy), {}, {}, false);
+    view.setZoom(1);
+    view.centreOn(kCentre);
+    std::mt19937 random(5);
+    std::vector<QPointF> points(1024);
+    for (QPointF& point : points)
+        point = QPointF(random() % 900, random() % 600);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QPointF point = points[i++ % points.size()];
+        QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &move);
+    }
+}
+
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
@@ -182,6 +242,8 @@ public:
         line("world_graph/neighbourhood_r2/sfdp", "radius 2 with sfdp instead", 0);
         line("world_graph/whole_world/sfdp", "whole world, sfdp layout", 0);
         line("world_graph/pointer_move", "pointer move over the whole world", 0.001);
+        line("world_graph/view/neighbourhood_r2_first_paint", "window view: radius 2 layout plus first paint", 0.1);
+        line("world_graph/view/pointer_move", "window view: pointer move over the whole world", 0.001);
         std::fflush(stdout);
     }
 
@@ -193,7 +255,9 @@ private:
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -211,6 +275,8 @@ int main(int argc, char* argv[])
         ->Unit(ms)
         ->Iterations(1);
     benchmark::RegisterBenchmark("world_graph/pointer_move", PointerMove)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("world_graph/view/neighbourhood_r2_first_paint", NeighbourhoodFirstPaint)->Unit(ms);
+    benchmark::RegisterBenchmark("world_graph/view/pointer_move", ViewPointerMove)->Unit(benchmark::kMicrosecond);
     FigureReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

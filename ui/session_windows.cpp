@@ -5,6 +5,7 @@
 #include "ui/map_session.h"
 #include "ui/search_window.h"
 #include "ui/whole_map_window.h"
+#include "ui/world_map_window.h"
 
 #include <QAction>
 #include <QEvent>
@@ -34,6 +35,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
               &SessionWindows::showAtlas);
     addAction(QStringLiteral("Поиск по миру"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
               &SessionWindows::showSearch);
+    addAction(QStringLiteral("Карта мира"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, &SessionWindows::showWorldMap);
 
     main_ = std::make_unique<Form1>(session_);
     main_->addCanvasActions({wholeMap});
@@ -45,6 +47,7 @@ SessionWindows::~SessionWindows()
 {
     // The other windows observe the main window's session too; they go first.
     search_.reset();
+    worldMap_.reset();
     atlas_.reset();
     wholeMap_.reset();
     main_.reset();
@@ -92,6 +95,15 @@ void SessionWindows::showSearch()
     search_->open();
 }
 
+void SessionWindows::showWorldMap()
+{
+    if (!worldMap_) {
+        worldMap_ = std::make_unique<WorldMapWindow>(session_);
+        adopt(*worldMap_);
+    }
+    worldMap_->open();
+}
+
 bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
 {
     // Left open, another window would keep the program running, and the
@@ -103,6 +115,8 @@ bool SessionWindows::eventFilter(QObject* watched, QEvent* event)
             atlas_->close();
         if (search_)
             search_->close();
+        if (worldMap_)
+            worldMap_->close();
     }
     return QObject::eventFilter(watched, event);
 }

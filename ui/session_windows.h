@@ -15,6 +15,7 @@ class Form1;
 class SearchWindow;
 class MapSession;
 class WholeMapWindow;
+class WorldMapWindow;
 
 // The windows of one session, and the one place that knows them all: the
 // main window is made at once, the others when first asked for, and every
@@ -33,11 +34,13 @@ public:
     WholeMapWindow* wholeMap() const { return wholeMap_.get(); }
     AtlasWindow* atlas() const { return atlas_.get(); }
     SearchWindow* search() const { return search_.get(); }
+    WorldMapWindow* worldMap() const { return worldMap_.get(); }
 
     // Each opens its window, or raises it when it is open.
     void showWholeMap();
     void showAtlas();
     void showSearch();
+    void showWorldMap();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<WholeMapWindow> wholeMap_;
     std::unique_ptr<AtlasWindow> atlas_;
     std::unique_ptr<SearchWindow> search_;
+    std::unique_ptr<WorldMapWindow> worldMap_;
 };
 
 } // namespace mapview
