@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -117,9 +118,7 @@ void SessionWindows::chooseFolder()
 {
     // The dialog starts beside the folder shown: a game's folders are usually
     // siblings.
-    QDir start(session_.dataFolder());
-    start.cdUp();
-    const QString folder = chooseFolder_(main_.get(), start.path());
+    const QString folder = chooseFolder_(main_.get(), QFileInfo(session_.dataFolder()).absolutePath());
     if (!folder.isEmpty())
         emit folderChosen(folder);
 }

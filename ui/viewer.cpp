@@ -86,8 +86,13 @@ void Viewer::openFolder(const QString& folder)
         now.move(was.pos());
     }
     windows_->openAsIn(*old->windows);
-    if (shown)
+    if (shown) {
         now.show();
+        // Where the old main window had the keys, the new one takes them, so
+        // that Ctrl+O works again at once.
+        if (was.isActiveWindow())
+            now.activateWindow();
+    }
     // The new main window shows before the old one closes, so the program
     // never lacks a window and does not quit.
     old->windows->main().close();
