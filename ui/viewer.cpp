@@ -9,11 +9,14 @@
 #include "ui/viewer_settings.h"
 
 #include <QFileInfo>
-#include <QTimer>
 
 namespace mapview {
 
-struct Viewer::Retired {
+// A session left, deleted with deleteLater: Qt runs that only once control
+// is back in the loop the call came from, never inside the context menu's or
+// the dialog's loop running in the old windows that chose the new folder.
+struct Viewer::Retired : QObject {
+    using QObject::QObject;
     std::unique_ptr<MapSession> session;
     std::unique_ptr<SessionWindows> windows;
     std::unique_ptr<FolderWatch> watch;
@@ -34,7 +37,6 @@ Viewer::Viewer(const QString& folder, QObject* parent) : QObject(parent)
 
 Viewer::~Viewer()
 {
-    retired_.clear();
     windows_.reset();
     watch_.reset();
     session_.reset();
@@ -65,7 +67,8 @@ void Viewer::openFolder(const QString& folder)
         return;
     ViewerSettings().noteFolderOpened(folder);
 
-    auto old = std::make_unique<Retired>();
+    // A child, so that one still waiting goes with the viewer.
+    auto* old = new Retired(this);
     old->session = std::move(session_);
     old->windows = std::move(windows_);
     old->watch = std::move(watch_);
@@ -96,8 +99,7 @@ void Viewer::openFolder(const QString& folder)
     // The new main window shows before the old one closes, so the program
     // never lacks a window and does not quit.
     old->windows->main().close();
-    retired_.push_back(std::move(old));
-    QTimer::singleShot(0, this, [this] { retired_.clear(); });
+    old->deleteLater();
     emit folderOpened(folder);
 }
 

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace mapview {
 
@@ -49,9 +48,6 @@ private:
     std::unique_ptr<MapSession> session_;
     std::unique_ptr<SessionWindows> windows_;
     std::unique_ptr<FolderWatch> watch_;
-    // Sessions left, until the event loop is back: the old windows may be
-    // inside the very call that chose the new folder.
-    std::vector<std::unique_ptr<Retired>> retired_;
 };
 
 } // namespace mapview

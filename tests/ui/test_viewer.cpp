@@ -1,5 +1,6 @@
 #include "data/folder_watch.h"
 #include "data/map_files.h"
+#include "data/world_index_builder.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/test_world.h"
 #include "ui/form1.h"
@@ -11,6 +12,8 @@
 #include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace mapview;
 
@@ -86,6 +90,7 @@ private slots:
     void listsFollowTheFolder();
     void aBurstCostsOneRefresh();
     void shownMapFollowsItsFiles();
+    void builtWorldIndexFollowsTheFolder();
 };
 
 void TestViewer::switchingFoldersEveryWindowFollows()
@@ -179,6 +184,24 @@ void TestViewer::openFolderByKeyAndRecentFolders()
     QVERIFY(!texts.contains(QDir::toNativeSeparators(goneFolder)));
     recent->actions().constLast()->trigger();
     QCOMPARE(viewer.session().dataFolder(), QDir::fromNativeSeparators(texts.constLast()));
+
+    // Chosen in the canvas's own menu, whose loop runs in the window being
+    // replaced: the old windows go only once that loop is left.
+    viewer.windows().setFolderChooser([&](QWidget*, const QString&) { return first.maps(); });
+    QPointer<Form1> oldMain = &viewer.windows().main();
+    QTimer::singleShot(100, this, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Открыть папку…"))
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QWidget* canvas = viewer.windows().main().canvas();
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(10, 10), canvas->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(canvas, &menuAsked);
+    QCOMPARE(viewer.session().dataFolder(), first.maps());
+    QTRY_VERIFY(oldMain.isNull());
 
     // A cancelled dialog, or a folder no longer there, leaves the session.
     MapSession* before = &viewer.session();
@@ -305,6 +328,25 @@ void TestViewer::shownMapFollowsItsFiles()
     QCOMPARE(viewer.session().shownNumber(), std::optional<MapNumber>(1));
     QVERIFY(!viewer.session().shownMap().Picture.isNull());
     QVERIFY(Current(Files(viewer)).isEmpty());
+}
+
+void TestViewer::builtWorldIndexFollowsTheFolder()
+{
+    TestWorld world;
+    for (MapNumber n : {1, 2, 3})
+        world.addMap(n, {.Picture = Plain(20, 20), .Title = QStringLiteral("Карта %1").arg(n)});
+    Viewer viewer(world.maps());
+    ShowViewer(viewer);
+    QVERIFY(viewer.watch());
+    WorldIndexBuilder& index = viewer.session().worldIndex();
+    index.start();
+    QTRY_VERIFY_WITH_TIMEOUT(index.hasIndex() && !index.isBuilding(), kWatchTimeoutMs);
+    QCOMPARE(index.index().Maps.size(), 3);
+
+    // Only the new map is read; the others are kept by their unchanged files.
+    world.addMap(4, {.Picture = Plain(20, 20), .Title = QStringLiteral("Карта 4")});
+    QTRY_COMPARE_WITH_TIMEOUT(index.index().Maps.size(), 4, kWatchTimeoutMs);
+    QCOMPARE(index.index().MapsRead, 1);
 }
 
 QTEST_MAIN(TestViewer)
