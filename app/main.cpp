@@ -5,9 +5,7 @@
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
-#include "ui/form1.h"
-#include "ui/map_session.h"
-#include "ui/session_windows.h"
+#include "ui/viewer.h"
 #include "ui/viewer_settings.h"
 
 #include <QApplication>
@@ -56,9 +54,8 @@ int main(int argc, char* argv[])
                                    settings.lastFolder(), mapview::FolderFactsOnDisk());
         if (command.DataFolder)
             settings.noteFolderOpened(folder);
-        mapview::MapSession session(folder);
-        mapview::SessionWindows windows(session);
-        windows.main().show();
+        mapview::Viewer viewer(folder);
+        viewer.show();
         return app.exec();
     }
     case Action::Render:

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -202,9 +204,23 @@ void Form1::buildControls()
     label24_ = addLabel(frame2_, "Label24", Twips(120, 6210, 3885, 1065), QString());
     label24_->setWordWrap(true);
 
+    // A real label, so that a screen reader reads it; a click on it opens the
+    // folder dialog.
+    emptyLabel_ = new QLabel(QStringLiteral("В папке нет карт. Откройте папку с картами: Ctrl+O"), this);
+    emptyLabel_->setObjectName(QStringLiteral("EmptyFolder"));
+    emptyLabel_->setTextFormat(Qt::PlainText);
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setWordWrap(true);
+    emptyLabel_->setAutoFillBackground(true);
+    emptyLabel_->setGeometry(picture1_->geometry());
+    emptyLabel_->setCursor(Qt::PointingHandCursor);
+    emptyLabel_->installEventFilter(this);
+    emptyLabel_->hide();
+
     // Picture13 and the item panel lie above the canvas; the panel covers its
     // rightmost pixels.
     picture13_->raise();
+    emptyLabel_->raise();
     frame2_->raise();
 
     setTabOrder(file1_, picture1_);
@@ -251,22 +267,64 @@ void Form1::connectSession()
     connect(&session_, &MapSession::pointedAt, this, &Form1::Picture1_MouseMove);
     connect(&session_, &MapSession::monsterHovered, this, &Form1::sp_MouseMove);
     connect(&session_, &MapSession::exitHovered, this, &Form1::lblExits_MouseMove);
+    connect(&session_, &MapSession::catalogueChanged, this, &Form1::refillLists);
 }
 
 void Form1::Form_Load()
 {
-    const MapCatalogue& catalogue = session_.catalogue();
     // Neither list may take a selection (and load a map) while filling.
     const QSignalBlocker blockFiles(file1_);
     const QSignalBlocker blockList(list1_);
-    file1_->addItems(catalogue.Files);
-    list1_->addItems(catalogue.Entries);
-    SizeLinesAlikeWhenTheyFit(file1_);
-    SizeLinesAlikeWhenTheyFit(list1_);
+    fillLists();
     // A list view makes its first line current when it takes the focus unless
     // a current line was set explicitly; that would load a map at start-up.
     file1_->setCurrentIndex(QModelIndex());
     list1_->setCurrentIndex(QModelIndex());
+}
+
+void Form1::fillLists()
+{
+    const MapCatalogue& catalogue = session_.catalogue();
+    file1_->clear();
+    list1_->clear();
+    file1_->setUniformItemSizes(false);
+    list1_->setUniformItemSizes(false);
+    file1_->addItems(catalogue.Files);
+    list1_->addItems(catalogue.Entries);
+    SizeLinesAlikeWhenTheyFit(file1_);
+    SizeLinesAlikeWhenTheyFit(list1_);
+    emptyLabel_->setVisible(catalogue.Files.isEmpty());
+}
+
+void Form1::refillLists()
+{
+    // The selected line is kept by its file, wherever the change moved it;
+    // nothing is loaded, since the shown map did not change.
+    const QListWidgetItem* current = file1_->currentItem();
+    const QString selected = current ? current->text() : QString();
+    const int scrolled = file1_->verticalScrollBar()->value();
+    const QSignalBlocker blockFiles(file1_);
+    const QSignalBlocker blockList(list1_);
+    fillLists();
+    const int row = selected.isEmpty() ? -1 : session_.catalogue().Files.indexOf(selected);
+    if (row >= 0) {
+        file1_->setCurrentRow(row);
+        list1_->setCurrentRow(row);
+    } else {
+        file1_->setCurrentIndex(QModelIndex());
+        list1_->setCurrentIndex(QModelIndex());
+        file1_->verticalScrollBar()->setValue(scrolled);
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == emptyLabel_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        emit openFolderAsked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::File1_Click(int row)

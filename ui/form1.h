@@ -67,7 +67,21 @@ public:
     // the data folder.
     QString proposedPicturePath() const;
 
+    // The label over the canvas that says the folder holds no map; shown
+    // only while it holds none.
+    QLabel* emptyFolderLabel() const { return emptyLabel_; }
+
+signals:
+    // The player asked for another folder (by clicking the empty folder's
+    // label).
+    void openFolderAsked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fillLists();
+    void refillLists();
     void buildControls();
     void connectSession();
     void Form_Load();
@@ -108,6 +122,7 @@ private:
     QFrame* frame2_ = nullptr;
     ItemPictureView* wb_ = nullptr;
     QLineEdit* text2_ = nullptr;
+    QLabel* emptyLabel_ = nullptr;
 };
 
 } // namespace mapview

@@ -43,6 +43,18 @@ void MapSession::travelTo(MapNumber n, QPoint arrival)
     load(n, arrival, Arrival::Travelled);
 }
 
+void MapSession::refreshCatalogue()
+{
+    catalogue_ = BuildMapCatalogue(dataFolder_);
+    emit catalogueChanged();
+}
+
+void MapSession::reloadShownMap()
+{
+    if (shownNumber_)
+        load(*shownNumber_, shown_.Arrival, Arrival::Reloaded);
+}
+
 void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how)
 {
     // The map being left goes back to the loader first, so that the picture

@@ -27,6 +27,7 @@ public:
     enum class Arrival {
         Chosen,    // from a list, the atlas, the world map or the search
         Travelled, // through an exit, or along a route step
+        Reloaded,  // the same map read again after its files changed
     };
 
     explicit MapSession(QString dataFolder, QObject* parent = nullptr);
@@ -35,7 +36,7 @@ public:
     const QString& dataFolder() const { return dataFolder_; }
     // tga/items beside the data folder; none for a folder without a parent.
     const std::optional<QString>& itemRoot() const { return itemRoot_; }
-    // The lists as read at start: picture files and their catalogue lines.
+    // The lists as last read: picture files and their catalogue lines.
     const MapCatalogue& catalogue() const { return catalogue_; }
 
     // None before the first map is shown.
@@ -74,6 +75,12 @@ public slots:
     // The same for a point of the shown map that has no marker to hover, as
     // a hidden object has.
     void revealPoint(QPoint mapPixel);
+    // Reads the folder's lists again, after maps were added, removed or
+    // renamed. The shown map stays shown, even when it is no longer listed.
+    void refreshCatalogue();
+    // Reads the shown map again, at the same arrival point, after one of its
+    // files changed. Nothing when none is shown.
+    void reloadShownMap();
 
 signals:
     void mapShown(mapview::MapNumber n, mapview::MapSession::Arrival how);
@@ -87,13 +94,14 @@ signals:
     void pointedAt(QPoint mapPixel);
     void markerRevealed(mapview::MarkerHit hit);
     void pointRevealed(QPoint mapPixel);
+    void catalogueChanged();
 
 private:
     void load(MapNumber n, std::optional<QPoint> arrival, Arrival how);
 
     const QString dataFolder_;
     const std::optional<QString> itemRoot_;
-    const MapCatalogue catalogue_;
+    MapCatalogue catalogue_;
     MapLoader loader_;
     LoadedMap shown_;
     std::optional<MapNumber> shownNumber_;

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace mapview {
@@ -41,6 +43,22 @@ public:
     void showAtlas();
     void showSearch();
     void showWorldMap();
+    // Opens in this session the windows the other session has open, so that
+    // a new folder shows in every window the old one showed in.
+    void openAsIn(const SessionWindows& other);
+
+    // Asks for a folder and reports it with folderChosen.
+    void chooseFolder();
+    // Asks for a folder; a seam so tests need no dialog. It gets the folder
+    // to start in and answers the chosen one, empty for none.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& startFolder)>;
+    void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+    // The canvas menu's recent folders, filled from the settings as it opens.
+    QMenu* recentFoldersMenu() const { return recentFolders_; }
+
+signals:
+    // The player chose a folder to open, by the dialog or the recent folders.
+    void folderChosen(const QString& folder);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +76,8 @@ private:
     std::unique_ptr<AtlasWindow> atlas_;
     std::unique_ptr<SearchWindow> search_;
     std::unique_ptr<WorldMapWindow> worldMap_;
+    FolderChooser chooseFolder_;
+    QMenu* recentFolders_ = nullptr;
 };
 
 } // namespace mapview
