@@ -430,6 +430,9 @@ void Form1::loadMap(MapNumber n, int16_t arrivalExit)
     if (arrivalExit > 0 && arrivalExit <= session_.markers().exitCount()) {
         const ExitEntry& exit = session_.markers().exit(arrivalExit);
         session_.travelTo(n, QPoint(exit.ArrivalX, exit.ArrivalY));
+    } else if (session_.shownNumber() == n && !session_.shownMap().Arrival) {
+        // A load reads the map's files again even when it is the map shown.
+        session_.reloadShownMap();
     } else {
         session_.showMap(n);
     }
