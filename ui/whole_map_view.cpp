@@ -23,7 +23,6 @@ namespace mapview {
 namespace {
 
 constexpr int kScrollStep = 20;
-constexpr int kWheelStep = 120;
 
 int ScaledDown(int value, double zoom)
 {
@@ -478,16 +477,12 @@ void WholeMapView::wheelEvent(QWheelEvent* event)
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
-    // Fine-grained wheels send fractions of a notch; a step is a whole one.
-    wheelTurned_ += event->angleDelta().y();
     const QPoint anchor = event->position().toPoint();
-    while (wheelTurned_ >= kWheelStep) {
-        wheelTurned_ -= kWheelStep;
-        zoomIn(anchor);
-    }
-    while (wheelTurned_ <= -kWheelStep) {
-        wheelTurned_ += kWheelStep;
-        zoomOut(anchor);
+    for (int notches = wheel_.turn(event->angleDelta().y()); notches != 0; notches -= notches > 0 ? 1 : -1) {
+        if (notches > 0)
+            zoomIn(anchor);
+        else
+            zoomOut(anchor);
     }
     event->accept();
 }

@@ -5,6 +5,8 @@
 #include "scene/marker_index.h"
 #include "ui/marker_pointer.h"
 
+#include "ui/wheel_notches.h"
+
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QList>
@@ -127,7 +129,7 @@ private:
     bool fitting_ = false;
     std::vector<Reduced> reduced_;
 
-    int wheelTurned_ = 0;
+    WheelNotches wheel_;
     bool dragging_ = false;
     QPoint dragStart_;
     QPoint dragStartOffset_;

@@ -19,7 +19,6 @@ namespace {
 // Room around the drawing, in layout points, so that edge nodes are not cut
 // by the view's border.
 constexpr qreal kMargin = 20;
-constexpr int kWheelStep = 120;
 // A press that moves less than this is a click, not a drag.
 constexpr int kDragDistance = 4;
 constexpr qreal kEdgeTolerance = 4;
@@ -409,15 +408,12 @@ void WorldMapView::wheelEvent(QWheelEvent* event)
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
-    wheelTurned_ += event->angleDelta().y();
     const QPoint anchor = event->position().toPoint();
-    while (wheelTurned_ >= kWheelStep) {
-        wheelTurned_ -= kWheelStep;
-        zoomIn(anchor);
-    }
-    while (wheelTurned_ <= -kWheelStep) {
-        wheelTurned_ += kWheelStep;
-        zoomOut(anchor);
+    for (int notches = wheel_.turn(event->angleDelta().y()); notches != 0; notches -= notches > 0 ? 1 : -1) {
+        if (notches > 0)
+            zoomIn(anchor);
+        else
+            zoomOut(anchor);
     }
     event->accept();
 }

@@ -3,6 +3,8 @@
 #include "data/map_files.h"
 #include "graph/graph_layout.h"
 
+#include "ui/wheel_notches.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
@@ -111,7 +113,7 @@ private:
 
     double zoom_ = 1;
     bool fitting_ = false;
-    int wheelTurned_ = 0;
+    WheelNotches wheel_;
     bool pressed_ = false;
     bool dragging_ = false;
     QPoint pressAt_;
