@@ -1,4 +1,5 @@
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/test_world.h"
 
 #include <QFile>
@@ -16,33 +17,11 @@ namespace {
 
 const QString kProgram = QStringLiteral(MAPVIEWER_PROGRAM);
 
-struct Run {
-    int Status = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
+using Run = HeadlessRun;
 
-// The viewer as a script starts it, with no display of any kind: a run that
-// touched the window system would fail.
 Run Viewer(const QStringList& arguments, const QString& workingFolder = {})
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess viewer;
-    viewer.setProcessEnvironment(environment);
-    viewer.setWorkingDirectory(workingFolder);
-    viewer.start(kProgram, arguments);
-    Run run;
-    if (!viewer.waitForFinished(30000) || viewer.exitStatus() != QProcess::NormalExit) {
-        viewer.kill();
-        viewer.waitForFinished(5000);
-        return run;
-    }
-    run.Status = viewer.exitCode();
-    run.Out = viewer.readAllStandardOutput();
-    run.Err = viewer.readAllStandardError();
-    return run;
+    return RunWithoutDisplay(kProgram, arguments, workingFolder);
 }
 
 // 1 Деревня -> 3 Замок by an exit needing item 2 and level 20; 3 -> 5 (no

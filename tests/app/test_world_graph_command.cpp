@@ -1,3 +1,4 @@
+#include "tests/support/headless_run.h"
 #include "tests/support/test_world.h"
 
 #include <QDir>
@@ -13,31 +14,12 @@ namespace {
 
 const QString kProgram = QStringLiteral(MAPVIEWER_PROGRAM);
 
-struct Run {
-    int Status = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
+using Run = HeadlessRun;
 
 // As a script runs it, with no display of any kind.
 Run Viewer(const QStringList& arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess viewer;
-    viewer.setProcessEnvironment(environment);
-    viewer.start(kProgram, arguments);
-    Run run;
-    if (!viewer.waitForFinished(60000) || viewer.exitStatus() != QProcess::NormalExit) {
-        viewer.kill();
-        viewer.waitForFinished(5000);
-        return run;
-    }
-    run.Status = viewer.exitCode();
-    run.Out = viewer.readAllStandardOutput();
-    run.Err = viewer.readAllStandardError();
-    return run;
+    return RunWithoutDisplay(kProgram, arguments, {}, 60000);
 }
 
 // 1 <-> 2, 2 -> 3, 3 -> -3 (no files); 6 alone.
