@@ -80,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (layout.PixelData == BitmapLayout::Pixels::RunLength &&
         qint64(layout.Width) * layout.Height > kMostRunLengthPixelsCompared)
         return 0;
-    const QByteArray bitmap = QByteArray("BM", 2) + bytes.toByteArray();
+    // The viewer's decode reads zeros after a run-length picture, so a code
+    // cut short is finished the same way every time; the reference gets them
+    // too.
+    QByteArray bitmap = QByteArray("BM", 2) + bytes.toByteArray();
+    if (layout.PixelData == BitmapLayout::Pixels::RunLength)
+        bitmap.append(kRunLengthZeroTail, '\0');
     const QImage zeros = DecodeOver(bitmap, layout, 0x00);
     if (zeros.isNull())
         return 0;

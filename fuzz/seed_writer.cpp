@@ -121,5 +121,11 @@ int main(int argc, char** argv)
     Seed("picture", "paletted8_as_rle4", WithU32(WithU16(paletted, 28, 4), 30, 2));
     Seed("picture", "rgb24_as_16_bits", WithU16(bottomUp, 28, 16));
     Seed("picture", "rgb24_pixel_data_short", bottomUp.chopped(5));
+    // Run-length codes cut short inside a run's value, a jump and a literal
+    // run: the decoder then reads bytes that are not there.
+    const QByteArray codes = WithU32(paletted, 30, 1).first(paletted.size() - 8 * 5);
+    Seed("picture", "rle8_cut_in_a_run", codes + QByteArray::fromHex("01020000fc"));
+    Seed("picture", "rle8_cut_in_a_jump", codes + QByteArray::fromHex("0103000201"));
+    Seed("picture", "rle4_cut_in_a_literal", WithU32(WithU16(codes, 28, 4), 30, 2) + QByteArray::fromHex("000512"));
     return 0;
 }

@@ -17,15 +17,24 @@ namespace {
 
 constexpr char kSignature[2] = {'B', 'M'};
 
-// Reads as the signature followed by the file's bytes, so a picture of many
-// megabytes is decoded without being copied behind a two-byte prefix.
-class SignedBitmapDevice final : public QIODevice {
+// What the decoder reads: the signature, the file's bytes, then for
+// run-length pictures a tail of zeros. The decoder keeps going when a run's
+// value or a jump's offsets are missing and uses a byte it never read, so a
+// file cut inside a code would get pixels from whatever the stack held. Zeros
+// finish such a code with palette colour 0, as skipped pixels are, and then
+// read as ends of lines; the longest code (a 4-bit literal run: 2 + 128 + 1
+// bytes) fits in the tail, so the decoder never runs dry inside one.
+class MapPictureDevice : public QIODevice {
 public:
-    explicit SignedBitmapDevice(QByteArrayView body) : body_(body) { }
+    MapPictureDevice(qint64 bodySize, qint64 zeroTail) : bodySize_(bodySize), zeroTail_(zeroTail) { }
 
-    qint64 size() const override { return body_.size() + qint64(sizeof kSignature); }
+    qint64 size() const override { return qint64(sizeof kSignature) + bodySize_ + zeroTail_; }
 
 protected:
+    // Copies up to count bytes of the file from position; fewer when the
+    // file gave fewer.
+    virtual qint64 readBody(qint64 position, char* data, qint64 count) = 0;
+
     qint64 readData(char* data, qint64 maxSize) override
     {
         qint64 position = pos();
@@ -33,59 +42,77 @@ protected:
         while (done < maxSize && position < qint64(sizeof kSignature))
             data[done++] = kSignature[position++];
         const qint64 bodyPosition = position - qint64(sizeof kSignature);
-        const qint64 count = std::min<qint64>(maxSize - done, body_.size() - bodyPosition);
-        if (count > 0) {
-            std::memcpy(data + done, body_.data() + bodyPosition, size_t(count));
-            done += count;
-        }
-        return done;
+        const qint64 wanted = std::clamp<qint64>(bodySize_ - bodyPosition, 0, maxSize - done);
+        const qint64 got = wanted > 0 ? readBody(bodyPosition, data + done, wanted) : 0;
+        done += got;
+        if (got < wanted)
+            return done;
+        const qint64 tailPosition = bodyPosition + got - bodySize_;
+        const qint64 zeros = std::clamp<qint64>(zeroTail_ - tailPosition, 0, maxSize - done);
+        std::memset(data + done, 0, size_t(zeros));
+        return done + zeros;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 bodySize_;
+    qint64 zeroTail_;
+};
+
+constexpr qint64 ZeroTail(const BitmapLayout& layout)
+{
+    return layout.PixelData == BitmapLayout::Pixels::RunLength ? kRunLengthZeroTail : 0;
+}
+
+// Over the file in memory, so a picture of many megabytes is decoded without
+// being copied behind a two-byte prefix.
+class SignedBitmapDevice final : public MapPictureDevice {
+public:
+    SignedBitmapDevice(QByteArrayView body, qint64 zeroTail) : MapPictureDevice(body.size(), zeroTail), body_(body) { }
+
+protected:
+    qint64 readBody(qint64 position, char* data, qint64 count) override
+    {
+        std::memcpy(data, body_.data() + position, size_t(count));
+        return count;
+    }
 
 private:
     QByteArrayView body_;
 };
 
-// The same over a file read in chunks as the decoder asks for them: a large
-// picture needs no buffer of its whole file, whose fresh pages the first
-// load of a larger map than before would pay for, nor a copy through it.
-class SignedFileDevice final : public QIODevice {
+// Over a file read in chunks as the decoder asks for them: a large picture
+// needs no buffer of its whole file, whose fresh pages the first load of a
+// larger map than before would pay for, nor a copy through it.
+class SignedFileDevice final : public MapPictureDevice {
 public:
-    explicit SignedFileDevice(const RegularFile& file) : file_(file) { }
+    SignedFileDevice(const RegularFile& file, qint64 zeroTail) : MapPictureDevice(file.size(), zeroTail), file_(file) { }
 
-    qint64 size() const override { return file_.size() + qint64(sizeof kSignature); }
     // Whether a read found less than the file's length promised: the file
     // was cut while it was read.
     bool cut() const { return cut_; }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
+    qint64 readBody(qint64 position, char* data, qint64 count) override
     {
-        qint64 position = pos();
         qint64 done = 0;
-        while (done < maxSize && position < qint64(sizeof kSignature))
-            data[done++] = kSignature[position++];
-        qint64 bodyPosition = position - qint64(sizeof kSignature);
-        const qint64 wanted = std::min<qint64>(maxSize - done, file_.size() - bodyPosition);
-        for (qint64 left = wanted; left > 0;) {
-            if (bodyPosition < chunkStart_ || bodyPosition >= chunkStart_ + chunk_.size()) {
+        while (done < count) {
+            if (position < chunkStart_ || position >= chunkStart_ + chunk_.size()) {
                 chunk_.resize(kChunkBytes);
-                chunkStart_ = bodyPosition;
-                chunk_.resize(file_.readAt(bodyPosition, chunk_.data(), kChunkBytes));
+                chunkStart_ = position;
+                chunk_.resize(file_.readAt(position, chunk_.data(), kChunkBytes));
                 if (chunk_.isEmpty()) {
                     cut_ = true;
                     break;
                 }
             }
-            const qint64 count = std::min<qint64>(left, chunkStart_ + chunk_.size() - bodyPosition);
-            std::memcpy(data + done, chunk_.constData() + (bodyPosition - chunkStart_), size_t(count));
-            done += count;
-            bodyPosition += count;
-            left -= count;
+            const qint64 n = std::min<qint64>(count - done, chunkStart_ + chunk_.size() - position);
+            std::memcpy(data + done, chunk_.constData() + (position - chunkStart_), size_t(n));
+            done += n;
+            position += n;
         }
         return done;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     // Fits the second-level cache, so the decoder reads what was just read.
@@ -111,7 +138,7 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
     const BitmapLayout layout = InspectMapPicture(mapFileBytes);
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
-    SignedBitmapDevice device(mapFileBytes);
+    SignedBitmapDevice device(mapFileBytes, ZeroTail(layout));
     return Decode(layout, device, std::move(reuse));
 }
 
@@ -125,7 +152,7 @@ QImage DecodeMapPictureFile(const QString& path, QImage reuse)
     const BitmapLayout layout = InspectMapPicture(QByteArrayView(header, headerBytes), file.size());
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
-    SignedFileDevice device(file);
+    SignedFileDevice device(file, ZeroTail(layout));
     QImage picture = Decode(layout, device, std::move(reuse));
     // Rows the decoder did not get would show whatever the memory held.
     if (device.cut())

@@ -13,6 +13,10 @@ namespace mapview {
 // decoder accepts comes from a larger file.
 inline constexpr qint64 kLargestMapPictureFile = kMaxPicturePixels * 4 + 4096;
 
+// Zero bytes the decoder reads after a run-length picture's file, so that a
+// file cut inside a code still gives defined pixels.
+inline constexpr qint64 kRunLengthZeroTail = 256;
+
 // A map picture file is a bitmap without its "BM" signature. The picture is
 // decoded in memory with the signature put back, so nothing is ever written
 // next to the game's files. A null image means the picture is unusable:

@@ -297,6 +297,16 @@ void MapPictureTest::runLengthSkipsGivePaletteColourZero_data()
 
     QTest::newRow("end of bitmap at once") << QByteArray::fromHex("0001") << Rows({{D, D, D}, {D, D, D}});
     QTest::newRow("stream ends without a code") << QByteArray::fromHex("0201") << Rows({{D, D, D}, {A, A, D}});
+    // Cut inside a code: the decoder would take the missing bytes from
+    // whatever its stack held.
+    QTest::newRow("cut after a run's length") << QByteArray::fromHex("0103"
+                                                                     "0000"
+                                                                     "03")
+                                              << Rows({{D, D, D}, {C, D, D}});
+    QTest::newRow("cut inside a jump") << QByteArray::fromHex("0101"
+                                                              "000201")
+                                       << Rows({{D, D, D}, {A, D, D}});
+    QTest::newRow("cut inside literal pixels") << QByteArray::fromHex("00030102") << Rows({{D, D, D}, {A, B, D}});
     QTest::newRow("end of line after one pixel") << QByteArray::fromHex("0102"
                                                                         "0000"
                                                                         "0103"
@@ -438,6 +448,9 @@ void MapPictureTest::decodesFromTheFileAsFromMemory_data()
     QTest::newRow("run-length with skips")
         << RawMapPicture({.Width = 3, .Height = 2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC,
                          QByteArray::fromHex("010200020101"));
+    QTest::newRow("run-length cut inside a code")
+        << RawMapPicture({.Width = 3, .Height = 2, .Bits = 8, .Compression = kRle8, .ColoursUsed = 4}, kPaletteDABC,
+                         QByteArray::fromHex("0102000003"));
     QTest::newRow("pixels cut short") << EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp).chopped(7);
     QTest::newRow("header cut short") << EncodeMapPicture(sample, BitmapVariant::Rgb24BottomUp).first(30);
     QTest::newRow("empty") << QByteArray();
