@@ -35,6 +35,8 @@ struct Header {
     uint32_t Compression = Rgb;
     uint32_t ColoursUsed = 0;
     qint64 PaletteEntrySize = 4;
+    int32_t DotsPerMeterX = 0;
+    int32_t DotsPerMeterY = 0;
 };
 
 std::optional<Header> ReadHeader(const ByteReader& file, uint32_t headerSize)
@@ -69,8 +71,12 @@ std::optional<Header> ReadHeader(const ByteReader& file, uint32_t headerSize)
     const auto bits = u16(kInfoHeader + 14);
     const auto compression = file.uint32At(at(kInfoHeader + 16));
     const auto coloursUsed = file.uint32At(at(kInfoHeader + 32));
-    if (!w || !h || !planes || !bits || !compression || !coloursUsed)
+    const auto dotsPerMeterX = file.int32At(at(kInfoHeader + 24));
+    const auto dotsPerMeterY = file.int32At(at(kInfoHeader + 28));
+    if (!w || !h || !planes || !bits || !compression || !coloursUsed || !dotsPerMeterX || !dotsPerMeterY)
         return std::nullopt;
+    header.DotsPerMeterX = *dotsPerMeterX;
+    header.DotsPerMeterY = *dotsPerMeterY;
     header.Width = *w;
     header.Height = *h;
     header.Planes = *planes;
@@ -133,8 +139,10 @@ BitmapLayout InspectMapPicture(QByteArrayView leadingBytes, qint64 fileSize)
     qint64 headerEnd = kInfoHeader + *headerSize;
     if (bitFields && *headerSize < kV4HeaderSize)
         headerEnd += kColourMaskBytes;
+    const qint64 paletteStart = headerEnd;
+    qint64 colours = 0;
     if (bits <= 8) {
-        const qint64 colours = header->ColoursUsed != 0 ? header->ColoursUsed : qint64(1) << bits;
+        colours = header->ColoursUsed != 0 ? header->ColoursUsed : qint64(1) << bits;
         if (colours > 256)
             return layout;
         headerEnd += colours * header->PaletteEntrySize;
@@ -146,6 +154,15 @@ BitmapLayout InspectMapPicture(QByteArrayView leadingBytes, qint64 fileSize)
     layout.Width = static_cast<int32_t>(width);
     layout.Height = static_cast<int32_t>(height);
     layout.BitsPerPixel = bits;
+    layout.HeaderSize = *headerSize;
+    layout.Compression = compression;
+    layout.TopDown = topDown;
+    layout.PaletteOffset = paletteStart - kMissingSignature;
+    layout.PaletteColours = int(colours);
+    layout.PaletteEntryBytes = int(header->PaletteEntrySize);
+    layout.PixelOffset = pixelStart - kMissingSignature;
+    layout.DotsPerMeterX = header->DotsPerMeterX;
+    layout.DotsPerMeterY = header->DotsPerMeterY;
     if (runLength) {
         layout.PixelData = BitmapLayout::Pixels::RunLength;
         return layout;

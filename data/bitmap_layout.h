@@ -21,6 +21,19 @@ struct BitmapLayout {
     int32_t Width = 0;
     int32_t Height = 0; // rows as shown, always positive
     int BitsPerPixel = 0;
+
+    // Where the decoder finds the parts, as offsets into the map file (which
+    // lacks the signature), and what it copies into the picture besides
+    // pixels. Set whenever the picture is not unusable.
+    uint32_t HeaderSize = 0;
+    uint32_t Compression = 0;
+    bool TopDown = false;
+    qint64 PaletteOffset = 0;
+    int PaletteColours = 0; // 0 above 8 bits a pixel
+    int PaletteEntryBytes = 4;
+    qint64 PixelOffset = 0; // the first stored row
+    int32_t DotsPerMeterX = 0;
+    int32_t DotsPerMeterY = 0;
 };
 
 // Most pixels a picture may decode to: 4 bytes each, within the toolkit's

@@ -3,6 +3,7 @@
 #include "data/bitmap_layout.h"
 #include "data/regular_file.h"
 #include "scene/big_image.h"
+#include "scene/direct_bitmap.h"
 
 #include <QIODevice>
 #include <QImageReader>
@@ -124,6 +125,34 @@ private:
     bool cut_ = false;
 };
 
+class MemoryBytes final : public MapFileBytes {
+public:
+    explicit MemoryBytes(QByteArrayView bytes) : bytes_(bytes) { }
+    const char* at(qint64 offset, qint64 count) override
+    {
+        return offset >= 0 && count >= 0 && offset <= bytes_.size() - count ? bytes_.data() + offset : nullptr;
+    }
+
+private:
+    QByteArrayView bytes_;
+};
+
+class FileBytes final : public MapFileBytes {
+public:
+    explicit FileBytes(const RegularFile& file) : file_(file) { }
+    const char* at(qint64 offset, qint64 count) override
+    {
+        if (count < 0 || count > file_.size())
+            return nullptr;
+        buffer_.resize(count);
+        return file_.readAt(offset, buffer_.data(), count) == count ? buffer_.constData() : nullptr;
+    }
+
+private:
+    const RegularFile& file_;
+    QByteArray buffer_;
+};
+
 QImage Decode(const BitmapLayout& layout, QIODevice& device, QImage reuse);
 
 } // namespace
@@ -138,6 +167,10 @@ QImage DecodeMapPicture(QByteArrayView mapFileBytes, QImage reuse)
     const BitmapLayout layout = InspectMapPicture(mapFileBytes);
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
+    if (DecodesDirectly(layout)) {
+        MemoryBytes bytes(mapFileBytes);
+        return DecodeDirectly(layout, bytes, std::move(reuse));
+    }
     SignedBitmapDevice device(mapFileBytes, ZeroTail(layout));
     return Decode(layout, device, std::move(reuse));
 }
@@ -152,6 +185,10 @@ QImage DecodeMapPictureFile(const QString& path, QImage reuse)
     const BitmapLayout layout = InspectMapPicture(QByteArrayView(header, headerBytes), file.size());
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return {};
+    if (DecodesDirectly(layout)) {
+        FileBytes bytes(file);
+        return DecodeDirectly(layout, bytes, std::move(reuse));
+    }
     SignedFileDevice device(file, ZeroTail(layout));
     QImage picture = Decode(layout, device, std::move(reuse));
     // Rows the decoder did not get would show whatever the memory held.
