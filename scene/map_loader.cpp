@@ -2,10 +2,12 @@
 
 #include "data/map_catalogue.h"
 #include "data/map_records.h"
+#include "data/regular_file.h"
 #include "data/map_title.h"
 #include "scene/hover_texts.h"
 #include "scene/map_picture.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -19,6 +21,7 @@ LoadedMap MapLoader::load(MapNumber n, std::optional<QPoint> arrival)
     map.Number = n;
     LoadMapPicture(map);
     ShowMapTitle(map);
+    reserveRecordBuffer(n);
     DrawHiddenObjects(map);
     DrawMonsters(map);
     DrawArrivalRing(map, arrival);
@@ -54,6 +57,21 @@ QImage MapLoader::takeSparePicture()
     }
     std::erase_if(sparePictures_, [](const QImage& spare) { return spare.isNull() || spare.isDetached(); });
     return taken;
+}
+
+void MapLoader::reserveRecordBuffer(MapNumber n)
+{
+    // Grown file by file, the buffer would take fresh memory for the hidden
+    // objects and again for the larger monster file; fresh pages are what a
+    // larger map than any before costs most.
+    const OpenFolder folder(dataFolder_);
+    const auto bytes = [&](MapFile file, qint64 most) {
+        return std::clamp<qint64>(folder.stampOf(MapFileName(n, file)).Size, 0, most);
+    };
+    // Refused memory is refused again, and reported, by the reads.
+    (void)fileBuffer_.reserve(std::max({bytes(MapFile::HiddenObjects, kHiddenObjectFileMostBytes),
+                                  bytes(MapFile::Monsters, kMonsterFileMostBytes),
+                                  bytes(MapFile::Exits, kExitFileMostBytes)}));
 }
 
 QString MapLoader::path(MapNumber n, MapFile file) const

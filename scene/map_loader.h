@@ -45,6 +45,7 @@ public:
 private:
     QString path(MapNumber n, MapFile file) const;
     QImage takeSparePicture();
+    void reserveRecordBuffer(MapNumber n);
 
     QString dataFolder_;
     // Pictures and record files are read into it in turn; big memory, since
