@@ -171,4 +171,21 @@ void WorldIndexBuilder::cancel()
     build_.reset();
 }
 
+void WorldIndexBuilder::watch(QObject* watcher)
+{
+    if (!watcher || watchers_.contains(watcher))
+        return;
+    watchers_.append(watcher);
+    connect(watcher, &QObject::destroyed, this, [this, watcher] { letGo(watcher); });
+}
+
+void WorldIndexBuilder::letGo(QObject* watcher)
+{
+    if (!watchers_.removeOne(watcher))
+        return;
+    disconnect(watcher, &QObject::destroyed, this, nullptr);
+    if (watchers_.isEmpty())
+        cancel();
+}
+
 } // namespace mapview

@@ -2,6 +2,7 @@
 
 #include "data/world_index.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -29,6 +30,12 @@ public:
     // Stops a running build at once; its maps are dropped and nothing more of
     // it is signalled.
     void cancel();
+    // The windows that show what a build brings. Several share one builder,
+    // so none may cancel a build another waits for: each lets go when it
+    // closes, and a running build is cancelled when the last one has, since
+    // nobody would see what its disk reads bring. A watcher destroyed lets go.
+    void watch(QObject* watcher);
+    void letGo(QObject* watcher);
 
     bool isBuilding() const { return building_; }
     bool hasIndex() const { return hasIndex_; }
@@ -57,6 +64,7 @@ private:
     // Results of a cancelled build may still be queued when the next one
     // starts; they carry the generation they belong to.
     quint64 generation_ = 0;
+    QList<QObject*> watchers_;
     bool building_ = false;
     bool hasIndex_ = false;
     WorldIndex index_;

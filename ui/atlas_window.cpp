@@ -150,6 +150,7 @@ void AtlasWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         search_->setFocus();
+        builder_.watch(this);
         startBuild();
         // Loads while hidden computed no route.
         updateRoute();
@@ -158,9 +159,9 @@ void AtlasWindow::showEvent(QShowEvent* event)
 
 void AtlasWindow::closeEvent(QCloseEvent* event)
 {
-    // A build nobody watches is not worth its disk reads; the next opening
+    // The build stops unless another window waits for it; the next opening
     // starts over from the last complete index.
-    builder_.cancel();
+    builder_.letGo(this);
     progress_->hide();
     QWidget::closeEvent(event);
 }

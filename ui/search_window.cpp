@@ -7,6 +7,7 @@
 #include "ui/search_model.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -313,6 +314,7 @@ void SearchWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    builder_.watch(this);
     startBuild();
     // Loads and builds that came while hidden did no work here.
     if (builder_.hasIndex() && !indexShown_) {
@@ -320,6 +322,13 @@ void SearchWindow::showEvent(QShowEvent* event)
         model_->setIndex(builder_.index());
     }
     keepCurrent([this] { updateStart(); });
+}
+
+void SearchWindow::closeEvent(QCloseEvent* event)
+{
+    builder_.letGo(this);
+    progress_->hide();
+    QWidget::closeEvent(event);
 }
 
 void SearchWindow::startBuild()

@@ -202,6 +202,7 @@ void WorldMapWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
         search_->setFocus();
+        builder_.watch(this);
         relayout();
     }
 }
@@ -217,6 +218,7 @@ void WorldMapWindow::closeEvent(QCloseEvent* event)
     laidOutCentre_.reset();
     laidOutScope_.reset();
     dirty_ = true;
+    builder_.letGo(this);
     updateBusy();
     QWidget::closeEvent(event);
 }

@@ -96,6 +96,7 @@ private slots:
     void destroyingTheBuilderStopsItsThread();
     void cancelReturnsWhileTheThreadIsHeld_data();
     void cancelReturnsWhileTheThreadIsHeld();
+    void buildStopsWhenTheLastWatcherLetsGo();
 };
 
 void WorldIndexTest::figuresOfASmallWorld()
@@ -428,4 +429,35 @@ void WorldIndexTest::cancelReturnsWhileTheThreadIsHeld()
 }
 
 QTEST_GUILESS_MAIN(WorldIndexTest)
+void WorldIndexTest::buildStopsWhenTheLastWatcherLetsGo()
+{
+    // The atlas, the search and the world map share one builder: closing one
+    // of them must not stop the build another still waits for.
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(4, 4)});
+    WorldIndexBuilder builder(world.maps());
+    QSignalSpy finished(&builder, &WorldIndexBuilder::finished);
+    QObject atlas;
+    QObject search;
+    builder.watch(&atlas);
+    builder.watch(&search);
+    builder.watch(&search);
+    builder.start();
+    builder.letGo(&atlas);
+    {
+        QObject worldMap;
+        builder.watch(&worldMap);
+    }
+    QVERIFY(builder.isBuilding());
+    QVERIFY(finished.wait(10000));
+    QVERIFY(builder.hasIndex());
+
+    // Watched once however often it asked: one letting go is the last.
+    builder.start();
+    builder.letGo(&search);
+    QVERIFY(!builder.isBuilding());
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+}
+
 #include "test_world_index.moc"

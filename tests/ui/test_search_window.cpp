@@ -3,6 +3,7 @@
 #include "scene/marker_index.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
+#include "ui/atlas_window.h"
 #include "ui/search_model.h"
 #include "ui/search_window.h"
 #include "ui/whole_map_view.h"
@@ -100,6 +101,7 @@ class TestSearchWindow : public QObject {
 private slots:
     void initTestCase();
     void opensFromEveryWindowAndClosesWithTheMain();
+    void closingTheAtlasKeepsTheBuildTheSearchWaitsFor();
     void opensOnMonstersListingEveryMonster();
     void filters_data();
     void filters();
@@ -153,6 +155,21 @@ void TestSearchWindow::opensFromEveryWindowAndClosesWithTheMain()
     driver.form.close();
     QVERIFY(!search->isVisible());
     QVERIFY(!driver.windows.wholeMap()->isVisible());
+}
+
+void TestSearchWindow::closingTheAtlasKeepsTheBuildTheSearchWaitsFor()
+{
+    // Both windows wait for the session's one build; the atlas closes before
+    // it is done.
+    WindowDriver driver(world_->maps());
+    driver.windows.showSearch();
+    driver.windows.showAtlas();
+    SearchWindow* search = driver.windows.search();
+    QVERIFY(search->builder().isBuilding());
+    driver.windows.atlas()->close();
+    QVERIFY(search->builder().isBuilding());
+    QVERIFY(QTest::qWaitFor([&] { return Built(*search); }, 10000));
+    QCOMPARE(Rows(*search).size(), 5);
 }
 
 void TestSearchWindow::opensOnMonstersListingEveryMonster()
