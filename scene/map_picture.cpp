@@ -144,13 +144,15 @@ public:
     {
         if (count < 0 || count > file_.size())
             return nullptr;
-        buffer_.resize(count);
-        return file_.readAt(offset, buffer_.data(), count) == count ? buffer_.constData() : nullptr;
+        // Kept from decode to decode on each thread: a batch buffer of its
+        // own per picture came from fresh pages, faulted in one by one.
+        thread_local QByteArray buffer;
+        buffer.resize(count);
+        return file_.readAt(offset, buffer.data(), count) == count ? buffer.constData() : nullptr;
     }
 
 private:
     const RegularFile& file_;
-    QByteArray buffer_;
 };
 
 QImage Decode(const BitmapLayout& layout, QIODevice& device, QImage reuse);
