@@ -1,5 +1,6 @@
 #include "data/bitmap_layout.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/picture_checks.h"
 #include "scene/map_picture.h"
 
 #include <QBuffer>
@@ -32,32 +33,11 @@ QImage DecodeOver(const QByteArray& bitmap, const BitmapLayout& layout, uchar fi
     return picture;
 }
 
-bool SamePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    // Row padding is not part of the picture; one-bit rows start at the
-    // highest bit.
-    const size_t bits = size_t(a.width()) * size_t(a.depth());
-    const size_t whole = bits / 8;
-    const uchar lastMask = uchar(0xff << (8 - bits % 8));
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* rowA = a.constScanLine(y);
-        const uchar* rowB = b.constScanLine(y);
-        if (std::memcmp(rowA, rowB, whole) != 0)
-            return false;
-        if (bits % 8 != 0 && ((rowA[whole] ^ rowB[whole]) & lastMask) != 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The decoder warns about every odd palette; a quiet run is a fast one.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    fuzz::SilenceQtMessages();
     return 0;
 }
 
@@ -93,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Every pixel of a picture judged complete comes from the file.
         const QImage ones = DecodeOver(bitmap, layout, 0xff);
         if (!ones.isNull())
-            FUZZ_CHECK(SamePixels(zeros, ones));
+            FUZZ_CHECK(fuzz::SamePixels(zeros, ones));
     } else if (!picture.isNull()) {
         // Pixels the runs skip are palette colour 0, whatever the memory held.
-        FUZZ_CHECK(SamePixels(picture, zeros));
+        FUZZ_CHECK(fuzz::SamePixels(picture, zeros));
     }
     return 0;
 }

@@ -1,13 +1,11 @@
 #include "data/bitmap_layout.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/picture_checks.h"
 #include "scene/direct_bitmap.h"
 #include "scene/map_picture.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QtGlobal>
-
-#include <cstring>
 
 using namespace mapview;
 
@@ -26,23 +24,15 @@ QImage ToolkitDecode(QByteArrayView mapFileBytes)
 
 bool SamePicture(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size() || a.format() != b.format() || a.colorTable() != b.colorTable() ||
-        a.dotsPerMeterX() != b.dotsPerMeterX() || a.dotsPerMeterY() != b.dotsPerMeterY())
-        return false;
-    // Row padding is not part of the picture.
-    const size_t bytes = size_t(a.width()) * size_t(a.depth() / 8);
-    for (int y = 0; y < a.height(); ++y) {
-        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
-            return false;
-    }
-    return true;
+    return fuzz::SamePixels(a, b) && a.colorTable() == b.colorTable() && a.dotsPerMeterX() == b.dotsPerMeterX() &&
+        a.dotsPerMeterY() == b.dotsPerMeterY();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    fuzz::SilenceQtMessages();
     return 0;
 }
 
