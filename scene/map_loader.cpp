@@ -2,8 +2,8 @@
 
 #include "data/map_catalogue.h"
 #include "data/map_records.h"
-#include "data/regular_file.h"
 #include "data/map_title.h"
+#include "data/regular_file.h"
 #include "scene/hover_texts.h"
 #include "scene/map_picture.h"
 

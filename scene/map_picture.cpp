@@ -140,19 +140,32 @@ private:
 class FileBytes final : public MapFileBytes {
 public:
     explicit FileBytes(const RegularFile& file) : file_(file) { }
+    ~FileBytes() override
+    {
+        // A picture of very long rows does not leave one of them behind.
+        if (buffer_.capacity() > kMostKeptBytes)
+            buffer_ = QByteArray();
+    }
     const char* at(qint64 offset, qint64 count) override
     {
         if (count < 0 || count > file_.size())
             return nullptr;
-        // Kept from decode to decode on each thread: a batch buffer of its
-        // own per picture came from fresh pages, faulted in one by one.
-        thread_local QByteArray buffer;
-        buffer.resize(count);
-        return file_.readAt(offset, buffer.data(), count) == count ? buffer.constData() : nullptr;
+        buffer_.resize(count);
+        return file_.readAt(offset, buffer_.data(), count) == count ? buffer_.constData() : nullptr;
     }
 
 private:
+    // Kept from decode to decode on each thread: a batch buffer of its own
+    // per picture came from fresh pages, faulted in one by one.
+    static QByteArray& threadBuffer()
+    {
+        thread_local QByteArray buffer;
+        return buffer;
+    }
+    static constexpr qsizetype kMostKeptBytes = 1024 * 1024;
+
     const RegularFile& file_;
+    QByteArray& buffer_ = threadBuffer();
 };
 
 QImage Decode(const BitmapLayout& layout, QIODevice& device, QImage reuse);
