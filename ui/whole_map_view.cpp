@@ -473,18 +473,8 @@ void WholeMapView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void WholeMapView::wheelEvent(QWheelEvent* event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier)) {
+    if (!ZoomWithWheel(*this, wheel_, event))
         QAbstractScrollArea::wheelEvent(event);
-        return;
-    }
-    const QPoint anchor = event->position().toPoint();
-    for (int notches = wheel_.turn(event->angleDelta().y()); notches != 0; notches -= notches > 0 ? 1 : -1) {
-        if (notches > 0)
-            zoomIn(anchor);
-        else
-            zoomOut(anchor);
-    }
-    event->accept();
 }
 
 void WholeMapView::keyPressEvent(QKeyEvent* event)

@@ -404,18 +404,8 @@ void WorldMapView::mouseReleaseEvent(QMouseEvent* event)
 
 void WorldMapView::wheelEvent(QWheelEvent* event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier)) {
+    if (!ZoomWithWheel(*this, wheel_, event))
         QAbstractScrollArea::wheelEvent(event);
-        return;
-    }
-    const QPoint anchor = event->position().toPoint();
-    for (int notches = wheel_.turn(event->angleDelta().y()); notches != 0; notches -= notches > 0 ? 1 : -1) {
-        if (notches > 0)
-            zoomIn(anchor);
-        else
-            zoomOut(anchor);
-    }
-    event->accept();
 }
 
 void WorldMapView::keyPressEvent(QKeyEvent* event)
