@@ -245,9 +245,39 @@ void AtlasWindow::setShownMap(MapNumber n)
 
 void AtlasWindow::showRouteMessage(const QString& text)
 {
+    showRouteLines({RouteLine{text, std::nullopt, QPoint()}});
+}
+
+void AtlasWindow::showRouteLines(const QList<RouteLine>& lines)
+{
+    // Walking from map to map mostly leaves the lines as they were (the same
+    // message while no map is chosen); rebuilding them would repaint the
+    // atlas on every load and lose the line the player stands on.
+    const auto same = [&] {
+        if (route_->count() != lines.size())
+            return false;
+        for (int row = 0; row < route_->count(); ++row) {
+            const QListWidgetItem* item = route_->item(row);
+            const RouteLine& line = lines[row];
+            const QVariant target = item->data(kTargetRole);
+            if (item->text() != line.Text || target.isValid() != line.Target.has_value() ||
+                (line.Target && (target.toInt() != *line.Target || item->data(kArrivalRole).toPoint() != line.Arrival)))
+                return false;
+        }
+        return true;
+    };
+    if (same())
+        return;
     route_->clear();
-    auto* item = new QListWidgetItem(text, route_);
-    item->setFlags(Qt::ItemIsEnabled);
+    for (const RouteLine& line : lines) {
+        auto* item = new QListWidgetItem(line.Text, route_);
+        if (line.Target) {
+            item->setData(kTargetRole, int(*line.Target));
+            item->setData(kArrivalRole, line.Arrival);
+        } else {
+            item->setFlags(Qt::ItemIsEnabled); // a message is not a step
+        }
+    }
 }
 
 void AtlasWindow::updateRoute()
@@ -271,13 +301,15 @@ void AtlasWindow::updateRoute()
                                     ? QStringLiteral("Маршрута нет с выбранными ограничениями.")
                                     : QStringLiteral("Маршрута нет."));
     }
-    route_->clear();
     ItemNames items(session_.dataFolder());
+    QList<RouteLine> lines;
+    lines.reserve(route->size());
     for (const RouteStep& step : *route) {
-        auto* item = new QListWidgetItem(RouteStepText(index, step, items.name(step.Entry.RequiredItem)), route_);
-        item->setData(kTargetRole, int(step.Entry.TargetMap));
-        item->setData(kArrivalRole, QPoint(step.Entry.ArrivalX, step.Entry.ArrivalY));
+        lines.append({.Text = RouteStepText(index, step, items.name(step.Entry.RequiredItem)),
+                      .Target = step.Entry.TargetMap,
+                      .Arrival = QPoint(step.Entry.ArrivalX, step.Entry.ArrivalY)});
     }
+    showRouteLines(lines);
 }
 
 void AtlasWindow::onRowActivated(const QModelIndex& index)

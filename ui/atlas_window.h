@@ -53,7 +53,15 @@ private:
     void onSearchTextChanged(const QString& text);
     void selectMapRow();
     void updateRoute();
+    // One line of the route list: a step with the exit it goes through, or
+    // a message without one.
+    struct RouteLine {
+        QString Text;
+        std::optional<MapNumber> Target;
+        QPoint Arrival;
+    };
     void showRouteMessage(const QString& text);
+    void showRouteLines(const QList<RouteLine>& lines);
     void onRowActivated(const QModelIndex& index);
     void onStepActivated(QListWidgetItem* item);
 

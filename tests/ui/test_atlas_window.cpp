@@ -262,6 +262,11 @@ void TestAtlasWindow::routeFollowsShownMapSelectionAndOptions()
 
     session.showMap(1);
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Выберите в таблице карту, куда идти.")});
+    // Loads that leave the lines as they were do not rebuild them.
+    QSignalSpy rebuilt(RouteList(atlas)->model(), &QAbstractItemModel::modelReset);
+    session.showMap(3);
+    session.showMap(1);
+    QCOMPARE(rebuilt.size(), 0);
     Select(atlas, 21);
     const QStringList toForest = {
         QStringLiteral("Деревня(1) → Замок(3): выход у (100, 100), «Ключ», <20lvl"),
