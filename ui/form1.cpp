@@ -7,6 +7,7 @@
 #include "ui/item_picture_view.h"
 #include "ui/map_canvas.h"
 #include "ui/map_line_label.h"
+#include "ui/text_line_list.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -47,53 +47,6 @@ QFont WindowFont()
     QFont font(QStringLiteral("DejaVu Sans Condensed"));
     font.setPixelSize(10);
     return font;
-}
-
-// Laying a list out line by line shapes every text: about 100 ms at start-up
-// for the 20,000 lines of a large game folder. When every line fits the list
-// on one line, one size serves them all (the view widens each line to its
-// width, so nothing is cut). A line that might not fit, that breaks, or that
-// needs a fallback font of other metrics keeps each line at its own size, and
-// the list scrolls sideways as it always did.
-void SizeLinesAlikeWhenTheyFit(QListWidget* list)
-{
-    if (list->count() == 0)
-        return;
-    const QFontMetricsF metrics(list->font());
-    const QString sample = list->item(0)->text();
-    const qreal margins =
-        list->sizeHintForIndex(list->model()->index(0, 0)).width() - metrics.horizontalAdvance(sample);
-    // Counted as if the vertical scroll bar showed: a list shown before its
-    // first layout has no viewport size yet.
-    const qreal room = list->width() - 2 * list->frameWidth() -
-        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - margins;
-    // Advances of single characters summed: shaping whole lines is the cost
-    // avoided. Kerning and rounding can make a line up to a fraction of a
-    // pixel per character wider than the sum; a whole pixel each is allowed.
-    constexpr qreal kSlackPerCharacter = 1;
-    constexpr qreal kUnsuitable = -1;
-    QHash<char16_t, qreal> advances;
-    const auto advance = [&](QChar c) {
-        const auto known = advances.constFind(c.unicode());
-        if (known != advances.cend())
-            return *known;
-        const bool suitable = c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
-            !c.isSurrogate() && metrics.inFont(c);
-        return *advances.insert(c.unicode(), suitable ? metrics.horizontalAdvance(c) : kUnsuitable);
-    };
-    for (int row = 0; row < list->count(); ++row) {
-        const QString text = list->item(row)->text();
-        qreal width = 0;
-        for (QChar c : text) {
-            const qreal a = advance(c);
-            if (a == kUnsuitable)
-                return;
-            width += a + kSlackPerCharacter;
-        }
-        if (width > room)
-            return;
-    }
-    list->setUniformItemSizes(true);
 }
 
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, QColor colour)
@@ -162,11 +115,11 @@ void Form1::buildControls()
     label17->setAutoFillBackground(true);
     SetPaletteColour(label17, QPalette::Window, QColor(255, 0, 255));
 
-    list1_ = new QListWidget(this);
+    list1_ = new TextLineList(this);
     list1_->setObjectName(QStringLiteral("List1"));
     list1_->setGeometry(Twips(0, 0, 3885, 3570));
 
-    file1_ = new QListWidget(this);
+    file1_ = new TextLineList(this);
     file1_->setObjectName(QStringLiteral("File1"));
     file1_->setGeometry(Twips(30, 3960, 2385, 5160));
 
@@ -230,14 +183,12 @@ void Form1::buildControls()
     setTabOrder(list1_, check1_);
     file1_->setFocus();
 
-    connect(file1_, &QListWidget::currentRowChanged, this, &Form1::File1_Click);
-    connect(list1_, &QListWidget::currentRowChanged, this, &Form1::List1_Click);
+    connect(file1_, &TextLineList::currentRowChanged, this, &Form1::File1_Click);
+    connect(list1_, &TextLineList::currentRowChanged, this, &Form1::List1_Click);
     // A click on the line that is already current changes no row; it must
     // still bring that line's map back when another is shown.
-    connect(file1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { fileLineClicked(file1_->row(item)); });
-    connect(list1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { catalogueLineClicked(list1_->row(item)); });
+    connect(file1_, &TextLineList::lineClicked, this, &Form1::fileLineClicked);
+    connect(list1_, &TextLineList::lineClicked, this, &Form1::catalogueLineClicked);
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
 
     // The canvas's menu; the plain view in its place offers the same.
@@ -285,14 +236,8 @@ void Form1::Form_Load()
 void Form1::fillLists()
 {
     const MapCatalogue& catalogue = session_.catalogue();
-    file1_->clear();
-    list1_->clear();
-    file1_->setUniformItemSizes(false);
-    list1_->setUniformItemSizes(false);
-    file1_->addItems(catalogue.Files);
-    list1_->addItems(catalogue.Entries);
-    SizeLinesAlikeWhenTheyFit(file1_);
-    SizeLinesAlikeWhenTheyFit(list1_);
+    file1_->setLines(catalogue.Files);
+    list1_->setLines(catalogue.Entries);
     emptyLabel_->setVisible(catalogue.Files.isEmpty());
 }
 
@@ -300,8 +245,7 @@ void Form1::refillLists()
 {
     // The selected line is kept by its file, wherever the change moved it;
     // nothing is loaded, since the shown map did not change.
-    const QListWidgetItem* current = file1_->currentItem();
-    const QString selected = current ? current->text() : QString();
+    const QString selected = file1_->line(file1_->currentRow());
     const int scrolled = file1_->verticalScrollBar()->value();
     const QSignalBlocker blockFiles(file1_);
     const QSignalBlocker blockList(list1_);
@@ -329,10 +273,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::File1_Click(int row)
 {
-    const QListWidgetItem* item = file1_->item(row);
-    if (!item)
-        return;
-    if (const std::optional<MapNumber> n = MapNumberFromFileName(item->text()))
+    if (const std::optional<MapNumber> n = MapNumberFromFileName(file1_->line(row)))
         loadMap(*n, 0);
 }
 
@@ -345,10 +286,7 @@ void Form1::List1_Click(int row)
 void Form1::fileLineClicked(int row)
 {
     // The press of this click has usually loaded the map already.
-    const QListWidgetItem* item = file1_->item(row);
-    if (!item)
-        return;
-    const std::optional<MapNumber> n = MapNumberFromFileName(item->text());
+    const std::optional<MapNumber> n = MapNumberFromFileName(file1_->line(row));
     if (n && n != session_.shownNumber())
         loadMap(*n, 0);
 }
@@ -453,7 +391,7 @@ void Form1::selectListedLine(MapNumber n)
     // The lines move as a click on them would move them, without loading
     // the map a second time.
     for (int row = 0; row < file1_->count(); ++row) {
-        if (MapNumberFromFileName(file1_->item(row)->text()) == n) {
+        if (MapNumberFromFileName(file1_->line(row)) == n) {
             const QSignalBlocker quietFiles(file1_);
             const QSignalBlocker quietList(list1_);
             file1_->setCurrentRow(row);

@@ -15,7 +15,6 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 
 namespace mapview {
 
@@ -23,6 +22,7 @@ class ItemPictureView;
 class MapCanvas;
 class MapLineLabel;
 class PictureBox;
+class TextLineList;
 
 // The viewer's main window: the two map lists, the map canvas with its
 // legend and the item panel of the hovered exit. It shows the session's map
@@ -106,8 +106,8 @@ private:
     QAction* saveAction_ = nullptr;
     bool loadingItself_ = false;
 
-    QListWidget* list1_ = nullptr;
-    QListWidget* file1_ = nullptr;
+    TextLineList* list1_ = nullptr;
+    TextLineList* file1_ = nullptr;
     QCheckBox* check1_ = nullptr;
     MapCanvas* picture1_ = nullptr;
     PictureBox* picture13_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/atlas_window.h"
 #include "ui/map_session.h"
 #include "ui/session_windows.h"
+#include "ui/text_line_list.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -421,8 +422,10 @@ void TestAtlasWindow::atlasActsOnTheMainWindow()
     QCOMPARE(RouteTexts(*atlas).size(), 1); // from map 1, shown when the atlas opened
     QTest::keyClick(Table(*atlas), Qt::Key_Return);
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
-    QCOMPARE(window.control<QListWidget>("List1")->currentItem()->text(), QStringLiteral("Замок(3)"));
-    QCOMPARE(window.control<QListWidget>("File1")->currentItem()->text(), QStringLiteral("3.map.full"));
+    for (const auto& [name, line] : {std::pair("List1", "Замок(3)"), std::pair("File1", "3.map.full")}) {
+        const TextLineList* list = window.control<TextLineList>(name);
+        QCOMPARE(list->line(list->currentRow()), QString::fromUtf8(line));
+    }
 
     // The route follows: from map 3 to map 21 is one step now.
     Select(*atlas, 21);

@@ -1,12 +1,12 @@
 #include "data/exit_file.h"
-#include "tests/support/folder_snapshot.h"
 #include "data/world_index_builder.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/ui/window_driver.h"
+#include "tools/worldgen/world_writer.h"
+#include "ui/text_line_list.h"
 #include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
-#include "tools/worldgen/world_writer.h"
 
-#include <QListWidget>
 #include <QTemporaryDir>
 
 using namespace mapview;
@@ -31,7 +31,7 @@ void TestDataFolderUntouched::browsingTheWorldChangesNoFile()
 
     const QString maps = root.path() + QStringLiteral("/maps");
     WindowDriver window(maps);
-    auto* file1 = window.control<QListWidget>("File1");
+    auto* file1 = window.control<TextLineList>("File1");
     QVERIFY(file1->count() > 0);
     MapCanvas* canvas = window.form.canvas();
     const QRect drawingArea(QPoint(0, 0), canvas->contentsRect().size());

@@ -1,9 +1,9 @@
 #include "scene/hover_texts.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
+#include "ui/text_line_list.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 
 #include "ui/item_picture_view.h"
 
@@ -198,7 +198,7 @@ void TestExitTravel::clickTravelsAndMarksTheArrival()
     TestWorld world;
     AddTravelMaps(world);
     WindowDriver window(world.maps());
-    window.control<QListWidget>("File1")->setCurrentRow(0);
+    window.control<TextLineList>("File1")->setCurrentRow(0);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня")));
     // The exit taken needs an item, so that a load that cleared the panel shows.
     window.moveTo(MarkerPixel(window.session.markers().exit(4)));
@@ -215,7 +215,7 @@ void TestExitTravel::clickTravelsAndMarksTheArrival()
     QCOMPARE(window.session.markers().exitCount(), 1);
     QCOMPARE(window.form.canvas()->exitMarkers().size(), 1);
     QCOMPARE(ItemPanel(window), panel); // a load leaves the panel alone
-    QCOMPARE(window.control<QListWidget>("File1")->currentRow(), 0);
+    QCOMPARE(window.control<TextLineList>("File1")->currentRow(), 0);
 
     // The old marker's place reacts no more; the new map's marker does.
     window.moveTo(MarkerPixel(Exit(130, 20, 0)));

@@ -1,12 +1,12 @@
 #include "scene/map_picture.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
+#include "ui/text_line_list.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolTip>
 
@@ -145,13 +145,13 @@ void TestMainWindow::listsHoldTheCatalogue()
     AddListedMaps(world);
     WriteFileBytes(world.maps() + QStringLiteral("/notes.txt"), "not a map");
     WindowDriver window(world.maps());
-    auto* list1 = window.control<QListWidget>("List1");
-    auto* file1 = window.control<QListWidget>("File1");
+    auto* list1 = window.control<TextLineList>("List1");
+    auto* file1 = window.control<TextLineList>("File1");
     QStringList files, entries;
     for (int i = 0; i < file1->count(); ++i)
-        files << file1->item(i)->text();
+        files << file1->line(i);
     for (int i = 0; i < list1->count(); ++i)
-        entries << list1->item(i)->text();
+        entries << list1->line(i);
     QCOMPARE(files, (QStringList{"1.map.full", "10.map.full", "2.map.full"}));
     QCOMPARE(entries, (QStringList{"Деревня(1)", "Лес(10)", "Замок(2)"}));
     QCOMPARE(file1->currentRow(), -1);
@@ -164,17 +164,17 @@ void TestMainWindow::choosingInEitherListLoadsTheMap()
     TestWorld world;
     AddListedMaps(world);
     WindowDriver window(world.maps());
-    auto* list1 = window.control<QListWidget>("List1");
-    auto* file1 = window.control<QListWidget>("File1");
+    auto* list1 = window.control<TextLineList>("List1");
+    auto* file1 = window.control<TextLineList>("File1");
 
-    QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, list1->visualItemRect(list1->item(2)).center());
+    QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, list1->lineRect(2).center());
     QCOMPARE(list1->currentRow(), 2);
     QCOMPARE(file1->currentRow(), 2);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Замок, Мобов 2")));
     QCOMPARE(window.text("Label2"), QStringLiteral("2"));
     QCOMPARE(window.text("Label15"), QStringLiteral("1"));
 
-    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(1)).center());
+    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->lineRect(1).center());
     QCOMPARE(window.text("Label14"), QStringLiteral("Лес, Мобов 0, Обший опыт 0"));
     QCOMPARE(list1->currentRow(), 2); // the catalogue keeps its own selection
 }
@@ -184,7 +184,7 @@ void TestMainWindow::arrowKeysLoadEachMapPassed()
     TestWorld world;
     AddListedMaps(world);
     WindowDriver window(world.maps());
-    auto* file1 = window.control<QListWidget>("File1");
+    auto* file1 = window.control<TextLineList>("File1");
     QStringList titles;
     file1->setFocus();
     file1->setCurrentRow(0);
@@ -203,8 +203,8 @@ void TestMainWindow::fileNameWithoutMapNumberLoadsNothing()
     WriteFileBytes(world.maps() + QStringLiteral("/abc.map.full"),
                    EncodeMapPicture(Plain(20, 20, kRed), BitmapVariant::Rgb24BottomUp));
     WindowDriver window(world.maps());
-    auto* file1 = window.control<QListWidget>("File1");
-    QCOMPARE(file1->item(1)->text(), QStringLiteral("abc.map.full"));
+    auto* file1 = window.control<TextLineList>("File1");
+    QCOMPARE(file1->line(1), QStringLiteral("abc.map.full"));
     file1->setCurrentRow(0);
     file1->setCurrentRow(1);
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Деревня")));
@@ -433,14 +433,14 @@ void TestMainWindow::clickedLineBringsItsMapBack()
                   .Exits = QList<ExitEntry>{Exit(10, 20, 2)}});
     world.addMap(2, {.Picture = Plain(100, 100), .Title = QStringLiteral("Лес")});
     WindowDriver window(world.maps());
-    auto* list1 = window.control<QListWidget>("List1");
-    auto* file1 = window.control<QListWidget>("File1");
-    const auto clickLine = [](QListWidget* list, int row) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    auto* list1 = window.control<TextLineList>("List1");
+    auto* file1 = window.control<TextLineList>("File1");
+    const auto clickLine = [](TextLineList* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(row).center());
     };
     const auto shows = [&](const QString& title) { return window.text("Label14").startsWith(title + u','); };
 
-    for (QListWidget* list : {file1, list1}) {
+    for (TextLineList* list : {file1, list1}) {
         clickLine(list, 0);
         QVERIFY(shows(QStringLiteral("Деревня")));
         window.clickAt({12, 22});

@@ -2,11 +2,11 @@
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
 #include "ui/map_line_label.h"
+#include "ui/text_line_list.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QFontInfo>
-#include <QListWidget>
 
 using namespace mapview;
 
@@ -175,16 +175,16 @@ void TestReadableTexts::listLinesAreWhole()
     }
     WindowDriver window(world.maps());
     for (const auto& [name, alike] : {std::pair("List1", catalogueAlike), std::pair("File1", filesAlike)}) {
-        auto* list = window.control<QListWidget>(name);
+        auto* list = window.control<TextLineList>(name);
         QCOMPARE(QFontInfo(list->font()).family(), kWindowFamily);
         QCOMPARE(list->count(), extraFile.isEmpty() ? 2 : 3);
         QCOMPARE(list->uniformItemSizes(), alike);
         for (int row = 0; row < list->count(); ++row) {
             const QSize needed = list->sizeHintForIndex(list->model()->index(row, 0));
-            const QRect given = list->visualItemRect(list->item(row));
+            const QRect given = list->lineRect(row);
             QVERIFY2(given.width() >= needed.width() && given.height() >= needed.height(),
                      qPrintable(QStringLiteral("%1 \"%2\" needs %3 x %4, has %5 x %6")
-                                    .arg(QLatin1String(name), list->item(row)->text())
+                                    .arg(QLatin1String(name), list->line(row))
                                     .arg(needed.width())
                                     .arg(needed.height())
                                     .arg(given.width())

@@ -7,6 +7,7 @@
 #include "ui/map_canvas.h"
 #include "ui/map_session.h"
 #include "ui/session_windows.h"
+#include "ui/text_line_list.h"
 #include "ui/viewer.h"
 #include "ui/viewer_settings.h"
 #include "ui/whole_map_view.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,27 +38,24 @@ QImage Plain(int width, int height)
     return image;
 }
 
-QListWidget* Files(const Viewer& viewer)
+TextLineList* Files(const Viewer& viewer)
 {
-    return viewer.windows().main().findChild<QListWidget*>(QStringLiteral("File1"));
+    return viewer.windows().main().findChild<TextLineList*>(QStringLiteral("File1"));
 }
 
-QListWidget* Catalogue(const Viewer& viewer)
+TextLineList* Catalogue(const Viewer& viewer)
 {
-    return viewer.windows().main().findChild<QListWidget*>(QStringLiteral("List1"));
+    return viewer.windows().main().findChild<TextLineList*>(QStringLiteral("List1"));
 }
 
-QStringList Lines(const QListWidget* list)
+QStringList Lines(const TextLineList* list)
 {
-    QStringList lines;
-    for (int row = 0; row < list->count(); ++row)
-        lines.append(list->item(row)->text());
-    return lines;
+    return list->lines();
 }
 
-QString Current(const QListWidget* list)
+QString Current(const TextLineList* list)
 {
-    return list->currentItem() ? list->currentItem()->text() : QString();
+    return list->line(list->currentRow());
 }
 
 QString LabelText(const Viewer& viewer, const char* name)

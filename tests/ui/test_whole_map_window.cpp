@@ -3,8 +3,9 @@
 #include "scene/map_rendering.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
-#include "ui/whole_map_view.h"
 #include "ui/atlas_window.h"
+#include "ui/text_line_list.h"
+#include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -115,8 +115,8 @@ QString ToolTipAt(QWidget* widget, QPoint point)
 
 void ChooseInList1(WindowDriver& window, int row)
 {
-    auto* list1 = window.control<QListWidget>("List1");
-    QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, list1->visualItemRect(list1->item(row)).center());
+    auto* list1 = window.control<TextLineList>("List1");
+    QTest::mouseClick(list1->viewport(), Qt::LeftButton, {}, list1->lineRect(row).center());
 }
 
 } // namespace
@@ -171,9 +171,9 @@ void TestWholeMapWindow::followsTheMainWindow()
              1);
     QVERIFY(whole.window()->isVisible());
 
-    window.control<QListWidget>("File1")->setCurrentRow(3); // 99.map.full
+    window.control<TextLineList>("File1")->setCurrentRow(3); // 99.map.full
     QCOMPARE(whole.window()->windowTitle(), QStringLiteral("(99) — вся карта"));
-    window.control<QListWidget>("File1")->setCurrentRow(1);
+    window.control<TextLineList>("File1")->setCurrentRow(1);
     QCOMPARE(whole.window()->windowTitle(), QStringLiteral("Замок(3) — вся карта"));
 
     // The bare map: no marks, nothing to hover.
@@ -608,8 +608,8 @@ void TestWholeMapWindow::atlasApi()
     window.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
     QSignalSpy shown(&window.session, &MapSession::mapShown);
-    auto* list1 = window.control<QListWidget>("List1");
-    auto* file1 = window.control<QListWidget>("File1");
+    auto* list1 = window.control<TextLineList>("List1");
+    auto* file1 = window.control<TextLineList>("File1");
     QCOMPARE(window.form.shownMap(), std::nullopt);
 
     window.session.showMap(3);

@@ -2,6 +2,7 @@
 #include "tests/ui/window_driver.h"
 #include "ui/map_session.h"
 #include "ui/session_windows.h"
+#include "ui/text_line_list.h"
 #include "ui/world_map_view.h"
 #include "ui/world_map_window.h"
 
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -191,9 +191,9 @@ void TestWorldMapWindow::clickingANodeShowsItsMap()
     const QPoint at = viewport->mapTo(&window, *window.view()->nodeOnScreen(3));
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(driver.session.shownNumber(), std::optional<MapNumber>(3));
-    QListWidgetItem* line = driver.control<QListWidget>("List1")->currentItem();
-    QVERIFY(line);
-    QVERIFY2(line->text().contains(QStringLiteral("Замок")), qPrintable(line->text()));
+    const TextLineList* list1 = driver.control<TextLineList>("List1");
+    const QString line = list1->line(list1->currentRow());
+    QVERIFY2(line.contains(QStringLiteral("Замок")), qPrintable(line));
 
     // A drag pans and shows nothing.
     QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && window.view()->layout().nodeIndex(1) >= 0, 10000);
