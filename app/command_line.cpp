@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/command_output.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -124,11 +126,6 @@ const QtOption* FindQtOption(const QString& argument)
             return &joined;
     }
     return nullptr;
-}
-
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
 } // namespace

@@ -11,6 +11,11 @@ void Message(const QString& text)
     std::fputs(("mapviewer: " + text + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
 bool WriteResult(const QByteArray& bytes)
 {
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());

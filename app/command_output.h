@@ -15,6 +15,8 @@ namespace mapview {
 
 // "mapviewer: " and the text, on a line of its own.
 void Message(const QString& text);
+// A value as given, in quotes, as messages show it.
+QString Quoted(const QString& text);
 // Writes the result whole, or says so and answers false: a result cut short
 // is a failure, not a success.
 bool WriteResult(const QByteArray& bytes);

@@ -68,11 +68,6 @@ const FindOption* FindOptionNamed(const QString& name)
     return nullptr;
 }
 
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 bool Holds(const WorldIndex& index, MapNumber n)
 {
     if (index.listed(n))

@@ -17,12 +17,12 @@ int Slot(MapNumber n)
     return int(n) - std::numeric_limits<MapNumber>::min();
 }
 
+} // namespace
+
 bool Passable(const WorldEdge& exit, RouteOptions options)
 {
     return !(options.NoItems && exit.NeedsItem) && !(options.NoLevelLimits && exit.HasLevelLimit);
 }
-
-} // namespace
 
 std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber from, MapNumber to, RouteOptions options)
 {

@@ -12,11 +12,15 @@
 namespace mapview {
 
 class WorldIndex;
+struct WorldEdge;
 
 struct RouteOptions {
     bool NoItems = false;       // only exits whose RequiredItem is 0 or less
     bool NoLevelLimits = false; // only exits whose LevelLimit is 0 or less
 };
+
+// Whether the options let a route go through the exit.
+bool Passable(const WorldEdge& exit, RouteOptions options);
 
 struct RouteStep {
     MapNumber Map = 0;

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t kSlots = 65536;
 
-bool Passable(const WorldEdge& exit, RouteOptions options)
-{
-    return !(options.NoItems && exit.NeedsItem) && !(options.NoLevelLimits && exit.HasLevelLimit);
-}
-
 bool InRange(int value, const std::optional<int>& low, const std::optional<int>& high)
 {
     return (!low || value >= *low) && (!high || value <= *high);
