@@ -121,7 +121,7 @@ std::optional<QPointF> SpotNear(const Crowd& crowd, QPointF centre, double minDi
 std::optional<QPointF> SpotAnywhere(const Crowd& crowd, QSize size, RandomStream& random)
 {
     for (int i = 0; i < 400; ++i) {
-        const QPointF at(random.real(4, size.width() - 4), random.real(4, size.height() - 4));
+        const QPointF at = random.point(4, size.width() - 4, 4, size.height() - 4);
         if (Fits(crowd, at))
             return at;
     }

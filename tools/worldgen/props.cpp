@@ -109,7 +109,7 @@ void DrawWater(Sketch& sketch, const QPainterPath& area, const WaterLook& look)
     const QRectF bounds = area.boundingRect();
     const int ripples = int(bounds.width() * bounds.height() / 500);
     for (int i = 0; i < ripples; ++i) {
-        const QPointF at(random.real(bounds.left(), bounds.right()), random.real(bounds.top(), bounds.bottom()));
+        const QPointF at = random.point(bounds.left(), bounds.right(), bounds.top(), bounds.bottom());
         if (!area.contains(QRectF(at - QPointF(10, 10), QSizeF(20, 20))))
             continue;
         const double w = random.real(5, 10);
@@ -436,8 +436,11 @@ void DrawDeadTree(Sketch& sketch, QPointF centre, double radius)
         p.setPen(QPen(bark, 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(centre, elbow);
         p.setPen(QPen(bark.lighter(115), 1.1, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(elbow, Polar(elbow, radius * random.real(0.35, 0.5), a - random.real(0.3, 0.7)));
-        p.drawLine(elbow, Polar(elbow, radius * random.real(0.35, 0.5), a + random.real(0.3, 0.7)));
+        // One draw a statement: arguments come in an order C++ leaves open.
+        const double left = a - random.real(0.3, 0.7);
+        p.drawLine(elbow, Polar(elbow, radius * random.real(0.35, 0.5), left));
+        const double right = a + random.real(0.3, 0.7);
+        p.drawLine(elbow, Polar(elbow, radius * random.real(0.35, 0.5), right));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(bark.darker(130));
@@ -453,8 +456,9 @@ void DrawReeds(Sketch& sketch, QPointF centre, double radius)
     QPainter& p = sketch.painter();
     p.save();
     for (int i = 0; i < 9; ++i) {
-        const QPointF root = centre + QPointF(random.real(-radius, radius), random.real(-radius * 0.6, radius * 0.6));
-        const QPointF top = root + QPointF(random.real(-2, 2), -random.real(5, 8));
+        const QPointF root = centre + random.point(-radius, radius, -radius * 0.6, radius * 0.6);
+        const double rise = random.real(5, 8); // drawn first, as the world was made
+        const QPointF top = root + QPointF(random.real(-2, 2), -rise);
         p.setPen(QPen(QColor(104, 122, 46), 1));
         p.drawLine(root, top);
         if (i % 3 == 0) {

@@ -37,6 +37,13 @@ double RandomStream::real(double low, double high)
     return low + (high - low) * double(next() >> 11) / double(uint64_t(1) << 53);
 }
 
+QPointF RandomStream::point(double left, double right, double top, double bottom)
+{
+    const double y = real(top, bottom);
+    const double x = real(left, right);
+    return {x, y};
+}
+
 bool RandomStream::chance(int percent)
 {
     return below(100) < percent;

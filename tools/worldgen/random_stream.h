@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 #include <cstdint>
 
 namespace mapview {
@@ -19,6 +21,11 @@ public:
     // Uniform in [low, high).
     double real(double low, double high);
     bool chance(int percent);
+    // Uniform in [left, right) x [top, bottom), y drawn before x. Two draws
+    // in the arguments of one call come in an order C++ leaves open (GCC
+    // evaluates the last argument first, clang the first), and the world
+    // would differ from compiler to compiler; it was first made by GCC.
+    QPointF point(double left, double right, double top, double bottom);
 
 private:
     uint64_t state_;

@@ -135,14 +135,14 @@ void PaintCastle(const MapDesign& design, Sketch& sketch)
     DrawFence(sketch, Ring({597, 77, 96, 116}));
     for (int y = 340; y < 590; y += 26) {
         for (int x = 604; x < 780; x += 26) {
-            const QPointF at(x + random.real(-2, 2), y + random.real(-2, 2));
+            const QPointF at = QPointF(x, y) + random.point(-2, 2, -2, 2);
             DrawTree(sketch, at, 8, QColor(88, 140, 52));
             QPainter& p = sketch.painter();
             p.save();
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(196, 40, 36));
             for (int i = 0; i < 3; ++i)
-                p.drawEllipse(at + QPointF(random.real(-5, 5), random.real(-5, 5)), 1.2, 1.2);
+                p.drawEllipse(at + random.point(-5, 5, -5, 5), 1.2, 1.2);
             p.restore();
         }
     }

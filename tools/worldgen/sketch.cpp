@@ -92,7 +92,7 @@ bool Sketch::free(QPointF at, double radius) const
 std::optional<QPointF> Sketch::findFree(double radius, const QRectF& area, int attempts)
 {
     for (int i = 0; i < attempts; ++i) {
-        const QPointF at(random_.real(area.left(), area.right()), random_.real(area.top(), area.bottom()));
+        const QPointF at = random_.point(area.left(), area.right(), area.top(), area.bottom());
         if (free(at, radius))
             return at;
     }
@@ -102,7 +102,7 @@ std::optional<QPointF> Sketch::findFree(double radius, const QRectF& area, int a
 std::optional<QPointF> Sketch::findWalkable(double radius, const QRectF& area, int attempts)
 {
     for (int i = 0; i < attempts; ++i) {
-        const QPointF at(random_.real(area.left(), area.right()), random_.real(area.top(), area.bottom()));
+        const QPointF at = random_.point(area.left(), area.right(), area.top(), area.bottom());
         if (walkableAround(at, radius))
             return at;
     }
@@ -131,7 +131,7 @@ void Sketch::patches(const QColor& colour, int count, double minRadius, double m
     p.save();
     p.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
-        const QPointF c(random_.real(-20, size().width() + 20), random_.real(-20, size().height() + 20));
+        const QPointF c = random_.point(-20, size().width() + 20, -20, size().height() + 20);
         const double rx = random_.real(minRadius, maxRadius);
         const double ry = rx * random_.real(0.5, 1.0);
         if (smooth_) {
@@ -161,7 +161,7 @@ void Sketch::tufts(const QColor& colour, int count, double length)
     p.save();
     p.setPen(QPen(colour, smooth_ ? 1.0 : 0.0));
     for (int i = 0; i < count; ++i) {
-        const QPointF c(random_.real(0, size().width()), random_.real(0, size().height()));
+        const QPointF c = random_.point(0, size().width(), 0, size().height());
         const double l = length * random_.real(0.7, 1.2);
         p.drawLine(c, c + QPointF(-l * 0.45, -l));
         p.drawLine(c, c + QPointF(0, -l * 1.15));
@@ -176,7 +176,7 @@ void Sketch::dots(const QList<QColor>& colours, int count, double radius)
     p.save();
     p.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
-        const QPointF c(random_.real(0, size().width()), random_.real(0, size().height()));
+        const QPointF c = random_.point(0, size().width(), 0, size().height());
         p.setBrush(colours[random_.below(int(colours.size()))]);
         p.drawEllipse(c, radius, radius);
     }

@@ -47,9 +47,8 @@ void Bones(Sketch& sketch, const QRectF& room, int count)
     p.save();
     p.setPen(QPen(QColor(216, 208, 192), 0));
     for (int i = 0; i < count; ++i) {
-        const QPointF at(random.real(room.left() + 4, room.right() - 4),
-                         random.real(room.top() + 4, room.bottom() - 4));
-        p.drawLine(at, at + QPointF(random.real(-4, 4), random.real(-3, 3)));
+        const QPointF at = random.point(room.left() + 4, room.right() - 4, room.top() + 4, room.bottom() - 4);
+        p.drawLine(at, at + random.point(-4, 4, -3, 3));
     }
     p.restore();
 }
@@ -193,7 +192,7 @@ void PaintCave(const MapDesign& design, Sketch& sketch)
     p.setClipPath(floor);
     p.setBrush(QColor(108, 90, 70));
     for (int i = 0; i < 260; ++i)
-        p.drawEllipse(QPointF(random.real(0, 300), random.real(0, 200)), 1, 1);
+        p.drawEllipse(random.point(0, 300, 0, 200), 1, 1);
     p.restore();
     sketch.open(floor);
 

@@ -45,7 +45,7 @@ void Clearing(Sketch& sketch, QPointF centre, double rx, double ry, const QColor
     p.setPen(QPen(grass.darker(130), 1));
     RandomStream& random = sketch.random();
     for (int i = 0; i < int(rx * ry / 12); ++i) {
-        const QPointF at(centre.x() + random.real(-rx, rx), centre.y() + random.real(-ry, ry));
+        const QPointF at = centre + random.point(-rx, rx, -ry, ry);
         p.drawLine(at, at + QPointF(-1, -3));
         p.drawLine(at, at + QPointF(1, -3));
     }
@@ -123,7 +123,8 @@ void PaintSwamp(const MapDesign& design, Sketch& sketch)
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(74, 120, 52));
             for (int k = 0; k < int(rx / 4); ++k) {
-                const QPointF pad = *at + QPointF(random.real(-rx, rx) * 0.6, random.real(-rx, rx) * 0.4);
+                const QPointF spread = random.point(-rx, rx, -rx, rx);
+                const QPointF pad = *at + QPointF(spread.x() * 0.6, spread.y() * 0.4);
                 p.drawEllipse(pad, 2, 1.6);
             }
             p.restore();
@@ -202,10 +203,14 @@ void PaintSnowfield(const MapDesign& design, Sketch& sketch)
 
     // Mountains close the land to the north and east.
     const QColor mountain(118, 126, 138);
-    for (int x = -10; x < 420; x += 16)
-        DrawRock(sketch, QPointF(x, random.real(2, 26)), random.real(13, 20), mountain, true);
-    for (int y = 40; y < 330; y += 16)
-        DrawRock(sketch, QPointF(random.real(376, 396), y), random.real(12, 18), mountain, true);
+    for (int x = -10; x < 420; x += 16) {
+        const double rock = random.real(13, 20); // drawn first, as the world was made
+        DrawRock(sketch, QPointF(x, random.real(2, 26)), rock, mountain, true);
+    }
+    for (int y = 40; y < 330; y += 16) {
+        const double rock = random.real(12, 18);
+        DrawRock(sketch, QPointF(random.real(376, 396), y), rock, mountain, true);
+    }
 
     const WaterLook ice{QColor(169, 203, 224), QColor(207, 228, 240), QColor(250, 252, 255), 4};
     const QPointF pond(262, 206);
@@ -214,9 +219,9 @@ void PaintSnowfield(const MapDesign& design, Sketch& sketch)
     p.save();
     p.setPen(QPen(QColor(130, 168, 196), 1));
     for (int i = 0; i < 6; ++i) {
-        QPointF at = pond + QPointF(random.real(-30, 30), random.real(-18, 18));
+        QPointF at = pond + random.point(-30, 30, -18, 18);
         for (int k = 0; k < 3; ++k) {
-            const QPointF next = at + QPointF(random.real(-10, 10), random.real(-8, 8));
+            const QPointF next = at + random.point(-10, 10, -8, 8);
             p.drawLine(at, next);
             at = next;
         }
@@ -252,7 +257,7 @@ void PaintIsland(const MapDesign& design, Sketch& sketch)
     p.save();
     p.setPen(QPen(QColor(120, 176, 206), 1));
     for (int i = 0; i < 160; ++i) {
-        const QPointF at(random.real(0, 389), random.real(0, 301));
+        const QPointF at = random.point(0, 389, 0, 301);
         p.drawArc(QRectF(at, QSizeF(8, 4)), 30 * 16, 120 * 16);
     }
     p.restore();
