@@ -53,6 +53,8 @@ class WorldgenTest : public QObject {
 private slots:
     void initTestCase();
     void sameBytesEveryRun();
+    void commandLine_data();
+    void commandLine();
     void catalogueListsEveryMapByTitle();
     void picture_data() { mapRows(); }
     void picture();
@@ -121,6 +123,39 @@ void WorldgenTest::sameBytesEveryRun()
     QCOMPARE(files.size(), first.size());
     for (const WorldFile& file : files)
         QVERIFY2(first.value(file.Path) == file.Bytes, qPrintable(file.Path));
+}
+
+void WorldgenTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("helpOnStandardOutput");
+
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << true;
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << true;
+    QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << false;
+    QTest::newRow("no folder") << QStringList{} << 2 << false;
+    QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << false;
+}
+
+// Nothing but a folder is taken for the folder, and nothing is written when
+// the command line is not one folder.
+void WorldgenTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(bool, helpOnStandardOutput);
+
+    QTemporaryDir here;
+    QVERIFY(here.isValid());
+    QProcess program;
+    program.setWorkingDirectory(here.path());
+    program.start(QStringLiteral(WORLDGEN_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(program.readAllStandardOutput().contains("ROOT"), helpOnStandardOutput);
+    QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void WorldgenTest::catalogueListsEveryMapByTitle()

@@ -1,5 +1,6 @@
 #include "tools/worldgen/world_writer.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
@@ -10,12 +11,28 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: worldgen <root folder>\n");
+    QCoreApplication::setApplicationName(QStringLiteral("worldgen"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the sample world below ROOT: ROOT/maps and ROOT/tga/items, the same bytes every run."));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("ROOT"), QStringLiteral("the folder to write the world below"));
+    // An option is never taken for the folder: "--help" once wrote a world
+    // into a folder of that name.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "worldgen: %s\n", qPrintable(parser.errorText()));
         return 2;
     }
-    const QString root = QDir(args[1]).absolutePath();
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() != 1) {
+        std::fputs(qPrintable(parser.helpText()), stderr);
+        return 2;
+    }
+    const QString root = QDir(folders.first()).absolutePath();
     if (!mapview::WriteWorld(root)) {
         std::fprintf(stderr, "worldgen: could not write the world below %s\n", qPrintable(root));
         return 1;
