@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace mapview {
@@ -52,15 +55,12 @@ std::size_t BigBlockCapacity(std::size_t bytes)
     return RoundUp(bytes, bytes >= kBigBlockThreshold ? kHugePageSize : kPageSize);
 }
 
-void* AllocateBig(std::size_t bytes)
+namespace {
+
+// A block of capacity bytes, a whole number of huge pages, on a 2 MB boundary
+// and offered for huge pages; null when the memory cannot be had.
+void* MapHugePageBlock(std::size_t capacity)
 {
-    if (bytes == 0 || bytes > SIZE_MAX / 2)
-        return nullptr;
-    const std::size_t capacity = BigBlockCapacity(bytes);
-    if (bytes < kBigBlockThreshold) {
-        void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return block == MAP_FAILED ? nullptr : block;
-    }
     // The kernel places a mapping on a 4 KB boundary only: map a huge page
     // more and give back what lies before the first 2 MB boundary and after
     // the block.
@@ -85,10 +85,198 @@ void* AllocateBig(std::size_t bytes)
     return block;
 }
 
+// Big blocks given back, by address, with neighbours joined, so that a block
+// as large as all of them together can still be cut from them. Every start
+// and size is a whole number of huge pages, and so is every piece cut.
+class KeptBlocks {
+public:
+    // Never destroyed: pictures freed while the program exits still come here.
+    static KeptBlocks& instance()
+    {
+        static auto* kept = new KeptBlocks;
+        return *kept;
+    }
+
+    // capacity bytes of kept memory in one block: the smallest kept block
+    // that holds them, cut to size, or else kept blocks moved side by side;
+    // null when less is kept.
+    void* take(std::size_t capacity)
+    {
+        const std::lock_guard lock(mutex_);
+        if (kept_ < capacity)
+            return nullptr;
+        auto best = blocks_.end();
+        for (auto block = blocks_.begin(); block != blocks_.end(); ++block) {
+            if (block->second >= capacity && (best == blocks_.end() || block->second < best->second))
+                best = block;
+        }
+        if (best == blocks_.end())
+            return gather(capacity);
+        const auto [start, bytes] = *best;
+        blocks_.erase(best);
+        if (bytes > capacity)
+            blocks_.emplace(start + capacity, bytes - capacity);
+        kept_ -= capacity;
+        return reinterpret_cast<void*>(start);
+    }
+
+    // Keeps as much of the block, from its start, as the budget allows, and
+    // answers how much; the caller gives back the rest.
+    std::size_t keep(std::uintptr_t start, std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::size_t taken = std::min(bytes, budget_ - std::min(budget_, kept_));
+        if (taken == 0)
+            return 0;
+        kept_ += taken;
+        std::size_t joined = taken;
+        auto next = blocks_.lower_bound(start);
+        if (next != blocks_.end() && start + taken == next->first) {
+            joined += next->second;
+            next = blocks_.erase(next);
+        }
+        if (next != blocks_.begin()) {
+            auto previous = std::prev(next);
+            if (previous->first + previous->second == start) {
+                previous->second += joined;
+                return taken;
+            }
+        }
+        blocks_.emplace_hint(next, start, joined);
+        return taken;
+    }
+
+    void setBudget(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        budget_ = RoundUp(bytes, kHugePageSize);
+        // The excess goes from the highest addresses down.
+        while (kept_ > budget_) {
+            auto last = std::prev(blocks_.end());
+            const std::size_t cut = std::min(last->second, kept_ - budget_);
+            last->second -= cut;
+            ::munmap(reinterpret_cast<void*>(last->first + last->second), cut);
+            if (last->second == 0)
+                blocks_.erase(last);
+            kept_ -= cut;
+        }
+    }
+
+    std::size_t budget()
+    {
+        const std::lock_guard lock(mutex_);
+        return budget_;
+    }
+    std::size_t kept()
+    {
+        const std::lock_guard lock(mutex_);
+        return kept_;
+    }
+
+private:
+    KeptBlocks() = default;
+
+    // Loads of smaller maps leave the kept memory in pieces. mremap moves a
+    // piece's pages, huge ones whole, to another address without touching
+    // them, so pieces are gathered into one block of fresh addresses; a piece
+    // that cannot be moved leaves fresh memory in its place, which the
+    // caller touches as it would any.
+    void* gather(std::size_t capacity)
+    {
+        auto* target = static_cast<char*>(MapHugePageBlock(capacity));
+        if (!target)
+            return nullptr;
+        std::size_t filled = 0;
+        while (filled < capacity) {
+            // The largest pieces first: fewest moves.
+            const auto piece = std::max_element(blocks_.begin(), blocks_.end(),
+                                                [](const auto& a, const auto& b) { return a.second < b.second; });
+            const std::uintptr_t start = piece->first;
+            const std::size_t moved = std::min(piece->second, capacity - filled);
+            if (moved < piece->second)
+                blocks_.emplace(start + moved, piece->second - moved);
+            blocks_.erase(piece);
+            kept_ -= moved;
+            void* from = reinterpret_cast<void*>(start);
+            if (::mremap(from, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, target + filled) == MAP_FAILED)
+                ::munmap(from, moved);
+            filled += moved;
+        }
+        return target;
+    }
+
+    std::mutex mutex_;
+    std::map<std::uintptr_t, std::size_t> blocks_;
+    std::size_t kept_ = 0;
+    std::size_t budget_ = 0;
+};
+
+} // namespace
+
+void* AllocateBig(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX / 2)
+        return nullptr;
+    const std::size_t capacity = BigBlockCapacity(bytes);
+    if (bytes < kBigBlockThreshold) {
+        void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
+    if (void* kept = KeptBlocks::instance().take(capacity))
+        return kept;
+    return MapHugePageBlock(capacity);
+}
+
 void FreeBig(void* block, std::size_t bytes)
 {
-    if (block)
-        ::munmap(block, BigBlockCapacity(bytes));
+    if (!block)
+        return;
+    const std::size_t capacity = BigBlockCapacity(bytes);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t kept = bytes < kBigBlockThreshold ? 0 : KeptBlocks::instance().keep(start, capacity);
+    if (kept < capacity)
+        ::munmap(reinterpret_cast<void*>(start + kept), capacity - kept);
+}
+
+void SetKeptBigMemory(std::size_t bytes)
+{
+    KeptBlocks::instance().setBudget(std::min(bytes, SIZE_MAX / 2));
+}
+
+std::size_t KeptBigMemoryBudget()
+{
+    return KeptBlocks::instance().budget();
+}
+
+std::size_t KeptBigMemory()
+{
+    return KeptBlocks::instance().kept();
+}
+
+std::size_t FillKeptBigMemory(const std::function<bool()>& stop)
+{
+    KeptBlocks& kept = KeptBlocks::instance();
+    const std::size_t budget = kept.budget();
+    const std::size_t missing = budget - std::min(budget, kept.kept());
+    if (missing == 0)
+        return 0;
+    // One block, so that a picture as large as the whole budget can be cut
+    // from it.
+    auto* block = static_cast<char*>(MapHugePageBlock(missing));
+    if (!block)
+        return 0;
+    std::size_t touched = 0;
+    while (touched < missing && !(stop && stop())) {
+        // A write a 4 KB page: one fault a huge page where the kernel gives
+        // those, one a page where it does not.
+        for (std::size_t page = 0; page < kHugePageSize; page += kPageSize)
+            static_cast<volatile char*>(block)[touched + page] = 0;
+        touched += kHugePageSize;
+    }
+    const std::size_t keptBytes = kept.keep(reinterpret_cast<std::uintptr_t>(block), touched);
+    if (keptBytes < missing)
+        ::munmap(block + keptBytes, missing - keptBytes);
+    return keptBytes;
 }
 
 BigBuffer::BigBuffer(BigBuffer&& other) noexcept

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -25,16 +26,38 @@ inline constexpr std::size_t kBigBlockThreshold = std::size_t(1) << 20;
 // What AllocateBig(bytes) maps: smaller blocks are rounded to 4 KB pages, big
 // ones to 2 MB pages. Every byte of it may be used.
 std::size_t BigBlockCapacity(std::size_t bytes);
-// Zero bytes of memory, page-aligned, and 2 MB-aligned from
+// Memory for bytes bytes, page-aligned, and 2 MB-aligned from
 // kBigBlockThreshold on; null when the memory cannot be had (and for 0 bytes).
-// The memory is not initialised beyond what fresh mappings hold. Free it with
-// FreeBig and the same byte count.
+// Its contents are unspecified: a kept block (below) holds what it held. Free
+// it with FreeBig and the same byte count. Safe to call from any thread.
 void* AllocateBig(std::size_t bytes);
 void FreeBig(void* block, std::size_t bytes);
 
+// Kept memory. On the machines the viewer was measured on, memory the process
+// has not held before costs 1.3-3 ms a megabyte at its first touch even in
+// huge pages (the host backs it afresh), while memory it kept costs nothing
+// more: a larger map than any before took five times as long as the next. So
+// big blocks given back are kept, up to a budget, and the next big blocks are
+// cut from them; and memory can be touched ahead, off the thread a player
+// waits on, to fill the budget. The budget is 0 until set: every big block
+// then goes back to the kernel when freed.
+//
+// Sets how many bytes of given-back big blocks are kept (rounded up to whole
+// 2 MB pages); a smaller budget gives the excess back at once.
+void SetKeptBigMemory(std::size_t bytes);
+std::size_t KeptBigMemoryBudget();
+// Bytes kept now, ready for the next big blocks.
+std::size_t KeptBigMemory();
+// Maps and touches fresh memory until the budget is kept, in 2 MB steps, and
+// answers how many bytes it touched. It takes as long as the memory costs
+// (tens of milliseconds for tens of megabytes), so a caller runs it on a
+// worker thread; stop, asked between steps, ends it early, giving back what
+// it had not finished.
+std::size_t FillKeptBigMemory(const std::function<bool()>& stop = {});
+
 // Whether big blocks are offered for huge pages; true unless the environment
 // variable MAPVIEW_HUGE_PAGES is 0 at the first allocation, or switched here.
-// Blocks allocated before a switch keep the advice they had.
+// Blocks mapped before a switch, kept ones too, keep the advice they had.
 bool HugePagesAdvised();
 void SetHugePagesAdvised(bool advised);
 

@@ -5,6 +5,7 @@
 #include "data/map_title.h"
 #include "data/regular_file.h"
 #include "scene/hover_texts.h"
+#include "scene/map_memory.h"
 #include "scene/map_picture.h"
 
 #include <algorithm>
@@ -64,14 +65,8 @@ void MapLoader::reserveRecordBuffer(MapNumber n)
     // Grown file by file, the buffer would take fresh memory for the hidden
     // objects and again for the larger monster file; fresh pages are what a
     // larger map than any before costs most.
-    const OpenFolder folder(dataFolder_);
-    const auto bytes = [&](MapFile file, qint64 most) {
-        return std::clamp<qint64>(folder.stampOf(MapFileName(n, file)).Size, 0, most);
-    };
     // Refused memory is refused again, and reported, by the reads.
-    (void)fileBuffer_.reserve(std::max({bytes(MapFile::HiddenObjects, kHiddenObjectFileMostBytes),
-                                  bytes(MapFile::Monsters, kMonsterFileMostBytes),
-                                  bytes(MapFile::Exits, kExitFileMostBytes)}));
+    (void)fileBuffer_.reserve(RecordBufferBytes(OpenFolder(dataFolder_), n));
 }
 
 QString MapLoader::path(MapNumber n, MapFile file) const

@@ -5,6 +5,7 @@
 #include "data/world_index_builder.h"
 #include "ui/form1.h"
 #include "ui/map_session.h"
+#include "ui/memory_warmup.h"
 #include "ui/session_windows.h"
 #include "ui/viewer_settings.h"
 
@@ -50,6 +51,8 @@ void Viewer::show()
 void Viewer::start(const QString& folder)
 {
     session_ = std::make_unique<MapSession>(folder);
+    // It goes with the session, stopping its worker first.
+    new MemoryWarmup(*session_, session_.get());
     windows_ = std::make_unique<SessionWindows>(*session_);
     connect(windows_.get(), &SessionWindows::folderChosen, this, &Viewer::openFolder);
     // Made after the session has read the folder, so that reading it reports

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace mapview;
@@ -57,6 +58,20 @@ QByteArray MappingFlags(const void* address)
     return {};
 }
 
+// Whether every page of the range is in memory now: touched ahead, not to be
+// faulted in at the first use.
+bool Resident(const void* block, std::size_t bytes)
+{
+    std::vector<unsigned char> pages((bytes + 4095) / 4096);
+    if (::mincore(const_cast<void*>(block), bytes, pages.data()) != 0)
+        return false;
+    for (unsigned char page : pages) {
+        if (!(page & 1))
+            return false;
+    }
+    return true;
+}
+
 bool KernelHasHugePages()
 {
     return QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage")).exists();
@@ -67,12 +82,20 @@ bool KernelHasHugePages()
 class TestBigBuffer : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetHugePagesAdvised(true); }
+    void cleanup()
+    {
+        SetHugePagesAdvised(true);
+        SetKeptBigMemory(0);
+    }
     void blocksAreAlignedAndWholeAndGoBack_data();
     void blocksAreAlignedAndWholeAndGoBack();
     void bufferGrowsKeepingBytesAndMemory();
     void bufferRefusesWhatItCannotHave();
     void containersMayUseTheAllocator();
+    void keptMemoryIsTouchedAheadAndReused();
+    void keptPiecesAreGatheredIntoOneBlock();
+    void keptMemoryStaysWithinItsBudget();
+    void keptMemoryIsFilledWhileBlocksComeAndGo();
 };
 
 void TestBigBuffer::blocksAreAlignedAndWholeAndGoBack_data()
@@ -181,6 +204,127 @@ void TestBigBuffer::containersMayUseTheAllocator()
     table[999] = 5;
     QCOMPARE(table.span().back(), int16_t(5));
     QCOMPARE(table.size(), 1000);
+}
+
+void TestBigBuffer::keptMemoryIsTouchedAheadAndReused()
+{
+    constexpr std::size_t MB = 1 << 20;
+    SetKeptBigMemory(7 * MB);
+    QCOMPARE(KeptBigMemoryBudget(), 8 * MB); // whole huge pages
+    QCOMPARE(FillKeptBigMemory(), 8 * MB);
+    QCOMPARE(KeptBigMemory(), 8 * MB);
+    QCOMPARE(FillKeptBigMemory(), 0U); // nothing missing
+
+    // A block cut from the kept memory: resident before its first use.
+    auto* picture = static_cast<char*>(AllocateBig(3 * MB));
+    QVERIFY(picture);
+    QCOMPARE(reinterpret_cast<std::uintptr_t>(picture) % kHugePageSize, 0U);
+    QVERIFY(Resident(picture, 4 * MB));
+    QCOMPARE(KeptBigMemory(), 4 * MB);
+
+    // Given back, it is kept again and is the next block of its size.
+    picture[0] = 42;
+    FreeBig(picture, 3 * MB);
+    QCOMPARE(KeptBigMemory(), 8 * MB);
+    auto* again = static_cast<char*>(AllocateBig(8 * MB));
+    QVERIFY(again);
+    QCOMPARE(KeptBigMemory(), 0U);
+    QVERIFY(Resident(again, 8 * MB));
+    FreeBig(again, 8 * MB);
+
+    // Small blocks are never kept: they are not worth a huge page.
+    void* small = AllocateBig(4096);
+    FreeBig(small, 4096);
+    QVERIFY(Unmapped(small, 4096));
+    QCOMPARE(KeptBigMemory(), 8 * MB);
+
+    // A fill asked to stop keeps nothing it had not finished.
+    SetKeptBigMemory(16 * MB);
+    QCOMPARE(FillKeptBigMemory([] { return true; }), 0U);
+    QCOMPARE(KeptBigMemory(), 8 * MB);
+}
+
+void TestBigBuffer::keptPiecesAreGatheredIntoOneBlock()
+{
+    constexpr std::size_t MB = 1 << 20;
+    SetKeptBigMemory(12 * MB);
+    QCOMPARE(FillKeptBigMemory(), 12 * MB);
+    auto* first = static_cast<char*>(AllocateBig(4 * MB));
+    auto* middle = static_cast<char*>(AllocateBig(4 * MB));
+    auto* last = static_cast<char*>(AllocateBig(4 * MB));
+    QVERIFY(first && middle && last);
+    first[0] = 1;
+    first[4 * MB - 1] = 2;
+    last[0] = 3;
+    // Two pieces of 4 MB with a block in use between them.
+    FreeBig(first, 4 * MB);
+    FreeBig(last, 4 * MB);
+    QCOMPARE(KeptBigMemory(), 8 * MB);
+
+    // 8 MB in one block: the pieces' pages moved there, not fresh ones.
+    auto* gathered = static_cast<char*>(AllocateBig(8 * MB));
+    QVERIFY(gathered);
+    QCOMPARE(KeptBigMemory(), 0U);
+    QVERIFY(Resident(gathered, 8 * MB));
+    const QList<int> marks{gathered[0], gathered[4 * MB - 1], gathered[4 * MB]};
+    const bool firstPieceFirst = marks == QList<int>{1, 2, 3};
+    const bool lastPieceFirst = marks == QList<int>{3, 0, 1};
+    QVERIFY2(firstPieceFirst || lastPieceFirst, qPrintable(QStringLiteral("%1 %2 %3").arg(marks[0]).arg(marks[1]).arg(marks[2])));
+    // The pieces' old addresses hold nothing any more.
+    QVERIFY(gathered != first && gathered != last);
+    QVERIFY(Unmapped(first, 4 * MB));
+    QVERIFY(Unmapped(last, 4 * MB));
+    FreeBig(gathered, 8 * MB);
+    FreeBig(middle, 4 * MB);
+    QCOMPARE(KeptBigMemory(), 12 * MB);
+}
+
+void TestBigBuffer::keptMemoryStaysWithinItsBudget()
+{
+    constexpr std::size_t MB = 1 << 20;
+    SetKeptBigMemory(4 * MB);
+    auto* a = static_cast<char*>(AllocateBig(4 * MB));
+    auto* b = static_cast<char*>(AllocateBig(4 * MB));
+    QVERIFY(a && b);
+    FreeBig(a, 4 * MB);
+    // Over the budget: back to the kernel.
+    FreeBig(b, 4 * MB);
+    QVERIFY(Unmapped(b, 4 * MB));
+    QCOMPARE(KeptBigMemory(), 4 * MB);
+    QVERIFY(Mapped(a, 4 * MB));
+
+    // A smaller budget gives back the excess at once; none gives back all.
+    SetKeptBigMemory(2 * MB);
+    QCOMPARE(KeptBigMemory(), 2 * MB);
+    QVERIFY(Mapped(a, 2 * MB));
+    QVERIFY(Unmapped(a + 2 * MB, 2 * MB));
+    SetKeptBigMemory(0);
+    QCOMPARE(KeptBigMemory(), 0U);
+    QVERIFY(Unmapped(a, 2 * MB));
+}
+
+void TestBigBuffer::keptMemoryIsFilledWhileBlocksComeAndGo()
+{
+    // The viewer fills on a worker while its main thread loads maps.
+    constexpr std::size_t MB = 1 << 20;
+    SetKeptBigMemory(32 * MB);
+    std::thread worker([] { FillKeptBigMemory(); });
+    for (int i = 0; i < 50; ++i) {
+        void* block = AllocateBig(std::size_t(1 + i % 6) * MB);
+        QVERIFY(block);
+        // Written whole, as pictures and buffers are.
+        std::memset(block, i, std::size_t(1 + i % 6) * MB);
+        FreeBig(block, std::size_t(1 + i % 6) * MB);
+        QVERIFY(KeptBigMemory() <= 32 * MB);
+    }
+    worker.join();
+    QVERIFY(KeptBigMemory() <= 32 * MB);
+    FillKeptBigMemory();
+    QCOMPARE(KeptBigMemory(), 32 * MB);
+    auto* whole = static_cast<char*>(AllocateBig(32 * MB));
+    QVERIFY(whole);
+    QVERIFY(Resident(whole, 32 * MB));
+    FreeBig(whole, 32 * MB);
 }
 
 QTEST_GUILESS_MAIN(TestBigBuffer)

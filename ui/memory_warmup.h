@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+namespace mapview {
+
+class MapSession;
+
+// Keeps memory ready for the session folder's largest map, so that the first
+// time a player opens a larger map than any before it shows about as quickly
+// as the next time (data/big_buffer.h says what fresh memory costs).
+//
+// After the first map shown from a folder listing, a worker thread at idle
+// priority measures the largest map and touches as much memory ahead as
+// showing it takes, kept for the big blocks to come. Loads of smaller maps
+// may take some of it; after such a load the worker touches again what they
+// took. Once a map as large as the largest has been shown, its memory is in
+// use and is kept from load to load: nothing more is touched until the
+// folder's list changes.
+class MemoryWarmup : public QObject {
+    Q_OBJECT
+public:
+    explicit MemoryWarmup(MapSession& session, QObject* parent = nullptr);
+    // Stops the worker between two steps and waits for it.
+    ~MemoryWarmup() override;
+
+    // Waits at most ms for the worker; true when none is running.
+    bool waitForWorker(int ms);
+
+private:
+    void mapShown();
+    void catalogueChanged();
+    void startWorker(bool measure);
+
+    MapSession& session_;
+    std::unique_ptr<QThread> worker_;
+    std::atomic<bool> stop_{false};
+    // The largest picture's bytes, once measured; -1 before.
+    std::atomic<qint64> largestPicture_{-1};
+    bool measured_ = false;
+    bool reached_ = false;
+};
+
+} // namespace mapview
