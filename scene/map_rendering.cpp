@@ -267,31 +267,35 @@ void TiledMapRendering::drawMarks(int tile)
     const QRect rect = tiles_.tileRect(tile);
     QImage target = part(rect);
     const QPoint origin = rect.topLeft();
-    const bool arrival = options_.ArrivalRing && map_.Arrival;
+    // Read through a const view: a list's non-const [] would copy the whole
+    // list away from the map it shares with the session, megabytes of
+    // fresh memory a largest load.
+    const LoadedMap& map = map_;
+    const bool arrival = options_.ArrivalRing && map.Arrival;
     bool arrivalDrawn = false;
     for (const uint32_t code : tiles_.marks(tile)) {
         const MarkTiles::Mark mark = tiles_.decode(code);
         switch (mark.Type) {
         case MarkTiles::Mark::Kind::HiddenObject:
             if (options_.Marks)
-                DrawHiddenObject(target, origin, map_.HiddenObjects.Objects[mark.Index]);
+                DrawHiddenObject(target, origin, map.HiddenObjects.Objects[mark.Index]);
             break;
         case MarkTiles::Mark::Kind::Monster:
             if (options_.Marks)
-                DrawMonsterFigures(target, origin, map_.Monsters.Entries[mark.Index]);
+                DrawMonsterFigures(target, origin, map.Monsters.Entries[mark.Index]);
             break;
         case MarkTiles::Mark::Kind::Exit:
             if (!options_.ExitSquares)
                 break;
             // The arrival ring lies between the monsters and the exits.
             if (arrival && !std::exchange(arrivalDrawn, true))
-                DrawArrivalRing(target, origin, *map_.Arrival);
-            DrawExit(target, origin, map_.Exits.Entries[mark.Index]);
+                DrawArrivalRing(target, origin, *map.Arrival);
+            DrawExit(target, origin, map.Exits.Entries[mark.Index]);
             break;
         }
     }
     if (arrival && !arrivalDrawn)
-        DrawArrivalRing(target, origin, *map_.Arrival);
+        DrawArrivalRing(target, origin, *map.Arrival);
 }
 
 void DrawExitSquare(QImage& image, QRect square)

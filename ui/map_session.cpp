@@ -34,7 +34,7 @@ void MapSession::travelThrough(int exit)
     if (exit < 1 || exit > shown_.Exits.Entries.size())
         return;
     // Read before the load replaces the exit table.
-    const ExitEntry through = shown_.Exits.Entries[exit - 1];
+    const ExitEntry through = shown_.Exits.Entries.at(exit - 1);
     load(through.TargetMap, QPoint(through.ArrivalX, through.ArrivalY), Arrival::Travelled);
 }
 

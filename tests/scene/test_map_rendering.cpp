@@ -195,6 +195,19 @@ void TestMapRendering::wholeRenderingAndItsParts()
     tiled.complete();
     QCOMPARE(tiled.image(), whole);
 
+    // Drawing reads the records where the map keeps them: a copy of every
+    // list at every load would cost a largest map megabytes of fresh memory.
+    {
+        const LoadedMap alone = Load(sample);
+        TiledMapRendering drawer;
+        drawer.start(alone, options);
+        drawer.complete();
+        const auto shared = [](const auto& list) { return list.isEmpty() || !list.isDetached(); };
+        QVERIFY(shared(alone.Monsters.Entries));
+        QVERIFY(shared(alone.Exits.Entries));
+        QVERIFY(shared(alone.HiddenObjects.Objects));
+    }
+
     RenderOptions noExits = options;
     noExits.ExitSquares = false;
     tiled.start(map, noExits);
