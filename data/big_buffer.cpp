@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace mapview {
 
@@ -329,6 +334,39 @@ void BigBuffer::release()
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
+}
+
+void WarmOrdinaryMemory(std::size_t bytes)
+{
+#ifdef __GLIBC__
+    constexpr std::size_t kPiece = std::size_t(256) << 10;
+    constexpr std::size_t kMostFromHeap = std::size_t(4) << 20;
+    constexpr std::size_t kLeastKeptTop = std::size_t(64) << 20;
+    bytes = std::min(bytes, std::size_t(1) << 30);
+    // Fixed thresholds: glibc's own start at 128 KB, so a list of 32,767
+    // records would be mapped afresh and its pages unmapped when freed, and
+    // the heap's free top is trimmed above twice that.
+    ::mallopt(M_MMAP_THRESHOLD, int(kMostFromHeap));
+    ::mallopt(M_TRIM_THRESHOLD, int(std::max(kLeastKeptTop, 2 * bytes)));
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / kPiece + 1);
+    for (std::size_t done = 0; done < bytes; done += kPiece) {
+        void* piece = std::malloc(kPiece);
+        if (!piece)
+            break;
+        // A write a page, through volatile: malloc and a memset of zeros
+        // may be made one calloc, which leaves memory fresh from the kernel
+        // untouched.
+        for (std::size_t page = 0; page < kPiece; page += kPageSize)
+            static_cast<volatile char*>(piece)[page] = 0;
+        pieces.push_back(piece);
+    }
+    // In the order taken, so that they join into one free stretch.
+    for (void* piece : pieces)
+        std::free(piece);
+#else
+    (void)bytes;
+#endif
 }
 
 } // namespace mapview

@@ -55,6 +55,16 @@ std::size_t KeptBigMemory();
 // it had not finished.
 std::size_t FillKeptBigMemory(const std::function<bool()>& stop = {});
 
+// The same for malloc's memory, which a largest map's lists (records,
+// markers, marks sorted into tiles: a few megabytes) fault in 4 KB at a time.
+// Touches bytes of the calling thread's heap and leaves them free there, for
+// the next allocations to be cut from; from then on, blocks under 4 MB come
+// from the heap and a free heap top is given back to the kernel only above
+// 64 MB (or twice bytes). Call it on the thread that will allocate: the main
+// thread's heap is not a worker's. Does nothing where the C library is not
+// glibc.
+void WarmOrdinaryMemory(std::size_t bytes);
+
 // Whether big blocks are offered for huge pages; true unless the environment
 // variable MAPVIEW_HUGE_PAGES is 0 at the first allocation, or switched here.
 // Blocks mapped before a switch, kept ones too, keep the advice they had.

@@ -6,6 +6,7 @@
 #include "data/hidden_object_file.h"
 #include "data/monster_file.h"
 #include "data/regular_file.h"
+#include "scene/loaded_map.h"
 #include "scene/map_rendering.h"
 
 #include <QSize>
@@ -16,13 +17,49 @@
 
 namespace mapview {
 
-qint64 RecordBufferBytes(const OpenFolder& folder, MapNumber n)
+namespace {
+
+// The sizes of map n's record files, each within what its reader reads.
+struct RecordFileBytes {
+    qint64 HiddenObjects;
+    qint64 Monsters;
+    qint64 Exits;
+};
+
+RecordFileBytes RecordFilesOf(const OpenFolder& folder, MapNumber n)
 {
     const auto bytes = [&](MapFile file, qint64 most) {
         return std::clamp<qint64>(folder.stampOf(MapFileName(n, file)).Size, 0, most);
     };
-    return std::max({bytes(MapFile::HiddenObjects, kHiddenObjectFileMostBytes),
-                     bytes(MapFile::Monsters, kMonsterFileMostBytes), bytes(MapFile::Exits, kExitFileMostBytes)});
+    return {bytes(MapFile::HiddenObjects, kHiddenObjectFileMostBytes), bytes(MapFile::Monsters, kMonsterFileMostBytes),
+            bytes(MapFile::Exits, kExitFileMostBytes)};
+}
+
+// The most records a file of this size holds, within a 16-bit count.
+qint64 RecordsIn(qint64 fileBytes, qint64 first, qint64 stride)
+{
+    return fileBytes <= first ? 0 : std::min<qint64>(INT16_MAX, (fileBytes - first) / stride + 1);
+}
+
+std::size_t ListBytesOf(const RecordFileBytes& files)
+{
+    const qint64 hidden = RecordsIn(files.HiddenObjects, kHiddenObjectFirstRecord, kHiddenObjectRecordSize);
+    const qint64 monsters = RecordsIn(files.Monsters, kMonsterFirstBlock, kMonsterRecordStride);
+    const qint64 exits = RecordsIn(files.Exits, kExitFirstBlock, kExitRecordStride);
+    // Each mark is sorted into tiles by the shown map's marker index (the
+    // marks and a fill count) and copied by the whole-map rendering.
+    constexpr qint64 kMarkBytes = 3 * sizeof(uint32_t);
+    return std::size_t(hidden * qint64(sizeof(HiddenObject) + kMarkBytes) +
+                       monsters * qint64(sizeof(MonsterEntry) + sizeof(MonsterMarker) + kMarkBytes) +
+                       exits * qint64(sizeof(ExitEntry) + sizeof(ExitMarker) + kMarkBytes));
+}
+
+} // namespace
+
+qint64 RecordBufferBytes(const OpenFolder& folder, MapNumber n)
+{
+    const RecordFileBytes files = RecordFilesOf(folder, n);
+    return std::max({files.HiddenObjects, files.Monsters, files.Exits});
 }
 
 namespace {
@@ -80,9 +117,12 @@ LargestMapMemory MeasureLargestMap(const QString& dataFolder, const QStringList&
         if (pictureBytes <= largest.PictureBytes)
             continue;
         const QSize rendering = QSize(layout.Width, layout.Height).expandedTo(kCanvasSize);
+        const RecordFileBytes records = RecordFilesOf(folder, *n);
         largest.PictureBytes = pictureBytes;
-        largest.Bytes = KeptBytes(pictureBytes) + KeptBytes(RecordBufferBytes(folder, *n)) +
+        largest.Bytes = KeptBytes(pictureBytes) +
+                        KeptBytes(std::max({records.HiddenObjects, records.Monsters, records.Exits})) +
                         KeptBytes(qint64(rendering.width()) * rendering.height() * 4);
+        largest.ListBytes = ListBytesOf(records);
     }
     return largest;
 }

@@ -24,6 +24,10 @@ qint64 RecordBufferBytes(const OpenFolder& folder, MapNumber n);
 struct LargestMapMemory {
     qint64 PictureBytes = 0; // the largest picture's pixels; 0 for none
     std::size_t Bytes = 0;   // all three parts
+    // Ordinary (malloc's) memory for the same map's lists: its records, their
+    // markers, and the marks sorted into tiles, as many as its record files
+    // can hold.
+    std::size_t ListBytes = 0;
 };
 
 // Judged without decoding anything: the largest picture files by size (a

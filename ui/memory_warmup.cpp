@@ -54,6 +54,15 @@ void MemoryWarmup::catalogueChanged()
     reached_ = false;
 }
 
+void MemoryWarmup::warmHeap()
+{
+    // malloc's memory is per thread: the lists are made on this one. Twice
+    // what they take: whatever this thread keeps from now on (a window
+    // opened, a cache filled) is cut from the same free memory first.
+    if (const std::size_t bytes = listBytes_.exchange(0); bytes > 0)
+        WarmOrdinaryMemory(2 * bytes);
+}
+
 void MemoryWarmup::startWorker(bool measure)
 {
     if (worker_)
@@ -68,10 +77,13 @@ void MemoryWarmup::startWorker(bool measure)
                 if (stopped())
                     return;
                 largestPicture_ = largest.PictureBytes;
+                listBytes_ = largest.ListBytes;
                 SetKeptBigMemory(largest.Bytes);
             }
             FillKeptBigMemory(stopped);
         }));
+    if (measure)
+        connect(worker_.get(), &QThread::finished, this, &MemoryWarmup::warmHeap);
     // Idle priority: the worker uses only time nothing else wants, and a load
     // the player waits on never waits for it.
     worker_->start(QThread::IdlePriority);

@@ -17,7 +17,8 @@ class MapSession;
 //
 // After the first map shown from a folder listing, a worker thread at idle
 // priority measures the largest map and touches as much memory ahead as
-// showing it takes, kept for the big blocks to come. Loads of smaller maps
+// showing it takes, kept for the big blocks to come; then this thread warms
+// malloc's memory for the map's lists. Loads of smaller maps
 // may take some of it; after such a load the worker touches again what they
 // took. Once a map as large as the largest has been shown, its memory is in
 // use and is kept from load to load: nothing more is touched until the
@@ -36,12 +37,16 @@ private:
     void mapShown();
     void catalogueChanged();
     void startWorker(bool measure);
+    void warmHeap();
 
     MapSession& session_;
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     // The largest picture's bytes, once measured; -1 before.
     std::atomic<qint64> largestPicture_{-1};
+    // Ordinary memory the largest map's lists take, for this thread to warm
+    // once the worker has measured it.
+    std::atomic<std::size_t> listBytes_{0};
     bool measured_ = false;
     bool reached_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -72,6 +73,13 @@ bool Resident(const void* block, std::size_t bytes)
     return true;
 }
 
+long MinorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 bool KernelHasHugePages()
 {
     return QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage")).exists();
@@ -96,6 +104,7 @@ private slots:
     void keptPiecesAreGatheredIntoOneBlock();
     void keptMemoryStaysWithinItsBudget();
     void keptMemoryIsFilledWhileBlocksComeAndGo();
+    void ordinaryMemoryIsWarmedInTheHeap();
 };
 
 void TestBigBuffer::blocksAreAlignedAndWholeAndGoBack_data()
@@ -325,6 +334,37 @@ void TestBigBuffer::keptMemoryIsFilledWhileBlocksComeAndGo()
     QVERIFY(whole);
     QVERIFY(Resident(whole, 32 * MB));
     FreeBig(whole, 32 * MB);
+}
+
+void TestBigBuffer::ordinaryMemoryIsWarmedInTheHeap()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's allocator is not glibc's");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    QSKIP("a sanitizer's allocator is not glibc's");
+#endif
+#endif
+#ifndef __GLIBC__
+    QSKIP("glibc's heap only");
+#endif
+    constexpr std::size_t MB = 1 << 20;
+    WarmOrdinaryMemory(6 * MB);
+    // Lists as a largest map's: a megabyte or so each, written whole, and
+    // not one page fault among them.
+    const long before = MinorFaults();
+    std::vector<char*> lists;
+    for (std::size_t bytes : {720 * 1024, 460 * 1024, 1300 * 1024, 400 * 1024}) {
+        auto* list = static_cast<char*>(std::malloc(bytes));
+        QVERIFY(list);
+        for (std::size_t page = 0; page < bytes; page += 4096)
+            static_cast<volatile char*>(list)[page] = 1;
+        lists.push_back(list);
+    }
+    const long faults = MinorFaults() - before;
+    for (char* list : lists)
+        std::free(list);
+    QCOMPARE(faults, 0L);
 }
 
 QTEST_GUILESS_MAIN(TestBigBuffer)

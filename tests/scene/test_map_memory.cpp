@@ -1,5 +1,6 @@
 #include "data/big_buffer.h"
 #include "data/map_catalogue.h"
+#include "scene/loaded_map.h"
 #include "scene/map_memory.h"
 #include "scene/map_rendering.h"
 #include "tests/support/test_world.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace mapview;
 
@@ -94,6 +97,16 @@ void TestMapMemory::largestMapIsJudgedFromItsFiles()
         return bytes >= qint64(kBigBlockThreshold) ? BigBlockCapacity(std::size_t(bytes)) : 0;
     };
     QCOMPARE(measured.Bytes, kept(pictureBytes) + kept(records) + kept(qint64(rendering.width()) * rendering.height() * 4));
+
+    // The lists: every record with its marker, and three words a mark for
+    // sorting it into tiles; the files' sizes may promise one record more.
+    const PictureSpec& spec = *std::find_if(maps.begin(), maps.end(), [&](const PictureSpec& m) { return m.Number == largest; });
+    constexpr std::size_t kMark = 3 * sizeof(uint32_t);
+    const std::size_t monster = sizeof(MonsterEntry) + sizeof(MonsterMarker) + kMark;
+    const std::size_t exit = sizeof(ExitEntry) + sizeof(ExitMarker) + kMark;
+    const std::size_t lists = std::size_t(spec.Monsters) * monster + exit;
+    QVERIFY2(measured.ListBytes >= lists && measured.ListBytes <= lists + monster + exit,
+             qPrintable(QStringLiteral("%1 for %2").arg(measured.ListBytes).arg(lists)));
 
     // Asked to stop, it answers nothing rather than a guess.
     const LargestMapMemory stopped = MeasureLargestMap(world.maps(), ListMapPictureFiles(world.maps()), [] { return true; });
