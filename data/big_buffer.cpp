@@ -336,10 +336,16 @@ void BigBuffer::release()
     capacity_ = 0;
 }
 
-void WarmOrdinaryMemory(std::size_t bytes)
+namespace {
+
+constexpr std::size_t kHeapPiece = std::size_t(256) << 10;
+
+} // namespace
+
+std::vector<void*> TakeOrdinaryMemory(std::size_t bytes)
 {
+    std::vector<void*> pieces;
 #ifdef __GLIBC__
-    constexpr std::size_t kPiece = std::size_t(256) << 10;
     constexpr std::size_t kMostFromHeap = std::size_t(4) << 20;
     constexpr std::size_t kLeastKeptTop = std::size_t(64) << 20;
     bytes = std::min(bytes, std::size_t(1) << 30);
@@ -348,25 +354,38 @@ void WarmOrdinaryMemory(std::size_t bytes)
     // the heap's free top is trimmed above twice that.
     ::mallopt(M_MMAP_THRESHOLD, int(kMostFromHeap));
     ::mallopt(M_TRIM_THRESHOLD, int(std::max(kLeastKeptTop, 2 * bytes)));
-    std::vector<void*> pieces;
-    pieces.reserve(bytes / kPiece + 1);
-    for (std::size_t done = 0; done < bytes; done += kPiece) {
-        void* piece = std::malloc(kPiece);
+    pieces.reserve(bytes / kHeapPiece + 1);
+    for (std::size_t done = 0; done < bytes; done += kHeapPiece) {
+        void* piece = std::malloc(kHeapPiece);
         if (!piece)
             break;
-        // A write a page, through volatile: malloc and a memset of zeros
-        // may be made one calloc, which leaves memory fresh from the kernel
-        // untouched.
-        for (std::size_t page = 0; page < kPiece; page += kPageSize)
-            static_cast<volatile char*>(piece)[page] = 0;
         pieces.push_back(piece);
     }
-    // In the order taken, so that they join into one free stretch.
-    for (void* piece : pieces)
-        std::free(piece);
 #else
     (void)bytes;
 #endif
+    return pieces;
+}
+
+void TouchOrdinaryMemory(const std::vector<void*>& pieces, const std::function<bool()>& stop)
+{
+    for (void* piece : pieces) {
+        if (stop && stop())
+            return;
+        // A write a page, through volatile: a memset of zeros may be made
+        // part of the malloc, as a calloc, which leaves memory fresh from
+        // the kernel untouched.
+        for (std::size_t page = 0; page < kHeapPiece; page += kPageSize)
+            static_cast<volatile char*>(piece)[page] = 0;
+    }
+}
+
+void GiveBackOrdinaryMemory(std::vector<void*>& pieces)
+{
+    // In the order taken, so that they join into one free stretch.
+    for (void* piece : pieces)
+        std::free(piece);
+    pieces.clear();
 }
 
 } // namespace mapview

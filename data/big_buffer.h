@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace mapview {
 
@@ -57,13 +58,20 @@ std::size_t FillKeptBigMemory(const std::function<bool()>& stop = {});
 
 // The same for malloc's memory, which a largest map's lists (records,
 // markers, marks sorted into tiles: a few megabytes) fault in 4 KB at a time.
-// Touches bytes of the calling thread's heap and leaves them free there, for
-// the next allocations to be cut from; from then on, blocks under 4 MB come
-// from the heap and a free heap top is given back to the kernel only above
-// 64 MB (or twice bytes). Call it on the thread that will allocate: the main
-// thread's heap is not a worker's. Does nothing where the C library is not
-// glibc.
-void WarmOrdinaryMemory(std::size_t bytes);
+// Three steps, so that the touching, which is what costs (17 ms for 6 MB),
+// runs on a worker while the memory stays in the heap of the thread that
+// will make the lists, since malloc gives each thread a heap of its own:
+// - TakeOrdinaryMemory, on that thread, takes bytes from its heap without
+//   touching them, and from then on blocks under 4 MB come from the heap and
+//   a free heap top goes back to the kernel only above 64 MB (or twice bytes);
+// - TouchOrdinaryMemory, on any thread, touches them; stop, asked between
+//   pieces, ends it early;
+// - GiveBackOrdinaryMemory, on the first thread, leaves them free in its heap
+//   for the next allocations to be cut from.
+// Where the C library is not glibc, nothing is taken.
+std::vector<void*> TakeOrdinaryMemory(std::size_t bytes);
+void TouchOrdinaryMemory(const std::vector<void*>& pieces, const std::function<bool()>& stop = {});
+void GiveBackOrdinaryMemory(std::vector<void*>& pieces);
 
 // Whether big blocks are offered for huge pages; true unless the environment
 // variable MAPVIEW_HUGE_PAGES is 0 at the first allocation, or switched here.

@@ -4,6 +4,7 @@
 #include "scene/map_memory.h"
 #include "ui/map_session.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace mapview {
@@ -19,11 +20,23 @@ MemoryWarmup::~MemoryWarmup()
     stop_ = true;
     if (worker_)
         worker_->wait();
+    GiveBackOrdinaryMemory(heapPieces_);
 }
 
 bool MemoryWarmup::waitForWorker(int ms)
 {
-    return !worker_ || worker_->wait(QDeadlineTimer(ms));
+    const QDeadlineTimer deadline(ms);
+    while (worker_) {
+        if (!worker_->wait(deadline))
+            return false;
+        // What the worker's end starts runs here, as the event loop would
+        // run it; a step it starts is waited for too.
+        const QThread* ended = worker_.get();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (worker_.get() == ended)
+            return true;
+    }
+    return true;
 }
 
 void MemoryWarmup::mapShown()
@@ -33,7 +46,16 @@ void MemoryWarmup::mapShown()
         return;
     if (!measured_) {
         measured_ = true;
-        startWorker(true);
+        startWorker([this, folder = session_.dataFolder(), files = session_.catalogue().Files] {
+            const LargestMapMemory largest = MeasureLargestMap(folder, files, stopped());
+            if (stop_)
+                return;
+            largestPicture_ = largest.PictureBytes;
+            listBytes_ = largest.ListBytes;
+            SetKeptBigMemory(largest.Bytes);
+            FillKeptBigMemory(stopped());
+        });
+        connect(worker_.get(), &QThread::finished, this, &MemoryWarmup::warmHeap);
         return;
     }
     const qint64 largest = largestPicture_;
@@ -44,7 +66,7 @@ void MemoryWarmup::mapShown()
         return;
     }
     if (KeptBigMemory() < KeptBigMemoryBudget())
-        startWorker(false);
+        startWorker([this] { FillKeptBigMemory(stopped()); });
 }
 
 void MemoryWarmup::catalogueChanged()
@@ -56,34 +78,32 @@ void MemoryWarmup::catalogueChanged()
 
 void MemoryWarmup::warmHeap()
 {
-    // malloc's memory is per thread: the lists are made on this one. Twice
-    // what they take: whatever this thread keeps from now on (a window
-    // opened, a cache filled) is cut from the same free memory first.
-    if (const std::size_t bytes = listBytes_.exchange(0); bytes > 0)
-        WarmOrdinaryMemory(2 * bytes);
+    // malloc gives each thread a heap of its own: the memory is taken from
+    // this thread's, where the lists are made, and touched on the worker.
+    // Twice what the lists take, since whatever this thread keeps from now
+    // on (a window opened, a cache filled) is cut from the same memory first.
+    const std::size_t bytes = listBytes_.exchange(0);
+    if (bytes == 0 || stop_ || !heapPieces_.empty())
+        return;
+    heapPieces_ = TakeOrdinaryMemory(2 * bytes);
+    if (heapPieces_.empty())
+        return;
+    startWorker([this] { TouchOrdinaryMemory(heapPieces_, stopped()); });
+    connect(worker_.get(), &QThread::finished, this, [this] { GiveBackOrdinaryMemory(heapPieces_); });
 }
 
-void MemoryWarmup::startWorker(bool measure)
+std::function<bool()> MemoryWarmup::stopped() const
+{
+    return [this] { return stop_.load(std::memory_order_relaxed); };
+}
+
+void MemoryWarmup::startWorker(std::function<void()> work)
 {
     if (worker_)
         worker_->wait();
-    auto stopped = [this] { return stop_.load(std::memory_order_relaxed); };
-    // Copies: the worker must not read the session, which the player's
-    // thread changes.
-    worker_.reset(QThread::create(
-        [this, stopped, measure, folder = session_.dataFolder(), files = session_.catalogue().Files] {
-            if (measure) {
-                const LargestMapMemory largest = MeasureLargestMap(folder, files, stopped);
-                if (stopped())
-                    return;
-                largestPicture_ = largest.PictureBytes;
-                listBytes_ = largest.ListBytes;
-                SetKeptBigMemory(largest.Bytes);
-            }
-            FillKeptBigMemory(stopped);
-        }));
-    if (measure)
-        connect(worker_.get(), &QThread::finished, this, &MemoryWarmup::warmHeap);
+    // The work reads copies and atomics only: the session belongs to the
+    // player's thread.
+    worker_.reset(QThread::create(std::move(work)));
     // Idle priority: the worker uses only time nothing else wants, and a load
     // the player waits on never waits for it.
     worker_->start(QThread::IdlePriority);

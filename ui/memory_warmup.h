@@ -3,7 +3,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -17,10 +19,10 @@ class MapSession;
 //
 // After the first map shown from a folder listing, a worker thread at idle
 // priority measures the largest map and touches as much memory ahead as
-// showing it takes, kept for the big blocks to come; then this thread warms
-// malloc's memory for the map's lists. Loads of smaller maps
-// may take some of it; after such a load the worker touches again what they
-// took. Once a map as large as the largest has been shown, its memory is in
+// showing it takes, kept for the big blocks to come; then, in the heap of
+// the thread the session runs on, as much of malloc's memory as the map's
+// lists take. Loads of smaller maps may take some of the kept memory; after
+// such a load the worker touches again what they took. Once a map as large as the largest has been shown, its memory is in
 // use and is kept from load to load: nothing more is touched until the
 // folder's list changes.
 class MemoryWarmup : public QObject {
@@ -36,8 +38,9 @@ public:
 private:
     void mapShown();
     void catalogueChanged();
-    void startWorker(bool measure);
     void warmHeap();
+    std::function<bool()> stopped() const;
+    void startWorker(std::function<void()> work);
 
     MapSession& session_;
     std::unique_ptr<QThread> worker_;
@@ -47,6 +50,8 @@ private:
     // Ordinary memory the largest map's lists take, for this thread to warm
     // once the worker has measured it.
     std::atomic<std::size_t> listBytes_{0};
+    // Heap memory the worker touches; this thread's own between the steps.
+    std::vector<void*> heapPieces_;
     bool measured_ = false;
     bool reached_ = false;
 };

@@ -349,7 +349,13 @@ void TestBigBuffer::ordinaryMemoryIsWarmedInTheHeap()
     QSKIP("glibc's heap only");
 #endif
     constexpr std::size_t MB = 1 << 20;
-    WarmOrdinaryMemory(6 * MB);
+    // Taken and given back on this thread, touched on another, as the
+    // viewer does.
+    std::vector<void*> pieces = TakeOrdinaryMemory(6 * MB);
+    QVERIFY(!pieces.empty());
+    std::thread([&pieces] { TouchOrdinaryMemory(pieces); }).join();
+    GiveBackOrdinaryMemory(pieces);
+    QVERIFY(pieces.empty());
     // Lists as a largest map's: a megabyte or so each, written whole, and
     // not one page fault among them.
     const long before = MinorFaults();
