@@ -5,57 +5,67 @@
 #include "ui/map_session.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace mapview {
 
-MemoryWarmup::MemoryWarmup(MapSession& session, QObject* parent) : QObject(parent), session_(session)
+MemoryWarmup::MemoryWarmup(MapSession& session, QObject* parent)
+    : QObject(parent), session_(session), worker_(std::make_unique<QThread>()),
+      workerContext_(std::make_unique<QObject>())
 {
     connect(&session_, &MapSession::mapShown, this, &MemoryWarmup::mapShown);
     connect(&session_, &MapSession::catalogueChanged, this, &MemoryWarmup::catalogueChanged);
+    workerContext_->moveToThread(worker_.get());
+    // One thread for the session's life, idle between steps: a thread per
+    // step would cost its start each time. Idle priority: it uses only time
+    // nothing else wants, and a load the player waits on never waits for it.
+    worker_->start(QThread::IdlePriority);
 }
 
 MemoryWarmup::~MemoryWarmup()
 {
     stop_ = true;
-    if (worker_)
-        worker_->wait();
+    worker_->quit();
+    worker_->wait();
+    // A touch stopped half-way: the pieces go back all the same.
     GiveBackOrdinaryMemory(heapPieces_);
 }
 
 bool MemoryWarmup::waitForWorker(int ms)
 {
     const QDeadlineTimer deadline(ms);
-    while (worker_) {
-        if (!worker_->wait(deadline))
-            return false;
-        // What the worker's end starts runs here, as the event loop would
-        // run it; a step it starts is waited for too.
-        const QThread* ended = worker_.get();
+    while (busy_) {
+        // The worker reports each step's end here, as the event loop would
+        // deliver it; a step that follows is waited for too.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (worker_.get() == ended)
-            return true;
+        if (!busy_)
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
     }
     return true;
 }
 
 void MemoryWarmup::mapShown()
 {
-    // A load while the worker runs is looked at by the next load's check.
-    if (worker_ && worker_->isRunning())
+    // A load while the worker is busy is looked at by the next load's check.
+    if (busy_)
         return;
     if (!measured_) {
         measured_ = true;
-        startWorker([this, folder = session_.dataFolder(), files = session_.catalogue().Files] {
-            const LargestMapMemory largest = MeasureLargestMap(folder, files, stopped());
-            if (stop_)
-                return;
-            largestPicture_ = largest.PictureBytes;
-            listBytes_ = largest.ListBytes;
-            SetKeptBigMemory(largest.Bytes);
-            FillKeptBigMemory(stopped());
-        });
-        connect(worker_.get(), &QThread::finished, this, &MemoryWarmup::warmHeap);
+        run(
+            [this, folder = session_.dataFolder(), files = session_.catalogue().Files] {
+                const LargestMapMemory largest = MeasureLargestMap(folder, files, stopped());
+                if (stop_)
+                    return;
+                largestPicture_ = largest.PictureBytes;
+                listBytes_ = largest.ListBytes;
+                SetKeptBigMemory(largest.Bytes);
+                FillKeptBigMemory(stopped());
+            },
+            &MemoryWarmup::warmHeap);
         return;
     }
     const qint64 largest = largestPicture_;
@@ -66,7 +76,7 @@ void MemoryWarmup::mapShown()
         return;
     }
     if (KeptBigMemory() < KeptBigMemoryBudget())
-        startWorker([this] { FillKeptBigMemory(stopped()); });
+        run([this] { FillKeptBigMemory(stopped()); });
 }
 
 void MemoryWarmup::catalogueChanged()
@@ -86,10 +96,13 @@ void MemoryWarmup::warmHeap()
     if (bytes == 0 || stop_ || !heapPieces_.empty())
         return;
     heapPieces_ = TakeOrdinaryMemory(2 * bytes);
-    if (heapPieces_.empty())
-        return;
-    startWorker([this] { TouchOrdinaryMemory(heapPieces_, stopped()); });
-    connect(worker_.get(), &QThread::finished, this, [this] { GiveBackOrdinaryMemory(heapPieces_); });
+    if (!heapPieces_.empty())
+        run([this] { TouchOrdinaryMemory(heapPieces_, stopped()); }, &MemoryWarmup::giveBackHeap);
+}
+
+void MemoryWarmup::giveBackHeap()
+{
+    GiveBackOrdinaryMemory(heapPieces_);
 }
 
 std::function<bool()> MemoryWarmup::stopped() const
@@ -97,16 +110,22 @@ std::function<bool()> MemoryWarmup::stopped() const
     return [this] { return stop_.load(std::memory_order_relaxed); };
 }
 
-void MemoryWarmup::startWorker(std::function<void()> work)
+void MemoryWarmup::run(std::function<void()> step, void (MemoryWarmup::*then)())
 {
-    if (worker_)
-        worker_->wait();
-    // The work reads copies and atomics only: the session belongs to the
-    // player's thread.
-    worker_.reset(QThread::create(std::move(work)));
-    // Idle priority: the worker uses only time nothing else wants, and a load
-    // the player waits on never waits for it.
-    worker_->start(QThread::IdlePriority);
+    busy_ = true;
+    // The step reads copies and atomics only: the session belongs to this
+    // thread. Its end comes back here.
+    QMetaObject::invokeMethod(workerContext_.get(), [this, step = std::move(step), then] {
+        step();
+        QMetaObject::invokeMethod(
+            this,
+            [this, then] {
+                busy_ = false;
+                if (then)
+                    (this->*then)();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace mapview

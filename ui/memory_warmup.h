@@ -29,21 +29,27 @@ class MemoryWarmup : public QObject {
     Q_OBJECT
 public:
     explicit MemoryWarmup(MapSession& session, QObject* parent = nullptr);
-    // Stops the worker between two steps and waits for it.
+    // Stops the worker between two steps and waits for it to end.
     ~MemoryWarmup() override;
 
-    // Waits at most ms for the worker; true when none is running.
+    // Waits at most ms for the worker's steps, delivering their ends; true
+    // when it is idle.
     bool waitForWorker(int ms);
 
 private:
     void mapShown();
     void catalogueChanged();
     void warmHeap();
+    void giveBackHeap();
     std::function<bool()> stopped() const;
-    void startWorker(std::function<void()> work);
+    // Runs step on the worker, then `then` on this thread.
+    void run(std::function<void()> step, void (MemoryWarmup::*then)() = nullptr);
 
     MapSession& session_;
     std::unique_ptr<QThread> worker_;
+    // Lives in the worker, so that the steps run there.
+    std::unique_ptr<QObject> workerContext_;
+    bool busy_ = false;
     std::atomic<bool> stop_{false};
     // The largest picture's bytes, once measured; -1 before.
     std::atomic<qint64> largestPicture_{-1};
