@@ -231,12 +231,14 @@ void TestBigBuffer::keptMemoryIsTouchedAheadAndReused()
     QVERIFY(Resident(picture, 4 * MB));
     QCOMPARE(KeptBigMemory(), 4 * MB);
 
-    // Given back, it is kept again and is the next block of its size.
+    // Given back, it joins the rest again: the next block of all of it is
+    // the same memory, as it was left.
     picture[0] = 42;
     FreeBig(picture, 3 * MB);
     QCOMPARE(KeptBigMemory(), 8 * MB);
     auto* again = static_cast<char*>(AllocateBig(8 * MB));
-    QVERIFY(again);
+    QCOMPARE(again, picture);
+    QCOMPARE(again[0], char(42));
     QCOMPARE(KeptBigMemory(), 0U);
     QVERIFY(Resident(again, 8 * MB));
     FreeBig(again, 8 * MB);
