@@ -41,7 +41,7 @@ bool IsStep(double zoom)
 }
 
 // The next zoom step up or down from any zoom, fitted ones included.
-double NextStep(double zoom, bool up)
+double NextPowerOfTwoStep(double zoom, bool up)
 {
     constexpr double kSlack = 1e-9;
     if (up) {
@@ -203,12 +203,12 @@ void WholeMapView::setZoom(double zoom, std::optional<QPoint> anchor)
 
 void WholeMapView::zoomIn(std::optional<QPoint> anchor)
 {
-    setZoom(NextStep(zoom_, true), anchor);
+    setZoom(NextPowerOfTwoStep(zoom_, true), anchor);
 }
 
 void WholeMapView::zoomOut(std::optional<QPoint> anchor)
 {
-    setZoom(NextStep(zoom_, false), anchor);
+    setZoom(NextPowerOfTwoStep(zoom_, false), anchor);
 }
 
 void WholeMapView::applyZoom(double zoom, QPoint anchor)

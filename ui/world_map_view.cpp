@@ -25,7 +25,7 @@ constexpr qreal kEdgeTolerance = 4;
 
 constexpr double kSteps[] = {1.0 / 16, 1.0 / 8, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4};
 
-double NextStep(double zoom, bool larger)
+double NextListedStep(double zoom, bool larger)
 {
     if (larger) {
         for (double step : kSteps) {
@@ -196,12 +196,12 @@ void WorldMapView::setZoom(double zoom, std::optional<QPoint> anchor)
 
 void WorldMapView::zoomIn(std::optional<QPoint> anchor)
 {
-    setZoom(NextStep(zoom_, true), anchor);
+    setZoom(NextListedStep(zoom_, true), anchor);
 }
 
 void WorldMapView::zoomOut(std::optional<QPoint> anchor)
 {
-    setZoom(NextStep(zoom_, false), anchor);
+    setZoom(NextListedStep(zoom_, false), anchor);
 }
 
 void WorldMapView::applyZoom(double zoom, QPoint anchor)
