@@ -8,10 +8,12 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace mapview {
 
-MemoryWarmup::MemoryWarmup(MapSession& session, QObject* parent)
-    : QObject(parent), session_(session), worker_(std::make_unique<QThread>()),
+MemoryWarmup::MemoryWarmup(MapSession& session, QObject* parent, std::size_t mostKeptAhead)
+    : QObject(parent), session_(session), mostKeptAhead_(mostKeptAhead), worker_(std::make_unique<QThread>()),
       workerContext_(std::make_unique<QObject>())
 {
     connect(&session_, &MapSession::mapShown, this, &MemoryWarmup::mapShown);
@@ -61,8 +63,8 @@ void MemoryWarmup::mapShown()
                 if (stop_)
                     return;
                 largestPicture_ = largest.PictureBytes;
-                listBytes_ = largest.ListBytes;
-                SetKeptBigMemory(largest.Bytes);
+                listBytes_ = std::min(largest.ListBytes, kMostHeapAhead);
+                SetKeptBigMemory(std::min(largest.Bytes, mostKeptAhead_));
                 FillKeptBigMemory(stopped());
             },
             &MemoryWarmup::warmHeap);

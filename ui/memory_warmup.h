@@ -28,7 +28,14 @@ class MapSession;
 class MemoryWarmup : public QObject {
     Q_OBJECT
 public:
-    explicit MemoryWarmup(MapSession& session, QObject* parent = nullptr);
+    // Memory touched ahead is bounded: a folder whose largest picture is
+    // hundreds of megabytes must not make the viewer hold that much for a map
+    // the player may never open. Beyond the bound, the first load of such a
+    // map pays for its memory as before.
+    static constexpr std::size_t kMostKeptAhead = std::size_t(64) << 20;
+    static constexpr std::size_t kMostHeapAhead = std::size_t(16) << 20;
+
+    explicit MemoryWarmup(MapSession& session, QObject* parent = nullptr, std::size_t mostKeptAhead = kMostKeptAhead);
     // Stops the worker between two steps and waits for it to end.
     ~MemoryWarmup() override;
 
@@ -46,6 +53,7 @@ private:
     void run(std::function<void()> step, void (MemoryWarmup::*then)() = nullptr);
 
     MapSession& session_;
+    const std::size_t mostKeptAhead_;
     std::unique_ptr<QThread> worker_;
     // Lives in the worker, so that the steps run there.
     std::unique_ptr<QObject> workerContext_;

@@ -26,6 +26,7 @@ private slots:
     void cleanup() { SetKeptBigMemory(0); }
     void memoryIsReadyForTheLargestMapBeforeItIsShown();
     void nothingIsTouchedForAFolderWithoutPictures();
+    void memoryTouchedAheadIsBounded();
 };
 
 void TestMemoryWarmup::memoryIsReadyForTheLargestMapBeforeItIsShown()
@@ -75,6 +76,24 @@ void TestMemoryWarmup::nothingIsTouchedForAFolderWithoutPictures()
     QVERIFY(warmup.waitForWorker(10000));
     QCOMPARE(KeptBigMemoryBudget(), 0U);
     QCOMPARE(KeptBigMemory(), 0U);
+}
+
+void TestMemoryWarmup::memoryTouchedAheadIsBounded()
+{
+    TestWorld world;
+    AddMap(world, 1, QSize(100, 80));
+    AddMap(world, 2, QSize(1200, 1000));
+    MapSession session(world.maps());
+    // A bound below what the largest map takes, as a huge picture would be.
+    constexpr std::size_t bound = std::size_t(4) << 20;
+    MemoryWarmup warmup(session, nullptr, bound);
+    session.showMap(1);
+    QVERIFY(warmup.waitForWorker(10000));
+    QCOMPARE(KeptBigMemoryBudget(), bound);
+    QCOMPARE(KeptBigMemory(), bound);
+    // The map still loads whole, partly in memory of its own.
+    session.showMap(2);
+    QCOMPARE(session.shownMap().Picture.size(), QSize(1200, 1000));
 }
 
 QTEST_MAIN(TestMemoryWarmup)
