@@ -33,7 +33,7 @@ struct LargestMapMemory {
 // Judged without decoding anything: the largest picture files by size (a
 // look at each, no open), then the headers of the few largest, since a
 // paletted picture decodes to fewer bytes a pixel than a 24-bit one. A folder
-// of 10,000 maps takes some 15 ms. stop, asked between files, ends it with
+// of 10,000 maps takes some 25 ms. stop, asked between files, ends it with
 // nothing.
 LargestMapMemory MeasureLargestMap(const QString& dataFolder, const QStringList& pictureFiles,
                                    const std::function<bool()>& stop = {});
