@@ -24,6 +24,9 @@ struct RecordFileBytes {
     qint64 HiddenObjects;
     qint64 Monsters;
     qint64 Exits;
+
+    // What the loader's record buffer holds: the files in turn.
+    qint64 largest() const { return std::max({HiddenObjects, Monsters, Exits}); }
 };
 
 RecordFileBytes RecordFilesOf(const OpenFolder& folder, MapNumber n)
@@ -54,16 +57,6 @@ std::size_t ListBytesOf(const RecordFileBytes& files)
                        exits * qint64(sizeof(ExitEntry) + sizeof(ExitMarker) + kMarkBytes));
 }
 
-} // namespace
-
-qint64 RecordBufferBytes(const OpenFolder& folder, MapNumber n)
-{
-    const RecordFileBytes files = RecordFilesOf(folder, n);
-    return std::max({files.HiddenObjects, files.Monsters, files.Exits});
-}
-
-namespace {
-
 // Headers read: enough for a folder whose largest files are 24-bit pictures
 // and whose largest picture is a paletted one a third of their size or less.
 constexpr int kPicturesLookedAt = 4;
@@ -84,6 +77,11 @@ qint64 DecodedBytes(const BitmapLayout& layout)
 }
 
 } // namespace
+
+qint64 RecordBufferBytes(const OpenFolder& folder, MapNumber n)
+{
+    return RecordFilesOf(folder, n).largest();
+}
 
 LargestMapMemory MeasureLargestMap(const QString& dataFolder, const QStringList& pictureFiles,
                                    const std::function<bool()>& stop)
@@ -119,8 +117,7 @@ LargestMapMemory MeasureLargestMap(const QString& dataFolder, const QStringList&
         const QSize rendering = QSize(layout.Width, layout.Height).expandedTo(kCanvasSize);
         const RecordFileBytes records = RecordFilesOf(folder, *n);
         largest.PictureBytes = pictureBytes;
-        largest.Bytes = KeptBytes(pictureBytes) +
-                        KeptBytes(std::max({records.HiddenObjects, records.Monsters, records.Exits})) +
+        largest.Bytes = KeptBytes(pictureBytes) + KeptBytes(records.largest()) +
                         KeptBytes(qint64(rendering.width()) * rendering.height() * 4);
         largest.ListBytes = ListBytesOf(records);
     }
