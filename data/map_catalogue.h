@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ struct MapCatalogue {
 QStringList ListMapPictureFiles(const QString& dataFolder, const std::function<bool()>& stop = {});
 // "Деревня(12)": the cut title and the number text as the file name writes it.
 QString CatalogueEntry(const QString& title, const QString& pictureFileName);
+// The same of a title as its file holds it, in Windows-1251.
+QString CatalogueEntry(QByteArrayView windows1251Title, const QString& pictureFileName);
 MapCatalogue BuildMapCatalogue(const QString& dataFolder);
 
 } // namespace mapview

@@ -3,6 +3,8 @@
 #include "data/regular_file.h"
 #include "data/windows1251.h"
 
+#include <cstring>
+
 namespace mapview {
 
 std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes)
@@ -14,27 +16,33 @@ std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes)
 
 namespace {
 
-std::optional<QString> TitleFieldOf(const RegularFile& file)
+// Four system calls (open, fstat, pread, close), and only the field's bytes:
+// start-up reads the title of every map in the folder.
+bool ReadField(const RegularFile& file, TitleFieldBytes& field)
 {
-    char field[kTitleFieldLength];
-    if (file.size() < kTitleFieldDistanceFromEnd ||
-        file.readAt(file.size() - kTitleFieldDistanceFromEnd, field, kTitleFieldLength) != kTitleFieldLength)
-        return std::nullopt;
-    return DecodeWindows1251(QByteArrayView(field, kTitleFieldLength));
+    return file.size() >= kTitleFieldDistanceFromEnd &&
+        file.readAt(file.size() - kTitleFieldDistanceFromEnd, field.data(), kTitleFieldLength) == kTitleFieldLength;
 }
 
 } // namespace
 
 std::optional<QString> ReadTitleField(const QString& path)
 {
-    // Start-up reads the title of every map in the folder: four system calls
-    // each (open, fstat, pread, close), and only the field's bytes.
-    return TitleFieldOf(RegularFile(path));
+    TitleFieldBytes field;
+    if (!ReadField(RegularFile(path), field))
+        return std::nullopt;
+    return DecodeWindows1251(QByteArrayView(field.data(), kTitleFieldLength));
 }
 
-std::optional<QString> ReadTitleField(const OpenFolder& folder, const QString& fileName)
+QByteArrayView ReadTitleBytes(const OpenFolder& folder, QStringView fileName, TitleFieldBytes& field,
+                              ClosingRun* closing)
 {
-    return TitleFieldOf(RegularFile(folder, fileName));
+    if (!ReadField(RegularFile(folder, fileName, closing), field))
+        return {};
+    // NUL is the one byte that decodes to NUL, so the bytes cut where the text
+    // would.
+    const void* nul = std::memchr(field.data(), 0, field.size());
+    return QByteArrayView(field.data(), nul ? static_cast<const char*>(nul) - field.data() : kTitleFieldLength);
 }
 
 QString CutAtFirstNul(const QString& field)

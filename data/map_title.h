@@ -4,7 +4,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace mapview {
@@ -19,8 +21,13 @@ inline constexpr int kTitleFieldDistanceFromEnd = 60;
 std::optional<QString> TitleFieldFromBytes(QByteArrayView fileBytes);
 // The same read from a file, touching only the 30 bytes of the field.
 std::optional<QString> ReadTitleField(const QString& path);
-// The same for a file of a folder held open, as start-up reads thousands.
-std::optional<QString> ReadTitleField(const OpenFolder& folder, const QString& fileName);
+// The title as the file holds it, in Windows-1251 and cut before the field's
+// first NUL, read into field from a file of a folder held open; empty without
+// a field; the file is closed into closing when given. Start-up reads
+// thousands of titles and makes one string of each, its catalogue entry.
+using TitleFieldBytes = std::array<char, kTitleFieldLength>;
+QByteArrayView ReadTitleBytes(const OpenFolder& folder, QStringView fileName, TitleFieldBytes& field,
+                              ClosingRun* closing = nullptr);
 // The field cut before its first NUL: what the catalogue shows.
 QString CutAtFirstNul(const QString& field);
 QString ReadMapTitle(const QString& path);

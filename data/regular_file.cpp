@@ -63,10 +63,19 @@ RegularFile::RegularFile(const QString& path)
     adopt(::open(QFile::encodeName(path).constData(), kOpenFlags));
 }
 
-RegularFile::RegularFile(const OpenFolder& folder, const QString& fileName)
+RegularFile::RegularFile(const OpenFolder& folder, QStringView fileName, ClosingRun* closing) : closing_(closing)
 {
-    if (folder.fd_ >= 0)
-        adopt(::openat(folder.fd_, QFile::encodeName(fileName).constData(), kOpenFlags));
+    if (folder.fd_ < 0)
+        return;
+    // What QFile::encodeName gives, without a copy of the name first.
+    const QByteArray name = fileName.toLocal8Bit();
+    int fd = ::openat(folder.fd_, name.constData(), kOpenFlags);
+    // Descriptors held for closing count against the process's limit.
+    if (fd < 0 && errno == EMFILE && closing_ && !closing_->isEmpty()) {
+        closing_->closeAll();
+        fd = ::openat(folder.fd_, name.constData(), kOpenFlags);
+    }
+    adopt(fd);
 }
 
 void RegularFile::adopt(int fd)
@@ -84,8 +93,46 @@ void RegularFile::adopt(int fd)
 
 RegularFile::~RegularFile()
 {
-    if (fd_ >= 0)
+    if (fd_ < 0)
+        return;
+    if (closing_)
+        closing_->add(fd_);
+    else
         ::close(fd_);
+}
+
+ClosingRun::~ClosingRun()
+{
+    closeAll();
+}
+
+void ClosingRun::add(int fd)
+{
+    // A run is held up to this length, short enough that the descriptors held
+    // never matter to the process's limit.
+    constexpr int kLongestRun = 32;
+    if (count_ > 0 && fd != first_ + count_)
+        closeAll();
+    if (count_ == 0)
+        first_ = fd;
+    ++count_;
+    if (count_ == kLongestRun)
+        closeAll();
+}
+
+void ClosingRun::closeAll()
+{
+    if (count_ == 0)
+        return;
+    // Every descriptor of the range is one of the run's, so no other file of
+    // the process, whatever its threads open meanwhile, is closed with them.
+    const int last = first_ + count_ - 1;
+    if (::close_range(unsigned(first_), unsigned(last), 0) != 0) { // a kernel older than 5.9
+        for (int fd = first_; fd <= last; ++fd)
+            ::close(fd);
+    }
+    first_ = -1;
+    count_ = 0;
 }
 
 qint64 RegularFile::readAt(qint64 offset, char* data, qint64 length) const
@@ -143,7 +190,7 @@ QStringList FileNamesEndingIn(const QString& folder, QLatin1StringView suffix, c
         } else if (type != DT_REG) {
             continue;
         }
-        names.append(QFile::decodeName(QByteArray(entry->d_name, qsizetype(length))));
+        names.append(QString::fromLocal8Bit(QByteArrayView(entry->d_name, qsizetype(length)))); // as QFile::decodeName
     }
     ::closedir(entries);
     return names;

@@ -6,6 +6,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
@@ -42,6 +43,30 @@ private:
     int fd_ = -1;
 };
 
+// Files closed a run at a time. A file read just for its title costs four
+// system calls (open, fstat, pread, close), and on virtual machines a system
+// call's way in and out costs about what its work does; start-up reads
+// thousands. The descriptors of files opened one after another follow each
+// other, and a run of them held here goes in one close_range call. One
+// thread's; what is held is closed when the run is destroyed.
+class ClosingRun {
+public:
+    ClosingRun() = default;
+    ~ClosingRun();
+    ClosingRun(const ClosingRun&) = delete;
+    ClosingRun& operator=(const ClosingRun&) = delete;
+
+    // Takes the descriptor over, closing it now or with the run.
+    void add(int fd);
+    // Closes what is held.
+    void closeAll();
+    bool isEmpty() const { return count_ == 0; }
+
+private:
+    int first_ = -1;
+    int count_ = 0;
+};
+
 // A game file, open only when it is a regular file. A game folder on a share
 // or a half-copied patch may hold a FIFO, a socket, a folder or a device under
 // a game file's name: the open never waits for a writer, and anything but a
@@ -50,7 +75,8 @@ private:
 class RegularFile {
 public:
     explicit RegularFile(const QString& path);
-    RegularFile(const OpenFolder& folder, const QString& fileName);
+    // Closed into closing, when given, which must outlive the file.
+    RegularFile(const OpenFolder& folder, QStringView fileName, ClosingRun* closing = nullptr);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
@@ -72,6 +98,7 @@ private:
 
     int fd_ = -1;
     FileStamp stamp_;
+    ClosingRun* closing_ = nullptr;
 };
 
 // Up to maxBytes from the start of a file; empty when it is missing or not a

@@ -23,15 +23,26 @@ char16_t DecodeByte(uint8_t byte)
     return static_cast<char16_t>(0x0410 + (byte - 0xC0)); // А..я in order
 }
 
+void DecodeInto(QChar* out, QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(DecodeByte(static_cast<uint8_t>(bytes[i])));
+}
+
 } // namespace
 
 QString DecodeWindows1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(DecodeByte(static_cast<uint8_t>(bytes[i])));
+    DecodeInto(text.data(), bytes);
     return text;
+}
+
+void AppendWindows1251(QString& text, QByteArrayView bytes)
+{
+    const qsizetype start = text.size();
+    text.resize(start + bytes.size());
+    DecodeInto(text.data() + start, bytes);
 }
 
 } // namespace mapview

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStyle>
 
+#include <vector>
+
 namespace mapview {
 
 class TextLinesModel : public QAbstractListModel {
@@ -108,14 +110,26 @@ void TextLineList::sizeLinesAlikeWhenTheyFit()
     // pixel per character wider than the sum; a whole pixel each is allowed.
     constexpr qreal kSlackPerCharacter = 1;
     constexpr qreal kUnsuitable = -1;
-    QHash<char16_t, qreal> advances;
-    const auto advance = [&](QChar c) {
-        const auto known = advances.constFind(c.unicode());
-        if (known != advances.cend())
-            return *known;
+    // Looked up once a character. Game texts are Latin and Cyrillic, which a
+    // table holds; a hash lookup a character costs 20,000 lines milliseconds.
+    constexpr char16_t kTabled = 0x0500;
+    constexpr qreal kUnknown = -2;
+    std::vector<qreal> tabled(kTabled, kUnknown);
+    QHash<char16_t, qreal> others;
+    const auto measure = [&](QChar c) {
         const bool suitable = c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator &&
             !c.isSurrogate() && metrics.inFont(c);
-        return *advances.insert(c.unicode(), suitable ? metrics.horizontalAdvance(c) : kUnsuitable);
+        return suitable ? metrics.horizontalAdvance(c) : kUnsuitable;
+    };
+    const auto advance = [&](QChar c) {
+        if (c.unicode() < kTabled) {
+            qreal& known = tabled[c.unicode()];
+            if (known == kUnknown)
+                known = measure(c);
+            return known;
+        }
+        const auto known = others.constFind(c.unicode());
+        return known != others.cend() ? *known : *others.insert(c.unicode(), measure(c));
     };
     for (const QString& text : lines()) {
         qreal width = 0;

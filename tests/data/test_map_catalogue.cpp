@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace mapview;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -231,6 +232,14 @@ void MapCatalogueTest::catalogue_data()
     QTest::newRow("sorted ignoring case")
         << Files{{"b.full", picture}, {"A.full", picture}, {"C.FULL", picture}} << QStringList{}
         << QStringList{"A.full", "b.full", "C.FULL"} << QStringList{"(A)", "(b)", "(C)"};
+    // Kelvin sign and Cyrillic: letters beyond ASCII sort by their lower case
+    // too, which for the Kelvin sign is an ASCII k.
+    QTest::newRow("sorted by lower case beyond ASCII")
+        << Files{{u"Я.full"_s, picture}, {u"а.full"_s, picture}, {u"ä1.full"_s, picture}, {u"\u212A.full"_s, picture},
+                 {"j.full", picture}, {"b.full", picture}, {"B.full", picture}, {"A2.full", picture}}
+        << QStringList{}
+        << QStringList{"A2.full", "B.full", "b.full", "j.full", u"\u212A.full"_s, u"ä1.full"_s, u"а.full"_s, u"Я.full"_s}
+        << QStringList{"(A2)", "(B)", "(b)", "(j)", u"(\u212A)"_s, u"(ä1)"_s, u"(а)"_s, u"(Я)"_s};
     QTest::newRow("negative map") << Files{{"-3.map.full", picture},
                                            {"-3.map", title("Cellar")},
                                            {"3.map.full", picture},

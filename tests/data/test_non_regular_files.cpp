@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -144,6 +146,8 @@ private slots:
     void catalogueListsNoOddEntry();
     void readsNoFurtherThanTheLengthAtOpening();
     void wholeFileBufferIsReused();
+    void closingRunClosesItsOwnOnly();
+    void catalogueLeavesNoFileOpen();
 };
 
 void NonRegularFilesTest::readsAsMissing_data()
@@ -249,6 +253,61 @@ void NonRegularFilesTest::wholeFileBufferIsReused()
     QVERIFY(ReadWholeFile(large, 1 << 20, buffer));
     QCOMPARE(buffer.constData(), memory);
     QCOMPARE(buffer.size(), 1 << 20);
+}
+
+namespace {
+
+bool IsOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+} // namespace
+
+void NonRegularFilesTest::closingRunClosesItsOwnOnly()
+{
+    // Files are closed a run of descriptors at a time; one the run does not
+    // hold, in the middle of its range, is another part's and stays open.
+    std::vector<int> fds;
+    for (int i = 0; i < 40; ++i) {
+        fds.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        QVERIFY(fds.back() >= 0);
+    }
+    const int kept = fds[3];
+    {
+        ClosingRun run;
+        for (int i = 0; i < 40; ++i) {
+            if (fds[i] != kept)
+                run.add(fds[i]);
+        }
+        // Fewer than all are held at once.
+        QVERIFY(!IsOpen(fds[0]));
+        QVERIFY(IsOpen(kept));
+    }
+    for (int fd : fds)
+        QCOMPARE(IsOpen(fd), fd == kept);
+    ::close(kept);
+}
+
+void NonRegularFilesTest::catalogueLeavesNoFileOpen()
+{
+    QTemporaryDir maps;
+    for (int i = 1; i <= 100; ++i) {
+        QVERIFY(WriteFileBytes(maps.filePath(QStringLiteral("%1.map.full").arg(i)), "picture"));
+        if (i % 7 != 0) // some without a title file, one a folder
+            QVERIFY(WriteFileBytes(maps.filePath(QStringLiteral("%1.map").arg(i)), QByteArray(60, 'T')));
+    }
+    QVERIFY(QDir(maps.path()).mkdir(QStringLiteral("7.map")));
+    const int before = OpenDescriptors();
+    const MapCatalogue catalogue = BuildMapCatalogue(maps.path());
+    QCOMPARE(catalogue.Entries.size(), 100);
+    QCOMPARE(catalogue.Entries.first(), QString(30, QLatin1Char('T')) + "(1)");
+    QCOMPARE(OpenDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(NonRegularFilesTest)
