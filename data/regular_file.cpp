@@ -1,6 +1,8 @@
 #include "data/regular_file.h"
 
 #include <QFile>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,8 +69,12 @@ RegularFile::RegularFile(const OpenFolder& folder, QStringView fileName, Closing
 {
     if (folder.fd_ < 0)
         return;
-    // What QFile::encodeName gives, without a copy of the name first.
-    const QByteArray name = fileName.toLocal8Bit();
+    // The bytes QFile::encodeName gives, written where they fit on the stack:
+    // start-up opens thousands of files, and a string made for each name costs
+    // it more than the encoding.
+    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    QVarLengthArray<char, 256> name(encoder.requiredSpace(fileName.size()) + 1);
+    *encoder.appendToBuffer(name.data(), fileName) = '\0';
     int fd = ::openat(folder.fd_, name.constData(), kOpenFlags);
     // Descriptors held for closing count against the process's limit.
     if (fd < 0 && errno == EMFILE && closing_ && !closing_->isEmpty()) {
