@@ -2,6 +2,7 @@
 
 #include "data/map_title.h"
 #include "data/regular_file.h"
+#include "data/title_reads.h"
 #include "data/windows1251.h"
 
 #include <algorithm>
@@ -97,12 +98,10 @@ MapCatalogue BuildMapCatalogue(const QString& dataFolder)
     // Opened relative to the folder: the folder's path is looked up once, not
     // once per title of thousands.
     const OpenFolder folder(dataFolder);
-    ClosingRun closing;
-    TitleFieldBytes field;
-    for (const QString& file : std::as_const(catalogue.Files)) {
-        const QStringView titleFile = QStringView(file).chopped(5); // without ".full"
-        catalogue.Entries.append(CatalogueEntry(ReadTitleBytes(folder, titleFile, field, &closing), file));
-    }
+    const QStringList& files = catalogue.Files;
+    ReadTitles(
+        folder, files.size(), [&](qsizetype i) { return QStringView(files[i]).chopped(5); }, // without ".full"
+        [&](qsizetype i, QByteArrayView title) { catalogue.Entries.append(CatalogueEntry(title, files[i])); });
     return catalogue;
 }
 

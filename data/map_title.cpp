@@ -39,10 +39,15 @@ QByteArrayView ReadTitleBytes(const OpenFolder& folder, QStringView fileName, Ti
 {
     if (!ReadField(RegularFile(folder, fileName, closing), field))
         return {};
+    return CutAtFirstNul(QByteArrayView(field.data(), kTitleFieldLength));
+}
+
+QByteArrayView CutAtFirstNul(QByteArrayView field)
+{
     // NUL is the one byte that decodes to NUL, so the bytes cut where the text
     // would.
-    const void* nul = std::memchr(field.data(), 0, field.size());
-    return QByteArrayView(field.data(), nul ? static_cast<const char*>(nul) - field.data() : kTitleFieldLength);
+    const void* nul = std::memchr(field.data(), 0, size_t(field.size()));
+    return nul ? field.first(static_cast<const char*>(nul) - field.data()) : field;
 }
 
 QString CutAtFirstNul(const QString& field)

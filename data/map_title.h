@@ -30,6 +30,8 @@ QByteArrayView ReadTitleBytes(const OpenFolder& folder, QStringView fileName, Ti
                               ClosingRun* closing = nullptr);
 // The field cut before its first NUL: what the catalogue shows.
 QString CutAtFirstNul(const QString& field);
+// The same of its Windows-1251 bytes.
+QByteArrayView CutAtFirstNul(QByteArrayView field);
 QString ReadMapTitle(const QString& path);
 
 } // namespace mapview

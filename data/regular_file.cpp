@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QStringEncoder>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,8 +17,6 @@ namespace mapview {
 
 namespace {
 
-// Without O_NONBLOCK, opening a FIFO waits for a writer, for ever.
-constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 FileStamp StampFromStatus(const struct stat& status)
 {
@@ -60,26 +57,31 @@ FileStamp OpenFolder::stampOf(const QString& fileName) const
     return StampFromStatus(status);
 }
 
+EncodedFileName::EncodedFileName(QStringView name)
+{
+    // What QFile::encodeName does, into memory of our own.
+    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    bytes_.resize(encoder.requiredSpace(name.size()) + 1);
+    char* end = encoder.appendToBuffer(bytes_.data(), name);
+    *end = '\0';
+    bytes_.resize(end - bytes_.data() + 1);
+}
+
 RegularFile::RegularFile(const QString& path)
 {
-    adopt(::open(QFile::encodeName(path).constData(), kOpenFlags));
+    adopt(::open(QFile::encodeName(path).constData(), kGameFileOpenFlags));
 }
 
 RegularFile::RegularFile(const OpenFolder& folder, QStringView fileName, ClosingRun* closing) : closing_(closing)
 {
-    if (folder.fd_ < 0)
+    if (folder.descriptor() < 0)
         return;
-    // The bytes QFile::encodeName gives, written where they fit on the stack:
-    // start-up opens thousands of files, and a string made for each name costs
-    // it more than the encoding.
-    QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
-    QVarLengthArray<char, 256> name(encoder.requiredSpace(fileName.size()) + 1);
-    *encoder.appendToBuffer(name.data(), fileName) = '\0';
-    int fd = ::openat(folder.fd_, name.constData(), kOpenFlags);
+    const EncodedFileName name(fileName);
+    int fd = ::openat(folder.descriptor(), name.data(), kGameFileOpenFlags);
     // Descriptors held for closing count against the process's limit.
     if (fd < 0 && errno == EMFILE && closing_ && !closing_->isEmpty()) {
         closing_->closeAll();
-        fd = ::openat(folder.fd_, name.constData(), kOpenFlags);
+        fd = ::openat(folder.descriptor(), name.data(), kGameFileOpenFlags);
     }
     adopt(fd);
 }

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <functional>
+
+#include <fcntl.h>
 
 namespace mapview {
 
@@ -37,11 +40,30 @@ public:
 
     // The stamp of one of its files, looked at without opening it.
     FileStamp stampOf(const QString& fileName) const;
+    // -1 when the folder could not be opened; for readers that open its files
+    // by other means than RegularFile.
+    int descriptor() const { return fd_; }
 
 private:
-    friend class RegularFile;
     int fd_ = -1;
 };
+
+// A file name as the file system takes it: the bytes QFile::encodeName
+// gives, NUL-terminated, held on the stack when short. Start-up opens
+// thousands of files, and a heap string for each name costs it more than the
+// encoding does.
+class EncodedFileName {
+public:
+    explicit EncodedFileName(QStringView name);
+    const char* data() const { return bytes_.constData(); }
+
+private:
+    QVarLengthArray<char, 256> bytes_;
+};
+
+// How every game file is opened. Without O_NONBLOCK, opening a FIFO waits for
+// a writer, for ever.
+inline constexpr int kGameFileOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // Files closed a run at a time. A file read just for its title costs four
 // system calls (open, fstat, pread, close), and on virtual machines a system

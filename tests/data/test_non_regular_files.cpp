@@ -5,20 +5,26 @@
 #include "data/map_title.h"
 #include "data/monster_file.h"
 #include "data/regular_file.h"
+#include "data/title_reads.h"
+#include "data/windows1251.h"
 #include "tests/data/data_test_support.h"
 #include "tools/game_file_writer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/io_uring.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -147,6 +153,8 @@ private slots:
     void readsNoFurtherThanTheLengthAtOpening();
     void wholeFileBufferIsReused();
     void closingRunClosesItsOwnOnly();
+    void titlesReadEitherWay_data();
+    void titlesReadEitherWay();
     void catalogueLeavesNoFileOpen();
 };
 
@@ -308,6 +316,77 @@ void NonRegularFilesTest::catalogueLeavesNoFileOpen()
     QCOMPARE(catalogue.Entries.size(), 100);
     QCOMPARE(catalogue.Entries.first(), QString(30, QLatin1Char('T')) + "(1)");
     QCOMPARE(OpenDescriptors(), before);
+}
+
+void NonRegularFilesTest::titlesReadEitherWay_data()
+{
+    QTest::addColumn<TitleReading>("way");
+    QTest::newRow("batched") << TitleReading::Batched;
+    QTest::newRow("one by one") << TitleReading::OneByOne;
+}
+
+void NonRegularFilesTest::titlesReadEitherWay()
+{
+    QFETCH(TitleReading, way);
+
+    // Enough files for several batches, with odd entries in the first and the
+    // last, and titles whose bytes are not in memory: a batch's read of those
+    // is refused rather than waited for.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/odd-XXXXXX"));
+    QVERIFY(folder.isValid());
+    constexpr int kFiles = 150;
+    QStringList names;
+    QStringList expected;
+    for (int n = 1; n <= kFiles; ++n) {
+        const QString path = MapFilePath(folder.path(), n, MapFile::Title);
+        names.append(QFileInfo(path).fileName());
+        const std::pair<int, Entry> odd[] = {{7, Entry::Fifo},   {8, Entry::Socket},        {9, Entry::Folder},
+                                             {10, Entry::Device}, {11, Entry::SymlinkToFifo}, {149, Entry::Fifo}};
+        const auto isOdd = std::find_if(std::begin(odd), std::end(odd), [n](const auto& o) { return o.first == n; });
+        if (isOdd != std::end(odd)) {
+            QVERIFY(MakeEntry(path, isOdd->second));
+            expected.append(QString());
+        } else if (n == 5 || n == 140) {
+            expected.append(QString()); // missing
+        } else if (n == 6) {
+            QVERIFY(WriteFileBytes(path, QByteArray(kTitleFieldDistanceFromEnd - 1, 'A')));
+            expected.append(QString());
+        } else {
+            const QString title = n % 3 == 0 ? QStringLiteral("Деревня %1").arg(n) : QStringLiteral("Map %1").arg(n);
+            QVERIFY(WriteFileBytes(path, TitleFileBytes(EncodeWindows1251(title), 200 + n)));
+            expected.append(title);
+        }
+        if (n % 13 == 0) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::fdatasync(fd), 0);
+            QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+            ::close(fd);
+        }
+    }
+
+    const int before = OpenDescriptors();
+    const BlockGuard guard(QTest::currentDataTag());
+    QStringList titles;
+    const OpenFolder open(folder.path());
+    const qsizetype batched = ReadTitles(
+        open, kFiles, [&](qsizetype i) { return QStringView(names[i]); },
+        [&](qsizetype i, QByteArrayView title) {
+            QCOMPARE(i, titles.size());
+            titles.append(DecodeWindows1251(title));
+        },
+        way);
+    QCOMPARE(titles, expected);
+    QCOMPARE(OpenDescriptors(), before);
+
+    io_uring_params params {};
+    const int ring = int(::syscall(__NR_io_uring_setup, 1, &params));
+    if (ring >= 0)
+        ::close(ring);
+    if (way == TitleReading::Batched && ring >= 0)
+        QVERIFY(batched > 100);
+    else
+        QCOMPARE(batched, 0);
 }
 
 QTEST_GUILESS_MAIN(NonRegularFilesTest)
