@@ -379,8 +379,10 @@ void NonRegularFilesTest::titlesReadEitherWay()
     QCOMPARE(titles, expected);
     QCOMPARE(OpenDescriptors(), before);
 
+    // Where the kernel gives no ring of a batch's size, every title is read
+    // one by one.
     io_uring_params params {};
-    const int ring = int(::syscall(__NR_io_uring_setup, 1, &params));
+    const int ring = int(::syscall(__NR_io_uring_setup, 64, &params));
     if (ring >= 0)
         ::close(ring);
     if (way == TitleReading::Batched && ring >= 0)
