@@ -2,6 +2,7 @@
 
 #include "data/map_title.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
