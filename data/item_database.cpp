@@ -61,12 +61,12 @@ ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber)
     return ItemRecordFromBytes(ReadFileRange(databasePath, ItemRecordOffset(itemNumber), kUsedRecordBytes));
 }
 
-std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t itemNumber)
+std::optional<FoundItem> FindItemRecord(const QString& databasePath, int16_t itemNumber)
 {
     const QByteArray bytes = ReadFileRange(databasePath, ItemRecordOffset(itemNumber), kUsedRecordBytes);
-    if (bytes.size() < kUsedRecordBytes)
+    if (bytes.isEmpty())
         return std::nullopt;
-    return ItemRecordFromBytes(bytes);
+    return FoundItem(ItemRecordFromBytes(bytes), bytes.size() > kItemPictureNumberOffset);
 }
 
 QList<int16_t> FindItemsByName(const QString& databasePath, const QString& fragment)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace mapview {
 
@@ -39,9 +40,20 @@ ItemRecord ParseItemRecord(QByteArrayView database, int16_t itemNumber);
 // Item n read from the database file, touching only the bytes up to its
 // picture number.
 ItemRecord ReadItemRecord(const QString& databasePath, int16_t itemNumber);
-// The same, or nothing when the database does not hold the record up to its
-// picture number: missing, unreadable, or ending before it.
-std::optional<ItemRecord> FindItemRecord(const QString& databasePath, int16_t itemNumber);
+// What a lookup found of an item. A database that ends inside the record
+// still names the item and describes it as far as it goes; only a missing
+// picture number byte leaves the item without a picture, since picture 0 is
+// another item's.
+struct FoundItem {
+    // A record read whole, as test readers hand it over.
+    FoundItem(ItemRecord record = {}, bool hasPicture = true) : Record(std::move(record)), HasPicture(hasPicture) { }
+    ItemRecord Record;
+    bool HasPicture = true;
+};
+// Item n read from the database file, each field as far as the file holds
+// it; nothing when the database is missing, unreadable, or ends before the
+// record begins.
+std::optional<FoundItem> FindItemRecord(const QString& databasePath, int16_t itemNumber);
 
 // The numbers of the items, from 1 up, whose name (without its NUL filler)
 // holds fragment in any case. Reads the names alone, a block of records at a

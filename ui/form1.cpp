@@ -285,9 +285,11 @@ void Form1::List1_Click(int row)
 
 void Form1::fileLineClicked(int row)
 {
-    // The press of this click has usually loaded the map already.
+    // The press of this click has usually loaded the map already. A map
+    // entered through an exit is not the map chosen: the choice shows it
+    // without the arrival ring.
     const std::optional<MapNumber> n = MapNumberFromFileName(file1_->line(row));
-    if (n && n != session_.shownNumber())
+    if (n && (n != session_.shownNumber() || session_.shownMap().Arrival))
         loadMap(*n, 0);
 }
 
@@ -352,12 +354,12 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
     }
     const QString database = ItemDatabasePath(*itemRoot);
     label24_->setText(database);
-    const std::optional<ItemRecord> record = readItem_(database, itemNumber);
-    label21_->setText(record ? WithoutFiller(record->Name) : QString());
-    label22_->setText(record ? WithoutFiller(record->InfoText) : QString());
-    // Without the item there is no picture of it to show; picture 0 is
-    // another item's.
-    wb_->navigate(record ? ItemPicturePath(*itemRoot, record->PictureNumber) : QString());
+    const std::optional<FoundItem> found = readItem_(database, itemNumber);
+    label21_->setText(found ? WithoutFiller(found->Record.Name) : QString());
+    label22_->setText(found ? WithoutFiller(found->Record.InfoText) : QString());
+    // Without the picture number there is no picture of the item to show;
+    // picture 0 is another item's.
+    wb_->navigate(found && found->HasPicture ? ItemPicturePath(*itemRoot, found->Record.PictureNumber) : QString());
 }
 
 void Form1::loadMap(MapNumber n, int16_t arrivalExit)
@@ -429,7 +431,9 @@ void Form1::showLoadedMap(MapSession::Arrival how)
 
 QString Form1::saveMapPicture(const QString& path) const
 {
-    return ExportMapPicture(session_.shownMap(), path, {.Scale = 1, .Plain = session_.plain(), .ArrivalRing = true});
+    const std::optional<ExportFailure> failure =
+        ExportMapPicture(session_.shownMap(), path, {.Scale = 1, .Plain = session_.plain(), .ArrivalRing = true});
+    return failure ? ExportFailureText(*failure) : QString();
 }
 
 QString Form1::proposedPicturePath() const

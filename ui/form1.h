@@ -35,7 +35,7 @@ public:
 
     // Reads an item from the database; a seam so tests can count lookups.
     // Nothing when the database does not hold the item.
-    using ItemReader = std::function<std::optional<ItemRecord>(const QString& databasePath, int16_t itemNumber)>;
+    using ItemReader = std::function<std::optional<FoundItem>(const QString& databasePath, int16_t itemNumber)>;
     void setItemReader(ItemReader reader) { readItem_ = std::move(reader); }
 
     MapSession& session() const { return session_; }
