@@ -3,6 +3,7 @@
 #include "tests/ui/window_driver.h"
 #include "ui/text_line_list.h"
 
+#include <QFile>
 #include <QLineEdit>
 
 #include "ui/item_picture_view.h"
@@ -62,6 +63,8 @@ private slots:
     void exitPanel();
     void itemNotInTheDatabaseShowsNoPicture_data();
     void itemNotInTheDatabaseShowsNoPicture();
+    void databaseCutShortShowsWhatItHolds_data();
+    void databaseCutShortShowsWhatItHolds();
     void monsterHoverShowsItsOwnRecord();
     void clickTravelsAndMarksTheArrival();
     void clickOnExitToTheSameMapReloadsIt();
@@ -169,6 +172,48 @@ void TestExitTravel::itemNotInTheDatabaseShowsNoPicture()
     QCOMPARE(window.text("Label21"), QString());
     QCOMPARE(window.text("Label22"), QString());
     QCOMPARE(wb->address(), QString());
+}
+
+void TestExitTravel::databaseCutShortShowsWhatItHolds_data()
+{
+    QTest::addColumn<int>("length"); // of the database, which holds items 1 and 2
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<bool>("picture");
+    const int second = 2 * 738;
+    QTest::newRow("ends before the picture number")
+        << second + 598 << QStringLiteral("Ключ") << QStringLiteral("Открывает ворота") << false;
+    QTest::newRow("ends inside the text") << second + 80 + 9 << QStringLiteral("Ключ") << QStringLiteral("Открывает")
+                                          << false;
+    QTest::newRow("ends inside the name") << second + 3 << QStringLiteral("Клю") << QString() << false;
+    QTest::newRow("ends on the picture number")
+        << second + 599 << QStringLiteral("Ключ") << QStringLiteral("Открывает ворота") << true;
+    QTest::newRow("ends where the record begins") << second << QString() << QString() << false;
+}
+
+// Each field is shown as far as the database holds it; only an item without
+// its picture number byte goes without a picture.
+void TestExitTravel::databaseCutShortShowsWhatItHolds()
+{
+    QFETCH(int, length);
+    QFETCH(QString, name);
+    QFETCH(QString, info);
+    QFETCH(bool, picture);
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(100, 50), .Exits = QList<ExitEntry>{Exit(10, 10, 1, 0, 0, 2)}});
+    const QString database = world.itemFolder() + QStringLiteral("/items.dat");
+    world.writeItems({{QStringLiteral("a"), {}, 1}, {QStringLiteral("Ключ"), QStringLiteral("Открывает ворота"), 9}});
+    QVERIFY(QFile::resize(database, length));
+    WindowDriver window(world.maps());
+    window.form.loadMap(1, 0);
+    auto* wb = window.control<ItemPictureView>("wb");
+    wb->navigate(QStringLiteral("left over"));
+
+    window.moveTo({60, 40});
+    window.moveTo({12, 12});
+    QCOMPARE(window.text("Label21"), name);
+    QCOMPARE(window.text("Label22"), info);
+    QCOMPARE(wb->address(), picture ? world.itemFolder() + QStringLiteral("/9.bmp000.png") : QString());
 }
 
 void TestExitTravel::monsterHoverShowsItsOwnRecord()
