@@ -17,7 +17,7 @@ namespace mapview {
 // The texts a map brings to the window, ready to show as they are: filler
 // removed, numbers written out. Nothing downstream converts them again.
 struct MapTexts {
-    QString Title;             // the title field without its NUL filler; empty when unreadable
+    QString Title;             // the title field cut at its first NUL; empty when unreadable
     QString Statistics;        // ", Мобов 3, Обший опыт 25"
     QString HiddenObjectCount; // the stored count
     QString MonsterCount;      // the stored record count

@@ -87,7 +87,8 @@ void MapLoader::ShowMapTitle(LoadedMap& map)
     // Without a readable title the line shows the statistics alone, never
     // another map's title.
     const QString field = map.TitleField.value_or(QString());
-    map.Texts.Title = WithoutFiller(field);
+    // What follows a NUL is not title, as in the lists.
+    map.Texts.Title = CutAtFirstNul(field);
     map.Texts.CatalogueLine = CatalogueEntry(CutAtFirstNul(field), MapFileName(map.Number, MapFile::Picture));
 }
 

@@ -16,6 +16,9 @@ MapCanvas::MapCanvas(MapSession& session, QWidget* parent) : PictureBox(parent),
 {
     setObjectName(QStringLiteral("Picture1"));
     setMouseTracking(true);
+    // A press names an exit by its index; after a load (from a list, by key)
+    // that index is another map's exit, and the release must not take it.
+    connect(&session_, &MapSession::mapShown, this, [this] { pointer_.cancelPress(); });
 }
 
 void MapCanvas::setPicture(const QImage& picture)

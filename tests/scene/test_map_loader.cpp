@@ -133,9 +133,9 @@ void TestMapLoader::mapLineHoldsTitleAndStatistics_data()
     const QString full = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ 12 ");
     QTest::newRow("thirty characters") << std::optional<QString>(full) << QList<MonsterEntry>() << full
                                        << QStringLiteral(", Мобов 0, Обший опыт 0") << full + QStringLiteral("(4)");
-    // Filler inside the field is dropped too; the catalogue cuts at it.
+    // The line cuts at a NUL inside the field, as the catalogue does.
     QTest::newRow("NUL inside") << std::optional<QString>(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))
-                                << QList<MonsterEntry>() << QStringLiteral("abcd")
+                                << QList<MonsterEntry>() << QStringLiteral("ab")
                                 << QStringLiteral(", Мобов 0, Обший опыт 0") << QStringLiteral("ab(4)");
     QTest::newRow("no title, no monsters") << std::optional<QString>() << QList<MonsterEntry>() << QString()
                                            << QStringLiteral(", Мобов 0, Обший опыт 0") << QStringLiteral("(4)");

@@ -62,6 +62,8 @@ private slots:
     void titleShowsNoFillerAndNoOtherMapsTitle();
     void doubleClickOnAnExitIsOneJourney();
     void clickedLineBringsItsMapBack();
+    void listChoiceOfTheMapArrivedAtDropsTheRing();
+    void pressBeforeALoadClicksNothingAfterIt();
 };
 
 void TestMainWindow::controlsStandInTheirPlaces_data()
@@ -380,6 +382,14 @@ void TestMainWindow::titleShowsNoFillerAndNoOtherMapsTitle()
     QCOMPARE(window.text("Label14"), QStringLiteral("Озеро, Мобов 0, Обший опыт 0"));
     window.form.loadMap(2, 0);
     QCOMPARE(window.text("Label14"), QStringLiteral(", Мобов 1, Обший опыт 3"));
+
+    // What follows a NUL inside the field is not title: the line shows what
+    // the lists show.
+    world.addMap(3, {.Picture = Plain(20, 20), .Title = QStringLiteral("Лес") + QChar(0) + QStringLiteral("ня")});
+    window.session.refreshCatalogue();
+    window.form.loadMap(3, 0);
+    QCOMPARE(window.text("Label14"), QStringLiteral("Лес, Мобов 0, Обший опыт 0"));
+    QVERIFY(window.control<TextLineList>("List1")->line(2).startsWith(QStringLiteral("Лес(")));
 }
 
 void TestMainWindow::doubleClickOnAnExitIsOneJourney()
@@ -462,6 +472,53 @@ void TestMainWindow::clickedLineBringsItsMapBack()
     clickLine(list1, 0);
     QCOMPARE(file1->currentRow(), 0);
     QVERIFY(shows(QStringLiteral("Деревня")));
+}
+
+void TestMainWindow::listChoiceOfTheMapArrivedAtDropsTheRing()
+{
+    // Each map's exit leads to the other, with the arrival point elsewhere.
+    TestWorld world;
+    world.addMap(1, {.Picture = Plain(100, 100), .Exits = QList<ExitEntry>{Exit(10, 20, 2, 30, 30)}});
+    world.addMap(2, {.Picture = Plain(100, 100), .Exits = QList<ExitEntry>{Exit(10, 20, 1, 60, 60)}});
+    WindowDriver window(world.maps());
+    const auto ringAt = [&](int x, int y) { return window.form.canvas()->image().pixel(x + 4, y) == kRed; };
+
+    for (const char* name : {"File1", "List1"}) {
+        auto* list = window.control<TextLineList>(name);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(0).center());
+        window.clickAt({12, 22});
+        window.clickAt({12, 22});
+        QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
+        QVERIFY(ringAt(60, 60));
+        QCOMPARE(list->currentRow(), 0); // the line of the map arrived at
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(0).center());
+        QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
+        QVERIFY(!ringAt(60, 60));
+    }
+}
+
+void TestMainWindow::pressBeforeALoadClicksNothingAfterIt()
+{
+    // Maps 1 and 2 each have an exit at the same place, both to map 3.
+    TestWorld world;
+    for (int16_t n : {1, 2})
+        world.addMap(n, {.Picture = Plain(100, 100), .Exits = QList<ExitEntry>{Exit(10, 20, 3)}});
+    world.addMap(3, {.Picture = Plain(100, 100)});
+    WindowDriver window(world.maps());
+    auto* file1 = window.control<TextLineList>("File1");
+    file1->setCurrentRow(0);
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(1));
+
+    QTest::mousePress(window.form.windowHandle(), Qt::LeftButton, {}, window.onCanvas({12, 22}));
+    QTest::keyClick(file1, Qt::Key_Down);
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(2));
+    QTest::mouseRelease(window.form.windowHandle(), Qt::LeftButton, {}, window.onCanvas({12, 22}));
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(2));
+
+    // A press and a release on the new map's exit still travel.
+    window.clickAt({12, 22});
+    QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
 }
 
 QTEST_MAIN(TestMainWindow)
