@@ -7,15 +7,39 @@
 
 namespace mapview {
 
+namespace {
+
+// The command line speaks English, the window Russian.
+QString FailureLine(const ExportFailure& failure)
+{
+    switch (failure.What) {
+    case ExportFailure::Kind::NoPicture:
+        return QStringLiteral("map %1 has no usable picture").arg(failure.Map);
+    case ExportFailure::Kind::BadScale:
+        return QStringLiteral("scale %1 is not between 1 and %2").arg(failure.Scale).arg(kLargestExportScale);
+    case ExportFailure::Kind::TooLarge:
+        return QStringLiteral("map %1 at scale %2 would be %3 x %4 pixels, too large to write")
+            .arg(failure.Map)
+            .arg(failure.Scale)
+            .arg(failure.Width)
+            .arg(failure.Height);
+    case ExportFailure::Kind::CannotWrite:
+        break;
+    }
+    return QStringLiteral("cannot write %1: %2").arg(failure.Path, failure.SystemReason);
+}
+
+} // namespace
+
 int RunRender(const RenderRequest& request)
 {
     const LoadedMap map = MapLoader(request.DataFolder).load(request.Map, std::nullopt);
-    const QString error =
+    const std::optional<ExportFailure> failure =
         ExportMapPicture(map, request.Output, {.Scale = request.Scale, .Plain = request.Plain, .ArrivalRing = false});
-    if (error.isEmpty())
+    if (!failure)
         return 0;
     // One line, whatever a file name or the system's reason holds.
-    QString line = QStringLiteral("mapviewer: ") + error;
+    QString line = QStringLiteral("mapviewer: ") + FailureLine(*failure);
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
     return 2;

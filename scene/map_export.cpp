@@ -2,6 +2,7 @@
 
 #include "scene/map_rendering.h"
 
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -47,31 +48,89 @@ QImage ExportedPicture(const LoadedMap& map, const ExportOptions& options)
     return ScaledByBlocks(rendering, options.Scale);
 }
 
-QString ExportMapPicture(const LoadedMap& map, const QString& path, const ExportOptions& options)
+std::optional<ExportFailure> ExportMapPicture(const LoadedMap& map, const QString& path,
+                                              const ExportOptions& options)
 {
+    ExportFailure failure;
+    failure.Map = map.Number;
+    failure.Scale = options.Scale;
     if (map.Picture.isNull())
-        return QStringLiteral("map %1 has no usable picture").arg(map.Number);
-    if (options.Scale < 1 || options.Scale > kLargestExportScale)
-        return QStringLiteral("scale %1 is not between 1 and %2").arg(options.Scale).arg(kLargestExportScale);
+        return failure;
+    if (options.Scale < 1 || options.Scale > kLargestExportScale) {
+        failure.What = ExportFailure::Kind::BadScale;
+        return failure;
+    }
     const QImage picture = ExportedPicture(map, options);
     if (picture.isNull()) {
-        return QStringLiteral("map %1 at scale %2 would be %3 x %4 pixels, too large to write")
-            .arg(map.Number)
-            .arg(options.Scale)
-            .arg(qint64(map.Picture.width()) * options.Scale)
-            .arg(qint64(map.Picture.height()) * options.Scale);
+        failure.What = ExportFailure::Kind::TooLarge;
+        failure.Width = qint64(map.Picture.width()) * options.Scale;
+        failure.Height = qint64(map.Picture.height()) * options.Scale;
+        return failure;
     }
     QSaveFile file(path);
+    const auto cannotWrite = [&](const QString& reason) {
+        failure.What = ExportFailure::Kind::CannotWrite;
+        failure.Path = path;
+        failure.SystemReason = reason;
+        const QFileInfo target(path);
+        const QFileInfo folder(target.absolutePath());
+        if (target.isDir())
+            failure.Why = ExportFailure::Cause::FolderInTheWay;
+        else if (!folder.isDir())
+            failure.Why = ExportFailure::Cause::NoFolder;
+        else if (!folder.isWritable())
+            failure.Why = ExportFailure::Cause::NoPermission;
+        return failure;
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return cannotWrite(file.errorString());
     QImageWriter writer(&file, "png");
     if (!writer.write(picture)) {
         file.cancelWriting();
-        return QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
+        return cannotWrite(writer.errorString());
     }
     if (!file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return {};
+        return cannotWrite(file.errorString());
+    return std::nullopt;
+}
+
+QString ExportFailureText(const ExportFailure& failure)
+{
+    using Kind = ExportFailure::Kind;
+    using Cause = ExportFailure::Cause;
+    switch (failure.What) {
+    case Kind::NoPicture:
+        return QStringLiteral("У карты %1 нет изображения, которое можно сохранить.").arg(failure.Map);
+    case Kind::BadScale:
+        return QStringLiteral("Масштаб %1 не от 1 до %2.").arg(failure.Scale).arg(kLargestExportScale);
+    case Kind::TooLarge:
+        return QStringLiteral("Карта %1 в масштабе %2 заняла бы %3 × %4 точек: слишком большое изображение.")
+            .arg(failure.Map)
+            .arg(failure.Scale)
+            .arg(failure.Width)
+            .arg(failure.Height);
+    case Kind::CannotWrite:
+        break;
+    }
+    QString why;
+    switch (failure.Why) {
+    case Cause::FolderInTheWay:
+        why = QStringLiteral("под этим именем уже есть папка");
+        break;
+    case Cause::NoFolder:
+        why = QStringLiteral("такой папки нет");
+        break;
+    case Cause::NoPermission:
+        why = QStringLiteral("нет права записи в папку");
+        break;
+    case Cause::Other:
+        why = QStringLiteral("ошибка записи");
+        break;
+    }
+    // A file name may hold a line break; the message stays one line.
+    QString path = failure.Path;
+    path.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QStringLiteral("Не удалось сохранить %1: %2.").arg(path, why);
 }
 
 } // namespace mapview

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 namespace mapview {
 
 struct ExportOptions {
@@ -23,10 +25,28 @@ inline constexpr qint64 kMostExportedPixels = qint64(1) << 28;
 // the result would be too large.
 QImage ExportedPicture(const LoadedMap& map, const ExportOptions& options);
 
+// Why a picture was not written, with everything a message about it names.
+struct ExportFailure {
+    enum class Kind { NoPicture, BadScale, TooLarge, CannotWrite };
+    // What stood in the way of the file, found on the disk when it failed.
+    enum class Cause { FolderInTheWay, NoFolder, NoPermission, Other };
+    Kind What = Kind::NoPicture;
+    MapNumber Map = 0;
+    int Scale = 1;
+    qint64 Width = 0; // TooLarge: the size the picture would have had
+    qint64 Height = 0;
+    QString Path;         // CannotWrite
+    Cause Why = Cause::Other;
+    QString SystemReason; // the system's own words, untranslated
+};
+
 // Writes ExportedPicture as a PNG file at path. The file appears whole or not
 // at all: it is written under a temporary name and renamed into place, so a
-// failure leaves no file behind and an existing file as it was. Returns the
-// reason for a failure in one line, or an empty text.
-QString ExportMapPicture(const LoadedMap& map, const QString& path, const ExportOptions& options);
+// failure leaves no file behind and an existing file as it was.
+std::optional<ExportFailure> ExportMapPicture(const LoadedMap& map, const QString& path,
+                                              const ExportOptions& options);
+
+// The failure as the window tells it, in one line.
+QString ExportFailureText(const ExportFailure& failure);
 
 } // namespace mapview

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,7 +82,7 @@ void TestMapExport::writesThePngWhole()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("castle.png"));
     QVERIFY(WriteFileBytes(path, "an older file of the same name"));
-    QCOMPARE(ExportMapPicture(Castle(), path, {.Scale = 2}), QString());
+    QVERIFY(!ExportMapPicture(Castle(), path, {.Scale = 2}));
     QImageReader reader(path, "png");
     QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB32), ExportedPicture(Castle(), {.Scale = 2}));
     QCOMPARE(FolderEntries(folder.path()), QStringList{"castle.png"}); // no temporary file left
@@ -89,25 +91,31 @@ void TestMapExport::writesThePngWhole()
 void TestMapExport::failuresLeaveNoFile_data()
 {
     QTest::addColumn<LoadedMap>("map");
-    QTest::addColumn<QString>("name"); // below the folder
+    QTest::addColumn<QString>("name"); // below the folder, or absolute
     QTest::addColumn<int>("scale");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message"); // how the window tells it; %1 the path
 
+    using Kind = ExportFailure::Kind;
     LoadedMap blank = Castle();
     blank.Picture = QImage();
-    QTest::newRow("no picture") << blank << QStringLiteral("out.png") << 1
-                                << QStringLiteral("map 3 has no usable picture");
-    QTest::newRow("scale 9") << Castle() << QStringLiteral("out.png") << 9
-                             << QStringLiteral("scale 9 is not between 1 and 8");
+    QTest::newRow("no picture") << blank << QStringLiteral("out.png") << 1 << int(Kind::NoPicture)
+                                << QStringLiteral("У карты 3 нет изображения, которое можно сохранить.");
+    QTest::newRow("scale 9") << Castle() << QStringLiteral("out.png") << 9 << int(Kind::BadScale)
+                             << QStringLiteral("Масштаб 9 не от 1 до 8.");
     LoadedMap huge = Castle();
     huge.Picture = QImage(2049, 2048, QImage::Format_RGB32);
     huge.Picture.fill(0);
     QTest::newRow("too large at scale 8")
-        << huge << QStringLiteral("out.png") << 8
-        << QStringLiteral("map 3 at scale 8 would be 16392 x 16384 pixels, too large to write");
-    QTest::newRow("folder missing") << Castle() << QStringLiteral("missing/out.png") << 1
-                                    << QStringLiteral("cannot write ");
-    QTest::newRow("a folder in the way") << Castle() << QStringLiteral("taken") << 1 << QStringLiteral("cannot write ");
+        << huge << QStringLiteral("out.png") << 8 << int(Kind::TooLarge)
+        << QStringLiteral("Карта 3 в масштабе 8 заняла бы 16392 × 16384 точек: слишком большое изображение.");
+    QTest::newRow("folder missing") << Castle() << QStringLiteral("missing/out.png") << 1 << int(Kind::CannotWrite)
+                                    << QStringLiteral("Не удалось сохранить %1: такой папки нет.");
+    QTest::newRow("a folder in the way") << Castle() << QStringLiteral("taken") << 1 << int(Kind::CannotWrite)
+                                         << QStringLiteral("Не удалось сохранить %1: под этим именем уже есть папка.");
+    // Not even root may create files there.
+    QTest::newRow("unwritable folder") << Castle() << QStringLiteral("/proc/mapviewer-export-test.png") << 1
+                                       << int(Kind::CannotWrite) << QStringLiteral("Не удалось сохранить %1: ");
 }
 
 void TestMapExport::failuresLeaveNoFile()
@@ -115,17 +123,24 @@ void TestMapExport::failuresLeaveNoFile()
     QFETCH(LoadedMap, map);
     QFETCH(QString, name);
     QFETCH(int, scale);
+    QFETCH(int, kind);
     QFETCH(QString, message);
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("taken")));
-    const QString path = folder.filePath(name);
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : folder.filePath(name);
 
-    const QString error = ExportMapPicture(map, path, {.Scale = scale});
+    const std::optional<ExportFailure> failure = ExportMapPicture(map, path, {.Scale = scale});
 
-    QVERIFY2(error.startsWith(message), qPrintable(error));
-    QVERIFY(!error.contains(QLatin1Char('\n')));
+    QVERIFY(failure);
+    QCOMPARE(int(failure->What), kind);
+    const QString text = ExportFailureText(*failure);
+    QVERIFY2(text.startsWith(message.contains(QStringLiteral("%1")) ? message.arg(path) : message), qPrintable(text));
+    // The window speaks Russian: no English word of the system's may slip in.
+    QVERIFY2(!QString(text).remove(path).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1Char('\n')));
     QCOMPARE(FolderEntries(folder.path()), QStringList{"taken"});
     QVERIFY(FolderEntries(folder.filePath(QStringLiteral("taken"))).isEmpty());
+    QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestMapExport)
