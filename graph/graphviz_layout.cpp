@@ -64,6 +64,12 @@ private:
     GVC_t* context_ = nullptr;
 };
 
+// The bitmap's resolution, Graphviz's own default, and the drawing's largest
+// side in inches, with room in the bound for the pad of 4 points around it
+// and Graphviz's rounding.
+constexpr int kBitmapDpi = 96;
+constexpr double kBitmapInches = (kMostGraphPixels - 32) / double(kBitmapDpi);
+
 const char* EngineName(LayoutEngine engine)
 {
     return engine == LayoutEngine::Sfdp ? "sfdp" : "neato";
@@ -93,11 +99,22 @@ char* Text(QByteArray& bytes)
 // A world graph as a Graphviz graph, laid out, closed on destruction.
 class LaidOutGraph {
 public:
-    LaidOutGraph(const Session& session, const WorldGraph& graph, const GraphDrawing& drawing)
+    LaidOutGraph(const Session& session, const WorldGraph& graph, const GraphDrawing& drawing,
+                 bool boundedBitmap = false)
         : context_(session.context())
     {
         graph_ = agopen(Text("world"), Agdirected, nullptr);
         agattr(graph_, AGRAPH, Text("outputorder"), Text("edgesfirst"));
+        if (boundedBitmap) {
+            // Graphviz reads both when it lays the graph out. Unbounded, a
+            // world of hundreds of maps asks the bitmap renderer for a
+            // picture of gigapixels; a drawing larger than the size is
+            // scaled down to fit, a smaller one left as it is.
+            QByteArray dpi = QByteArray::number(kBitmapDpi);
+            QByteArray size = QByteArray::number(kBitmapInches, 'f', 2) + ',' + QByteArray::number(kBitmapInches, 'f', 2);
+            agattr(graph_, AGRAPH, Text("dpi"), Text(dpi));
+            agattr(graph_, AGRAPH, Text("size"), Text(size));
+        }
         // Boxes apart, so that a label is never hidden under another: neato's
         // positions scaled up (removing overlaps by moving boxes took 0.2 s
         // more on a neighbourhood of 500 maps), sfdp's moved apart. neato
@@ -257,7 +274,7 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
                                            QString* error)
 {
     const Session session;
-    const LaidOutGraph laidOut(session, graph, drawing);
+    const LaidOutGraph laidOut(session, graph, drawing, format == GraphFormat::Png);
     if (!laidOut.laidOut()) {
         session.fail(error, QStringLiteral("the graph could not be laid out"));
         return std::nullopt;

@@ -42,6 +42,9 @@ std::optional<GraphLayout> LayOutWorldGraph(const WorldGraph& graph, const Graph
                                             QString* error = nullptr);
 
 enum class GraphFormat { Dot, Svg, Png };
+// The largest side of a PNG drawing, in pixels: any world fits, scaled down,
+// in a bitmap whose memory stays far below a gigabyte.
+inline constexpr int kMostGraphPixels = 8192;
 // The graph laid out and written by Graphviz: DOT with every node's and
 // edge's pos, or the drawing as SVG or PNG.
 std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, GraphFormat format,

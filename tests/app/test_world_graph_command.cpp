@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace mapview;
@@ -47,6 +49,7 @@ private slots:
     void neighbourhood();
     void refused_data();
     void refused();
+    void largeWorldPictureIsBounded();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -147,6 +150,34 @@ void WorldGraphCommandTest::refused()
     // Nothing is left behind, not even a temporary file.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"folder.svg"});
+}
+
+// Hundreds of maps with long titles, each joined to the next ten: laid out
+// at Graphviz's size, the drawing runs to tens of thousands of pixels a side.
+void WorldGraphCommandTest::largeWorldPictureIsBounded()
+{
+    const TestWorld world;
+    constexpr int kMaps = 300;
+    for (int n = 1; n <= kMaps; ++n) {
+        QList<ExitEntry> exits;
+        for (int step = 1; step <= 10; ++step)
+            exits.append(Exit(int16_t(step), 1, int16_t((n + step * 7 - 1) % kMaps + 1)));
+        world.addMap(int16_t(n),
+                     {.Picture = GradientPicture(2, 2),
+                      .Title = QStringLiteral("Подземелье номер %1").arg(n),
+                      .Exits = exits});
+    }
+    const QString path = out_.filePath(QStringLiteral("large.png"));
+
+    const Run run = Viewer({world.maps(), "--world-graph", path});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Err, QByteArray());
+    QImageReader reader(path, "png");
+    const QSize size = reader.size();
+    QVERIFY2(size.isValid() && size.width() <= 8192 && size.height() <= 8192,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    // Scaled down to the bound, not cut to a corner of the world.
+    QVERIFY(std::max(size.width(), size.height()) > 4096);
 }
 
 QTEST_GUILESS_MAIN(WorldGraphCommandTest)
