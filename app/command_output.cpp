@@ -1,7 +1,10 @@
 #include "app/command_output.h"
 
+#include <QFileInfo>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mapview {
@@ -36,6 +39,34 @@ std::optional<WorldIndex> ReadWorld(const QString& folder)
         };
     }
     return BuildWorldIndex(folder, nullptr, hooks);
+}
+
+bool KnowsMap(const WorldIndex& index, const QString& dataFolder, MapNumber n)
+{
+    if (index.listed(n) || !index.exitsOf(n).isEmpty())
+        return true;
+    const auto leadsHere = [n](const QList<ExitEntry>& exits) {
+        return std::any_of(exits.cbegin(), exits.cend(), [n](const ExitEntry& exit) { return exit.TargetMap == n; });
+    };
+    for (const WorldMap& map : index.Maps) {
+        if (leadsHere(map.Exits))
+            return true;
+    }
+    for (const UnlistedMap& map : index.Unlisted) {
+        if (map.Number == n || leadsHere(map.Exits))
+            return true;
+    }
+    // A title or a monster file alone still makes a map of it.
+    for (MapFile file : {MapFile::Picture, MapFile::Title, MapFile::HiddenObjects, MapFile::Monsters, MapFile::Exits}) {
+        if (QFileInfo::exists(MapFilePath(dataFolder, n, file)))
+            return true;
+    }
+    return false;
+}
+
+QString NoMapText(MapNumber n)
+{
+    return QStringLiteral("no map %1").arg(n);
 }
 
 } // namespace mapview

@@ -24,4 +24,11 @@ bool WriteResult(const QByteArray& bytes);
 // a log file is spared the counting.
 std::optional<WorldIndex> ReadWorld(const QString& folder);
 
+// Whether the world knows map n: it has a file of its own, or an exit leads
+// there. A map only exits lead to is a place a route may end, though it has
+// no files; a number neither names is a mistake, status 2 everywhere.
+bool KnowsMap(const WorldIndex& index, const QString& dataFolder, MapNumber n);
+// "no map N", the one way every mode says so.
+QString NoMapText(MapNumber n);
+
 } // namespace mapview

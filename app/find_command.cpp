@@ -68,14 +68,6 @@ const FindOption* FindOptionNamed(const QString& name)
     return nullptr;
 }
 
-bool Holds(const WorldIndex& index, MapNumber n)
-{
-    if (index.listed(n))
-        return true;
-    return std::any_of(index.Unlisted.cbegin(), index.Unlisted.cend(),
-                       [n](const UnlistedMap& map) { return map.Number == n; });
-}
-
 } // namespace
 
 bool AsksToFind(const QStringList& arguments)
@@ -136,7 +128,9 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
     if (command.Do == Action::PrintHelp || command.Do == Action::PrintVersion || command.Do == Action::Refuse)
         return command;
     if (command.Do != Action::ShowWindow)
-        return refuse(QStringLiteral("--render, --route, --atlas and --find go one at a time"));
+        return refuse(kOneModeAtATime);
+    if (!command.QtOptions.isEmpty())
+        return refuse(QtOptionWithoutWindow(command.QtOptions.first()));
 
     FindRequest& request = command.Find;
     const QString what = given.value(QStringLiteral("find"));
@@ -230,10 +224,10 @@ int RunFind(const FindRequest& request)
         return 2;
     if (request.Start) {
         // The start need not be listed, as for a route: its exits are read
-        // all the same. A number with no map files at all is a mistake.
+        // all the same.
         index->addUnlistedMaps(request.DataFolder, {request.Start->From});
-        if (!Holds(*index, request.Start->From)) {
-            Message(QStringLiteral("the world holds no map %1").arg(request.Start->From));
+        if (!KnowsMap(*index, request.DataFolder, request.Start->From)) {
+            Message(NoMapText(request.Start->From));
             return 2;
         }
     }

@@ -61,6 +61,12 @@ int RunRoute(const RouteRequest& request)
         return 2;
     // The start need not be listed: its exits are read all the same.
     index->addUnlistedMaps(request.DataFolder, {request.From});
+    for (MapNumber end : {request.From, request.To}) {
+        if (!KnowsMap(*index, request.DataFolder, end)) {
+            Message(NoMapText(end));
+            return 2;
+        }
+    }
     const RouteOptions options{.NoItems = request.NoItems, .NoLevelLimits = request.NoLevelLimits};
     const std::optional<QList<RouteStep>> route = FindRoute(*index, request.From, request.To, options);
     ItemNames items(request.DataFolder);

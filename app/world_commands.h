@@ -23,8 +23,8 @@ struct AtlasRequest {
 };
 
 // Each prints its result alone on standard output, progress and messages on
-// standard error, and returns the exit status: RunRoute 0 with a route and 1
-// without one; RunAtlas 0.
+// standard error, and returns the exit status: RunRoute 0 with a route, 1
+// without one, and 2 for an end the world does not know; RunAtlas 0.
 int RunRoute(const RouteRequest& request);
 int RunAtlas(const AtlasRequest& request);
 

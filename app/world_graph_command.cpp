@@ -1,5 +1,7 @@
 #include "app/world_graph_command.h"
 
+#include "app/command_output.h"
+
 #include "data/world_graph.h"
 #include "data/world_index.h"
 #include "data/world_route.h"
@@ -46,14 +48,24 @@ int RunWorldGraph(const WorldGraphRequest& request)
     if (!toStandardOutput && !file.open(QIODevice::WriteOnly))
         return Fail(QStringLiteral("cannot write '%1': %2").arg(request.Output, file.errorString()));
 
-    const std::optional<WorldIndex> index = BuildWorldIndex(request.DataFolder);
+    std::optional<WorldIndex> index = BuildWorldIndex(request.DataFolder);
     if (!index)
         return Fail(QStringLiteral("the maps could not be read"));
-    WorldGraph graph = BuildWorldGraph(*index);
     if (request.Around) {
-        if (!graph.contains(*request.Around))
-            return Fail(QStringLiteral("map %1 is not in the world").arg(*request.Around));
+        // A centre nothing lists may still have exits of its own.
+        index->addUnlistedMaps(request.DataFolder, {*request.Around});
+        if (!KnowsMap(*index, request.DataFolder, *request.Around))
+            return Fail(NoMapText(*request.Around));
+    }
+    WorldGraph graph = BuildWorldGraph(*index);
+    if (request.Around && graph.contains(*request.Around)) {
         graph = graph.around(*request.Around, request.Radius);
+    } else if (request.Around) {
+        // Known by a file of its own, but with no exit either way: the map
+        // stands alone.
+        graph = WorldGraph();
+        graph.Nodes.append({.Map = *request.Around, .Label = index->lineOf(*request.Around)});
+        graph.finish();
     }
 
     const GraphFormat format = FormatOf(request.Output);

@@ -182,9 +182,7 @@ void FindCommandTest::badInput_data()
     QTest::newRow("unknown kind of search") << "--find chests" << QByteArray("unknown kind of search: 'chests'");
     QTest::newRow("not a number") << "--find monsters --min-exp ten"
                                   << QByteArray("--min-exp takes a whole number, not 'ten'");
-    QTest::newRow("start the world does not hold")
-        << "--find monsters --from 44" << QByteArray("the world holds no map 44");
-    QTest::newRow("start only an exit names") << "--find exits --from 7" << QByteArray("the world holds no map 7");
+    QTest::newRow("start the world does not know") << "--find monsters --from 44" << QByteArray("no map 44");
 }
 
 void FindCommandTest::badInput()
