@@ -24,8 +24,10 @@ const QString kHelp =
                    "the command line without one.\n"
                    "\n"
                    "FOLDER is the map folder; the items are read from tga/items beside it. Without\n"
-                   "FOLDER, the folder the program was started from: where the symlink or copy\n"
-                   "that was started lies, or where PATH found it.\n"
+                   "FOLDER, the first of these that holds maps: the current folder (the window\n"
+                   "skips it), the folder the program was started from (where the symlink or copy\n"
+                   "that was started lies, or where PATH found it), the folder the window opened\n"
+                   "last. Without FOLDER, the command-line modes refuse a folder without maps.\n"
                    "\n"
                    "  --render N OUT      write map N with its marks to the PNG file OUT\n"
                    "  --scale S           draw each map pixel as an S x S block, S from 1 to 8\n"
@@ -62,7 +64,7 @@ const QString kHelp =
                    "\n"
                    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
                    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no\n"
-                   "result, 2 bad arguments or a failure.\n");
+                   "result, 2 bad arguments, a map the world does not know, or a failure.\n");
 
 // "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
 QString AsClause(QString sentence)
@@ -129,6 +131,14 @@ const QtOption* FindQtOption(const QString& argument)
 }
 
 } // namespace
+
+const QString kOneModeAtATime =
+    QStringLiteral("--render, --route, --atlas, --find and --world-graph go one at a time");
+
+QString QtOptionWithoutWindow(const QString& option)
+{
+    return QStringLiteral("unknown option %1 (Qt's options go with the window only)").arg(Quoted(option));
+}
 
 void CommandLine::setDataFolder(const QString& folder)
 {
@@ -216,18 +226,18 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return command;
     }
 
-    if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) > 1)
-        return refuse(QStringLiteral("--render, --route and --atlas go one at a time"));
-    if (parser.isSet(worldGraph) && (renderValues || routeValues || parser.isSet(atlas)))
-        return refuse(QStringLiteral("--world-graph goes without --render, --route and --atlas"));
+    if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) +
+            int(parser.isSet(worldGraph)) >
+        1)
+        return refuse(kOneModeAtATime);
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
         return refuse(QStringLiteral("--around and --radius go with --world-graph"));
     if (!renderValues && (parser.isSet(scale) || parser.isSet(plain)))
         return refuse(QStringLiteral("--scale and --plain go with --render"));
     if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
-        return refuse(QStringLiteral("--no-items and --no-level-limits go with --route"));
+        return refuse(QStringLiteral("--no-items and --no-level-limits go with --route or --find --from"));
     if (!routeValues && !parser.isSet(atlas) && parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --route or --atlas"));
+        return refuse(QStringLiteral("--json goes with --route, --atlas or --find"));
 
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
@@ -244,9 +254,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
 
     // The command-line modes open no window, so Qt's options would do
     // nothing there; they are refused like any option those modes lack.
-    if ((renderValues || routeValues || parser.isSet(atlas)) && !command.QtOptions.isEmpty())
-        return refuse(QStringLiteral("unknown option %1 (Qt's options go with the window only)")
-                          .arg(Quoted(command.QtOptions.first())));
+    if ((renderValues || routeValues || parser.isSet(atlas) || parser.isSet(worldGraph)) &&
+        !command.QtOptions.isEmpty())
+        return refuse(QtOptionWithoutWindow(command.QtOptions.first()));
 
     if (renderValues) {
         const std::optional<MapNumber> map = MapNumberFromText(renderValues->at(0));

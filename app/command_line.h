@@ -37,6 +37,10 @@ struct CommandLine {
     void setDataFolder(const QString& folder);
 };
 
+// Refusals both parsers give.
+extern const QString kOneModeAtATime;
+QString QtOptionWithoutWindow(const QString& option);
+
 // arguments as main received them, the program's name first. Nothing is run
 // and no window system is touched: help, version and refusals are answered
 // from here, so they work without a display.

@@ -66,8 +66,20 @@ int main(int argc, char* argv[])
         break;
     }
     QCoreApplication app(argc, argv);
-    if (!command.DataFolder)
-        command.setDataFolder(DefaultDataFolder(arguments.value(0), currentFolder));
+    if (!command.DataFolder) {
+        const mapview::CommandLineFolderChoice chosen =
+            mapview::CommandLineFolder(currentFolder, DefaultDataFolder(arguments.value(0), currentFolder),
+                                       mapview::ViewerSettings().lastFolder(), mapview::FolderFactsOnDisk());
+        if (!chosen.HoldsMaps) {
+            std::fputs(QStringLiteral("mapviewer: no maps in '%1' (give the map folder: mapviewer FOLDER ...)\n")
+                           .arg(chosen.Folder)
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
+            return 2;
+        }
+        command.setDataFolder(chosen.Folder);
+    }
     if (command.Do == Action::Render)
         return mapview::RunRender(command.Render);
     if (command.Do == Action::Route)

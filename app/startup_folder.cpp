@@ -25,4 +25,13 @@ QString StartupFolder(const std::optional<QString>& given, const QString& progra
     return programFolder;
 }
 
+CommandLineFolderChoice CommandLineFolder(const QString& currentFolder, const QString& programFolder,
+                                          const QString& lastFolder, const FolderFacts& facts)
+{
+    if (facts.HoldsMaps(currentFolder))
+        return {currentFolder, true};
+    const QString folder = StartupFolder(std::nullopt, programFolder, lastFolder, facts);
+    return {folder, facts.HoldsMaps(folder)};
+}
+
 } // namespace mapview

@@ -25,4 +25,15 @@ FolderFacts FolderFactsOnDisk();
 QString StartupFolder(const std::optional<QString>& given, const QString& programFolder, const QString& lastFolder,
                       const FolderFacts& facts);
 
+// The folder the command-line modes work on without FOLDER: the current
+// folder when it holds maps, as in `cd maps && mapviewer --atlas`; then the
+// window's rule. Whether the folder chosen holds maps comes with it: an empty
+// answer read from the wrong folder would pass for a world without maps.
+struct CommandLineFolderChoice {
+    QString Folder;
+    bool HoldsMaps = false;
+};
+CommandLineFolderChoice CommandLineFolder(const QString& currentFolder, const QString& programFolder,
+                                          const QString& lastFolder, const FolderFacts& facts);
+
 } // namespace mapview

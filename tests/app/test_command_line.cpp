@@ -312,13 +312,13 @@ void CommandLineTest::refused_data()
     QTest::newRow("route, second not a number") << "--route 1 40000"
                                                 << "not a map number: '40000'";
     QTest::newRow("no items without route") << "--no-items"
-                                            << "--no-items and --no-level-limits go with --route";
+                                            << "--no-items and --no-level-limits go with --route or --find --from";
     QTest::newRow("no level limits with atlas") << "--atlas --no-level-limits"
-                                                << "--no-items and --no-level-limits go with --route";
+                                                << "--no-items and --no-level-limits go with --route or --find --from";
     QTest::newRow("json alone") << "--json"
-                                << "--json goes with --route or --atlas";
+                                << "--json goes with --route, --atlas or --find";
     QTest::newRow("json with render") << "--render 1 a.png --json"
-                                      << "--json goes with --route or --atlas";
+                                      << "--json goes with --route, --atlas or --find";
 
     QTest::newRow("find without a subject") << "--find"
                                             << "--find needs a value";
@@ -355,9 +355,9 @@ void CommandLineTest::refused_data()
     QTest::newRow("find, unknown option") << "--find exits --bogus"
                                           << "unknown option 'bogus'";
     QTest::newRow("find and atlas") << "--find exits --atlas"
-                                    << "--render, --route, --atlas and --find go one at a time";
+                                    << "--render, --route, --atlas, --find and --world-graph go one at a time";
     QTest::newRow("find and route") << "--route 1 2 --find exits"
-                                    << "--render, --route, --atlas and --find go one at a time";
+                                    << "--render, --route, --atlas, --find and --world-graph go one at a time";
     // Without a window Qt's options would do nothing: refused as unknown.
     QTest::newRow("atlas with a session") << "--atlas -session 1a2b"
                                           << "unknown option '-session' (Qt's options go with the window only)";
@@ -369,11 +369,21 @@ void CommandLineTest::refused_data()
                                         << "unknown option '--reverse'";
     QTest::newRow("session without value") << "maps -session"
                                            << "-session needs a value";
+    QTest::newRow("world graph with a style") << "--world-graph w.svg -style fusion"
+                                              << "unknown option '-style' (Qt's options go with the window only)";
+    QTest::newRow("find with a session") << "--find exits -session 1a2b"
+                                         << "unknown option '-session' (Qt's options go with the window only)";
+    QTest::newRow("json with the world graph") << "--world-graph w.svg --json"
+                                               << "--json goes with --route, --atlas or --find";
+    QTest::newRow("world graph and atlas") << "--atlas --world-graph w.svg"
+                                           << "--render, --route, --atlas, --find and --world-graph go one at a time";
+    QTest::newRow("world graph and find") << "--find exits --world-graph w.svg"
+                                          << "--render, --route, --atlas, --find and --world-graph go one at a time";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
-                                      << "--render, --route and --atlas go one at a time";
+                                      << "--render, --route, --atlas, --find and --world-graph go one at a time";
     QTest::newRow("route and atlas") << "--atlas --route 1 2"
-                                     << "--render, --route and --atlas go one at a time";
+                                     << "--render, --route, --atlas, --find and --world-graph go one at a time";
 }
 
 void CommandLineTest::refused()

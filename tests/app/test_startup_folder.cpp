@@ -11,6 +11,8 @@ class TestStartupFolder : public QObject {
 private slots:
     void rule_data();
     void rule();
+    void commandLineRule_data();
+    void commandLineRule();
 };
 
 void TestStartupFolder::rule_data()
@@ -59,6 +61,33 @@ void TestStartupFolder::rule()
     // A given FOLDER costs no listing; otherwise only the program's folder
     // is listed.
     QCOMPARE(asked, given.isEmpty() ? QStringList{"/prog"} : QStringList());
+}
+
+void TestStartupFolder::commandLineRule_data()
+{
+    QTest::addColumn<QStringList>("withMaps");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("holdsMaps");
+
+    QTest::newRow("the current folder first") << QStringList{"/here", "/prog", "/last"} << "/here" << true;
+    QTest::newRow("then the program's folder") << QStringList{"/prog", "/last"} << "/prog" << true;
+    QTest::newRow("then the last folder") << QStringList{"/last"} << "/last" << true;
+    // The window would open the last folder all the same; a command has
+    // nothing to answer from in it.
+    QTest::newRow("no folder holds maps") << QStringList() << "/last" << false;
+}
+
+void TestStartupFolder::commandLineRule()
+{
+    QFETCH(QStringList, withMaps);
+    QFETCH(QString, expected);
+    QFETCH(bool, holdsMaps);
+    const FolderFacts facts{.HoldsMaps = [&](const QString& folder) { return withMaps.contains(folder); },
+                            .IsFolder = [](const QString&) { return true; }};
+    const CommandLineFolderChoice chosen =
+        CommandLineFolder(QStringLiteral("/here"), QStringLiteral("/prog"), QStringLiteral("/last"), facts);
+    QCOMPARE(chosen.Folder, expected);
+    QCOMPARE(chosen.HoldsMaps, holdsMaps);
 }
 
 QTEST_GUILESS_MAIN(TestStartupFolder)

@@ -2,11 +2,15 @@
 #include "tests/support/headless_run.h"
 #include "tests/support/test_world.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -25,7 +29,8 @@ Run Viewer(const QStringList& arguments, const QString& workingFolder = {})
 }
 
 // 1 Деревня -> 3 Замок by an exit needing item 2 and level 20; 3 -> 5 (no
-// files); 4 has a tab in its title and an unusable picture; 6 is alone.
+// files); 4 has a tab in its title and an unusable picture; 6 is alone; 8
+// has a title file and nothing else.
 void WriteWorld(const TestWorld& world)
 {
     world.addMap(1,
@@ -42,7 +47,26 @@ void WriteWorld(const TestWorld& world)
     world.addMap(4, {.Title = QStringLiteral("Лес\tи\nполе")});
     WriteFileBytes(MapFilePath(world.maps(), 4, MapFile::Picture), QByteArray(30, '\x7f'));
     world.addMap(6, {.Picture = GradientPicture(4, 4)});
+    world.addMap(8, {.Title = QStringLiteral("Хижина")});
     world.writeItems({{}, {QStringLiteral("Ключ от ворот"), {}, 1}});
+}
+
+// The program started by path from folder, with no settings of its own.
+Run ViewerIn(const QString& folder, const QString& program, const QStringList& arguments, const QString& config)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("PWD"), folder);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 QJsonObject Step(int map, int exit, int x, int y, int target, int ax, int ay, int item, const QString& name, int level)
@@ -75,6 +99,10 @@ private slots:
     void badArguments_data();
     void badArguments();
     void gameFolderUntouched();
+    void unknownMapIsStatusTwoEverywhere_data();
+    void unknownMapIsStatusTwoEverywhere();
+    void withoutFolder_data();
+    void withoutFolder();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -116,8 +144,8 @@ void WorldCommandsTest::routeAsJson_data()
     QTest::newRow("option leaves none") << 1 << 3 << true << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("unreachable") << 6 << 1 << false << 1 << QJsonValue(QJsonValue::Null);
     QTest::newRow("same map") << 6 << 6 << false << 0 << QJsonValue(QJsonArray());
-    QTest::newRow("negative, no files") << -3 << -3 << false << 0 << QJsonValue(QJsonArray());
-    QTest::newRow("from a map without files") << -3 << 1 << false << 1 << QJsonValue(QJsonValue::Null);
+    QTest::newRow("same map, only a title file") << 8 << 8 << false << 0 << QJsonValue(QJsonArray());
+    QTest::newRow("from a map only exits lead to") << 5 << 1 << false << 1 << QJsonValue(QJsonValue::Null);
 }
 
 void WorldCommandsTest::routeAsJson()
@@ -211,6 +239,104 @@ void WorldCommandsTest::gameFolderUntouched()
     }
     const QStringList after = FolderSnapshot(world.root());
     QVERIFY2(after == before, qPrintable(SnapshotDifference(before, after)));
+}
+
+void WorldCommandsTest::unknownMapIsStatusTwoEverywhere_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @ stands for an output file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message"); // the whole of standard error
+
+    // 42 and -3: no file and no exit leading there.
+    QTest::newRow("route to") << QStringList{"--route", "1", "42"} << 2 << QByteArray("mapviewer: no map 42\n");
+    QTest::newRow("route from") << QStringList{"--route", "-3", "1", "--json"} << 2
+                                << QByteArray("mapviewer: no map -3\n");
+    QTest::newRow("route to itself") << QStringList{"--route", "42", "42"} << 2
+                                     << QByteArray("mapviewer: no map 42\n");
+    QTest::newRow("find from") << QStringList{"--find", "exits", "--from", "42"} << 2
+                               << QByteArray("mapviewer: no map 42\n");
+    QTest::newRow("world graph around") << QStringList{"--world-graph", "@", "--around", "42"} << 2
+                                        << QByteArray("mapviewer: no map 42\n");
+
+    // 5: no files, but an exit leads there; 8: a title file alone.
+    QTest::newRow("route to a map only exits lead to") << QStringList{"--route", "3", "5"} << 0 << QByteArray();
+    QTest::newRow("find from a map only exits lead to")
+        << QStringList{"--find", "exits", "--from", "5"} << 0 << QByteArray();
+    QTest::newRow("world graph around a map only exits lead to")
+        << QStringList{"--world-graph", "@", "--around", "5"} << 0 << QByteArray();
+    QTest::newRow("world graph around a map of one title file")
+        << QStringList{"--world-graph", "@", "--around", "8"} << 0 << QByteArray();
+}
+
+void WorldCommandsTest::unknownMapIsStatusTwoEverywhere()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    QTemporaryDir out;
+    arguments.replaceInStrings(QStringLiteral("@"), out.filePath(QStringLiteral("world.dot")));
+
+    const Run run = Viewer(QStringList{world_->maps()} + arguments);
+    QCOMPARE(run.Status, status);
+    QCOMPARE(run.Err, message);
+    if (status == 2) {
+        QCOMPARE(run.Out, QByteArray());
+        QVERIFY(QDir(out.path()).isEmpty());
+    }
+}
+
+void WorldCommandsTest::withoutFolder_data()
+{
+    QTest::addColumn<QString>("startIn");  // maps, empty: folders of the test world
+    QTest::addColumn<bool>("dropIn");      // started through a symlink in the maps folder
+    QTest::addColumn<bool>("lastFolder");  // the window opened the maps folder last
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("the current folder holds maps") << "maps" << false << false << 0;
+    QTest::newRow("the program's folder holds maps") << "empty" << true << false << 0;
+    QTest::newRow("the window's last folder holds maps") << "empty" << false << true << 0;
+    QTest::newRow("no folder holds maps") << "empty" << false << false << 2;
+}
+
+// Without FOLDER, the modes look where the maps are, and a folder without
+// any is an error naming it, not an empty answer.
+void WorldCommandsTest::withoutFolder()
+{
+    QFETCH(QString, startIn);
+    QFETCH(bool, dropIn);
+    QFETCH(bool, lastFolder);
+    QFETCH(int, status);
+    const TestWorld world;
+    WriteWorld(world);
+    QVERIFY(QDir(world.root()).mkdir(QStringLiteral("empty")));
+    QTemporaryDir config;
+    if (lastFolder) {
+        QVERIFY(QDir(config.path()).mkdir(QStringLiteral("mapviewer")));
+        QFile settings(config.filePath(QStringLiteral("mapviewer/mapviewer.conf")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[folders]\nlast=" + world.maps().toUtf8() + "\n");
+    }
+    QString program = kProgram;
+    if (dropIn) {
+        program = world.maps() + QStringLiteral("/mapviewer");
+        QVERIFY(QFile::link(kProgram, program));
+    }
+    const QString folder = world.root() + QLatin1Char('/') + startIn;
+
+    for (const QStringList& arguments : {QStringList{"--atlas"}, QStringList{"--route", "1", "3"}}) {
+        const Run run = ViewerIn(folder, program, arguments, config.path());
+        QCOMPARE(run.Status, status);
+        if (status == 0) {
+            QVERIFY(run.Out.contains("Деревня") || run.Out.contains("1\t2\t200\t200"));
+            QCOMPARE(run.Err, QByteArray());
+        } else {
+            QCOMPARE(run.Out, QByteArray());
+            // Names the folder it looked in last: the program's own.
+            const QString programFolder = QFileInfo(kProgram).absolutePath();
+            QVERIFY2(run.Err.startsWith("mapviewer: no maps in '" + programFolder.toUtf8() + "'"), run.Err.constData());
+            QCOMPARE(run.Err.count('\n'), 1);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(WorldCommandsTest)
