@@ -20,6 +20,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,7 +83,8 @@ bool Settle(const BenchViewer& viewer)
     const QDeadlineTimer deadline(10000);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const bool busy = viewer.windows.worldMap()->isBusy() || QThreadPool::globalInstance()->activeThreadCount() > 0;
+        const bool busy = (viewer.windows.worldMap() && viewer.windows.worldMap()->isBusy()) ||
+                          QThreadPool::globalInstance()->activeThreadCount() > 0;
         if (!busy) {
             QCoreApplication::processEvents();
             return true;
@@ -89,21 +94,33 @@ bool Settle(const BenchViewer& viewer)
     }
 }
 
+// malloc's bytes in use: what tells a leak (it grows) from a heap that only
+// fragments (resident memory grows, this does not).
+double HeapInUseMb()
+{
+#ifdef __GLIBC__
+    return double(::mallinfo2().uordblks) / (1 << 20);
+#else
+    return -1;
+#endif
+}
+
 struct Sample {
     int Loads = 0;
     double ResidentMb = 0;
     int Descriptors = 0;
+    double HeapMb = 0;
 };
 
 Sample Take(int loads)
 {
-    return {loads, ResidentMb(), OpenDescriptors()};
+    return {loads, ResidentMb(), OpenDescriptors(), HeapInUseMb()};
 }
 
 void Print(const Sample& sample)
 {
-    std::printf("after %6d loads: resident %7.1f MB, %3d open descriptors\n", sample.Loads, sample.ResidentMb,
-                sample.Descriptors);
+    std::printf("after %6d loads: resident %7.1f MB, %3d open descriptors, heap in use %7.1f MB\n", sample.Loads,
+                sample.ResidentMb, sample.Descriptors, sample.HeapMb);
     std::fflush(stdout);
 }
 
@@ -135,12 +152,20 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // MAPVIEW_SOAK_WINDOWS (letters w, a, s, g: whole map, atlas, search,
+    // world graph) opens fewer, to tell which window a growth comes from.
+    const QByteArray windows = qEnvironmentVariableIsSet("MAPVIEW_SOAK_WINDOWS") ? qgetenv("MAPVIEW_SOAK_WINDOWS")
+                                                                                 : QByteArray("wasg");
     BenchViewer viewer(folder.path());
     viewer.show();
-    viewer.windows.showWholeMap();
-    viewer.windows.showAtlas();
-    viewer.windows.showSearch();
-    viewer.windows.showWorldMap();
+    if (windows.contains('w'))
+        viewer.windows.showWholeMap();
+    if (windows.contains('a'))
+        viewer.windows.showAtlas();
+    if (windows.contains('s'))
+        viewer.windows.showSearch();
+    if (windows.contains('g'))
+        viewer.windows.showWorldMap();
     if (!Settle(viewer)) {
         std::fprintf(stderr, "the windows did not settle after opening\n");
         return 1;
@@ -161,7 +186,7 @@ int main(int argc, char* argv[])
         if (load == kBaselineLoads) {
             baseline = Take(load);
             Print(baseline);
-        } else if (load % 1000 == 0 || load == loads) {
+        } else if (load % 1000 == 0 || load == loads || (load < 1000 && load % 200 == 0)) {
             Print(Take(load));
         }
     }
