@@ -5,6 +5,7 @@
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
+#include "ui/app_icon.h"
 #include "ui/viewer.h"
 #include "ui/viewer_settings.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char* argv[])
     case Action::ShowWindow: {
         QApplication app(argc, argv);
         QGuiApplication::setDesktopFileName(QStringLiteral(MAPVIEWER_APP_ID));
+        QApplication::setWindowIcon(mapview::ApplicationIcon());
         mapview::ViewerSettings settings;
         const QString folder =
             mapview::StartupFolder(command.DataFolder, DefaultDataFolder(arguments.value(0), currentFolder),

@@ -3,6 +3,7 @@
 #include "scene/monster_figures.h"
 
 #include <QHash>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -183,7 +184,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
             : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && field == Field::KindField) {
         const int16_t kind = HitMonster(index_, h).Kind;
-        return HasKindFigure(kind) ? QVariant(KindFigureImage(kind)) : QVariant();
+        return HasKindFigure(kind) ? QVariant(KindFigureIcon(kind)) : QVariant();
     }
     if (role != Qt::DisplayRole)
         return {};
@@ -309,6 +310,21 @@ int SearchResultsModel::mapRank(MapNumber n)
 QString SearchResultCountText(int count)
 {
     return QStringLiteral("Найдено: %1").arg(count);
+}
+
+QIcon KindFigureIcon(int16_t kind)
+{
+    // One icon per kind for the life of the program: a view makes an icon of
+    // an image or pixmap decoration on every paint, and each new icon caches
+    // its pixmap anew, so a table repainted on every load grew by kilobytes a
+    // load for as long as the viewer ran.
+    static std::array<QIcon, kKindsWithFigure> icons;
+    if (!HasKindFigure(kind))
+        return {};
+    QIcon& icon = icons[kind];
+    if (icon.isNull())
+        icon = QIcon(QPixmap::fromImage(KindFigureImage(kind)));
+    return icon;
 }
 
 QImage KindFigureImage(int16_t kind)

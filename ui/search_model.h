@@ -4,6 +4,7 @@
 #include "data/world_search.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QImage>
 #include <QPoint>
 
@@ -89,5 +90,7 @@ QString SearchResultCountText(int count);
 // A kind's figure as the canvas draws it, on a transparent 11 x 11 image;
 // empty for a code without a figure.
 QImage KindFigureImage(int16_t kind);
+// The same figure as the icon the table shows; the same icon every time.
+QIcon KindFigureIcon(int16_t kind);
 
 } // namespace mapview

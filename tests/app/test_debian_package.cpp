@@ -1,10 +1,12 @@
 #include "tests/support/test_world.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,8 @@ private slots:
     void initTestCase();
     void controlFields();
     void holdsTheInstalledFiles();
+    void lintianFindsNothing();
+    void documentsAreDebians();
     void unpackedViewerRuns();
 
 private:
@@ -75,10 +79,10 @@ void TestDebianPackage::controlFields()
 {
     const Run info = RunProgram(QStringLiteral("dpkg-deb"),
                                 {QStringLiteral("-f"), deb_, QStringLiteral("Package"), QStringLiteral("Version"),
-                                 QStringLiteral("Depends")});
+                                 QStringLiteral("Maintainer"), QStringLiteral("Depends")});
     QVERIFY2(info.Finished && info.Status == 0, qPrintable(info.Err));
     QVERIFY2(info.Out.contains(QStringLiteral("Package: mapviewer\n")), qPrintable(info.Out));
-    QVERIFY2(info.Out.contains(QStringLiteral("Version: " MAPVIEWER_VERSION)), qPrintable(info.Out));
+    QVERIFY2(info.Out.contains(QStringLiteral("Version: " MAPVIEWER_VERSION "\n")), qPrintable(info.Out));
     // Read from the binary by dpkg-shlibdeps, with versions, not listed by hand.
     for (const char* library : {"libc6 (>=", "libqt6core6 (>=", "libqt6widgets6 (>="})
         QVERIFY2(info.Out.contains(QLatin1String(library)), qPrintable(info.Out));
@@ -90,9 +94,60 @@ void TestDebianPackage::holdsTheInstalledFiles()
     for (const QString& path :
          {QStringLiteral("usr/bin/mapviewer"), "usr/share/applications/" + id + ".desktop",
           "usr/share/icons/hicolor/scalable/apps/" + id + ".svg", "usr/share/metainfo/" + id + ".metainfo.xml",
-          QStringLiteral("usr/share/man/man1/mapviewer.1")})
+          QStringLiteral("usr/share/man/man1/mapviewer.1.gz"), QStringLiteral("usr/share/doc/mapviewer/copyright"),
+          QStringLiteral("usr/share/doc/mapviewer/changelog.gz")})
         QVERIFY2(QFileInfo(root() + QLatin1Char('/') + path).isFile(), qPrintable(path));
     QVERIFY(QFileInfo(viewer()).isExecutable());
+}
+
+// Debian's own package checker, errors and warnings alike: what a
+// distribution or a user's apt tooling would complain of. Infos and pedantic
+// notes are allowed.
+void TestDebianPackage::lintianFindsNothing()
+{
+    const Run lintian = RunProgram(QStringLiteral("lintian"),
+                                   {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                                    QStringLiteral("--no-tag-display-limit"), deb_},
+                                   QString(), 600000);
+    QVERIFY2(lintian.Finished, "lintian did not run");
+    static const QRegularExpression complaint(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption);
+    QVERIFY2(lintian.Status == 0 && !complaint.match(lintian.Out).hasMatch(), qPrintable(lintian.Out + lintian.Err));
+}
+
+// What lintian does not read in a binary package: the copyright file in the
+// machine-readable form (every licence a Files paragraph names is given in
+// full), and a changelog whose latest entry is this version.
+void TestDebianPackage::documentsAreDebians()
+{
+    QFile copyright(root() + QStringLiteral("/usr/share/doc/mapviewer/copyright"));
+    QVERIFY(copyright.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")),
+             qPrintable(text.left(200)));
+    QSet<QString> named, given;
+    for (const QString& paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        static const QRegularExpression license(QStringLiteral("^License: (\\S+)\\n?(.*)$"),
+                                                QRegularExpression::MultilineOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = license.match(paragraph);
+        if (paragraph.startsWith(QStringLiteral("Files: "))) {
+            QVERIFY2(match.hasMatch() && paragraph.contains(QStringLiteral("\nCopyright: ")), qPrintable(paragraph));
+            named.insert(match.captured(1));
+            if (!match.captured(2).trimmed().isEmpty())
+                given.insert(match.captured(1));
+        } else if (paragraph.startsWith(QStringLiteral("License: "))) {
+            QVERIFY2(!match.captured(2).trimmed().isEmpty(), qPrintable(paragraph));
+            given.insert(match.captured(1));
+        }
+    }
+    QVERIFY(named.contains(QStringLiteral("Expat")));
+    QVERIFY2(given.contains(named), qPrintable(QStringList(named.values()).join(QLatin1Char(' '))));
+
+    const Run changelog = RunProgram(QStringLiteral("gzip"),
+                                     {QStringLiteral("-dc"), root() + QStringLiteral("/usr/share/doc/mapviewer/changelog.gz")});
+    QVERIFY2(changelog.Finished && changelog.Status == 0, qPrintable(changelog.Err));
+    QVERIFY2(changelog.Out.startsWith(QStringLiteral("mapviewer (" MAPVIEWER_VERSION ") ")),
+             qPrintable(changelog.Out.left(200)));
 }
 
 void TestDebianPackage::unpackedViewerRuns()

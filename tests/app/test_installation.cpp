@@ -79,7 +79,9 @@ void TestInstallation::installsEveryFile_data()
     QTest::newRow("menu entry") << "share/applications/" + kId + ".desktop" << false;
     QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/" + kId + ".svg" << false;
     QTest::newRow("metainfo") << "share/metainfo/" + kId + ".metainfo.xml" << false;
-    QTest::newRow("manual page") << "share/man/man1/mapviewer.1" << false;
+    QTest::newRow("manual page") << "share/man/man1/mapviewer.1.gz" << false;
+    QTest::newRow("copyright") << "share/doc/mapviewer/copyright" << false;
+    QTest::newRow("changelog") << "share/doc/mapviewer/changelog.gz" << false;
 }
 
 void TestInstallation::installsEveryFile()
@@ -104,7 +106,7 @@ void TestInstallation::validatorsAccept_data()
         << "desktop-file-validate" << QStringList() << "share/applications/" + kId + ".desktop";
     QTest::newRow("appstreamcli") << "appstreamcli" << QStringList{"validate", "--no-net"}
                                   << "share/metainfo/" + kId + ".metainfo.xml";
-    QTest::newRow("man") << "man" << QStringList{"--warnings", "-l"} << "share/man/man1/mapviewer.1";
+    QTest::newRow("man") << "man" << QStringList{"--warnings", "-l"} << "share/man/man1/mapviewer.1.gz";
 }
 
 void TestInstallation::validatorsAccept()
@@ -136,6 +138,11 @@ void TestInstallation::filesNameOneApplication()
     const QStringList lines = desktop.split(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral("Exec=mapviewer %f")));
     QVERIFY(lines.contains(QStringLiteral("Icon=") + kId));
+    // %f is a folder: file managers offer the viewer for folders only.
+    QVERIFY(lines.contains(QStringLiteral("MimeType=inode/directory;")));
+    // The class X11 windows carry is the application name the program sets
+    // (the first part of WM_CLASS is the executable's name, the second it).
+    QVERIFY(lines.contains(QStringLiteral("StartupWMClass=mapviewer")));
     QVERIFY(desktop.contains(
         QRegularExpression(QStringLiteral("^Categories=(.*;)?Game;"), QRegularExpression::MultilineOption)));
 
@@ -144,6 +151,10 @@ void TestInstallation::filesNameOneApplication()
     QVERIFY(metainfo.contains(QStringLiteral("<launchable type=\"desktop-id\">") + kId +
                               QStringLiteral(".desktop</launchable>")));
     QVERIFY(metainfo.contains(QStringLiteral("<binary>mapviewer</binary>")));
+    QVERIFY(metainfo.contains(QStringLiteral("<project_license>MIT</project_license>")));
+    // The newest release, listed first, is the one installed.
+    static const QRegularExpression release(QStringLiteral("<release version=\"([^\"]+)\""));
+    QCOMPARE(release.match(metainfo).captured(1), QStringLiteral(MAPVIEWER_VERSION));
 }
 
 // Every option --help lists is documented in the manual page, so that the two
@@ -162,7 +173,10 @@ void TestInstallation::manualNamesEveryHelpOption()
 
     // The source, with roff's escaped hyphens made plain: rendering may break
     // a long option name at one of its hyphens.
-    QString manual = ReadText(installed(QStringLiteral("share/man/man1/mapviewer.1")));
+    const Run unpacked = RunProgram(QStringLiteral("gzip"),
+                                    {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/mapviewer.1.gz"))});
+    QVERIFY2(unpacked.Finished && unpacked.Status == 0, qPrintable(unpacked.Err));
+    QString manual = unpacked.Out;
     manual.replace(QStringLiteral("\\-"), QStringLiteral("-"));
     QStringList missing;
     for (const QString& name : std::as_const(options)) {

@@ -1,6 +1,5 @@
 #include "data/big_buffer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -80,9 +79,23 @@ long MinorFaults()
     return usage.ru_minflt;
 }
 
+// Whether the kernel takes huge-page advice at all: asked of madvise itself,
+// which refuses it where transparent huge pages are not built in. sysfs would
+// say the same, but a container may not mount /sys while the kernel still
+// applies the advice.
 bool KernelHasHugePages()
 {
-    return QDir(QStringLiteral("/sys/kernel/mm/transparent_hugepage")).exists();
+#ifdef MADV_HUGEPAGE
+    const std::size_t bytes = kHugePageSize;
+    void* probe = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    const bool taken = ::madvise(probe, bytes, MADV_HUGEPAGE) == 0;
+    ::munmap(probe, bytes);
+    return taken;
+#else
+    return false;
+#endif
 }
 
 } // namespace

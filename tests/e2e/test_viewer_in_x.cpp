@@ -265,7 +265,7 @@ private:
 
 void ViewerInX::initTestCase()
 {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(
                 QStringLiteral("%1 is not installed; script/bootstrap installs it").arg(QLatin1String(tool))));
@@ -449,6 +449,16 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
     window_ = QPoint(0, 0);
     // Keyboard input and tooltips go to the focused window only.
     QVERIFY(xdotool({QStringLiteral("windowfocus"), window}));
+
+    // What a desktop matches the window to its menu entry by: the class is
+    // the entry's StartupWMClass, and the window carries the icon itself,
+    // drawn without Qt's SVG plugin.
+    const QByteArray properties =
+        x_.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS"),
+                                         QStringLiteral("_NET_WM_ICON")})
+            .value_or(QByteArray());
+    QVERIFY2(properties.contains("WM_CLASS(STRING) = \"mapviewer\", \"mapviewer\"\n"), properties.left(300).constData());
+    QVERIFY2(properties.contains("Icon (16 x 16)"), properties.left(300).constData());
 
     // At start no map is shown and Label25 holds its one-line caption.
     QVERIFY_SCREEN("start", [&](const QImage& shot) -> QString {

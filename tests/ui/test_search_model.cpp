@@ -85,7 +85,11 @@ void SearchModelTest::opensOnEveryMonster()
     QCOMPARE(Column(model, SearchResultsModel::KindField), QStringLiteral("25 Скелет Лучник 8 Скелет Лучник"));
     const int kind = model.columnOf(SearchResultsModel::KindField);
     QVERIFY(model.index(0, kind).data(Qt::DecorationRole).isNull());
-    QCOMPARE(model.index(2, kind).data(Qt::DecorationRole).value<QImage>().pixel(5 + 3, 5), qRgb(0, 0, 255));
+    const QIcon figure = model.index(2, kind).data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(figure.pixmap(QSize(11, 11)).toImage().pixel(5 + 3, 5), qRgb(0, 0, 255));
+    // One icon for every row and every paint: a view caches an icon's pixmap
+    // per icon, so new ones would pile up in the cache, a load at a time.
+    QCOMPARE(model.index(2, kind).data(Qt::DecorationRole).value<QIcon>().cacheKey(), figure.cacheKey());
     QCOMPARE(model.index(3, 0).data(SearchResultsModel::MapNumberRole).toInt(), 3);
     QCOMPARE(model.position(1), QPoint(30, 1));
     // The item exit is closed without items: map 1 cannot be reached.
