@@ -148,7 +148,10 @@ std::vector<std::pair<int, int>> OverlappingPairs(const std::vector<Rect>& rects
         }
         first = end;
     }
+    // Cells far apart may share a key on a land billions of pixels wide;
+    // a pair met twice so is told once.
     std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
 }
 
@@ -207,7 +210,6 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
     std::vector<int32_t> firstJoin(maps.size() + 1, 0);
     std::vector<int32_t> incomingCount(maps.size() + 1, 0);
     {
-        std::vector<std::vector<Join>> bySource(maps.size());
         for (int slot = 0; slot < kLandSlots; ++slot) {
             const int32_t from = row[size_t(slot)];
             if (from < 0 || !maps[from].PictureSize)
@@ -225,7 +227,8 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
                 }
             }
         }
-        // joins are grouped by source already; note where each group starts.
+        // Each source's joins, found in number order, are put in the order
+        // of the rows, so that a row's start at firstJoin[row].
         std::vector<int32_t> count(maps.size(), 0);
         for (const Join& join : joins)
             ++count[size_t(join.From)];
