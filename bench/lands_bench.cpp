@@ -182,6 +182,7 @@ void Layout(benchmark::State& state)
 
 struct PictureRun {
     double Seconds = 0;
+    double CpuSeconds = 0;
     double PeakMegabytes = 0;
     qint64 Bytes = 0;
 };
@@ -210,6 +211,9 @@ void WorldPicture(benchmark::State& state, const QString& scale)
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     run.PeakMegabytes = double(usage.ru_maxrss) / 1024;
+    // The children's CPU so far, the runs before this one's included.
+    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.Bytes = QFileInfo(path).size();
     g_pictures[scale.toStdString()] = run;
     state.counters["peak_MB"] = run.PeakMegabytes;
@@ -241,9 +245,9 @@ public:
                         layout->second * 1e3, build->second * 1e3, ratio <= 1.2 ? "met" : "MISSED");
         }
         for (const auto& [scale, run] : g_pictures) {
-            std::printf("%-52s %8.1f s  peak %.0f MB  %.1f MB written\n",
-                        ("--world-picture, 10000 maps, scale " + scale).c_str(), run.Seconds, run.PeakMegabytes,
-                        double(run.Bytes) / 1e6);
+            std::printf("%-52s %8.1f s  (children's CPU so far %.1f s)  peak %.0f MB  %.1f MB written\n",
+                        ("--world-picture, 10000 maps, scale " + scale).c_str(), run.Seconds, run.CpuSeconds,
+                        run.PeakMegabytes, double(run.Bytes) / 1e6);
         }
         std::fflush(stdout);
     }
