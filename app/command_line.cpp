@@ -19,6 +19,8 @@ const QString kHelp =
                    "       mapviewer [FOLDER] --find monsters|exits|hidden [filters]\n"
                    "                 [--from N [--no-items] [--no-level-limits]] [--json]\n"
                    "       mapviewer [FOLDER] --world-graph OUT [--around N] [--radius R]\n"
+                   "       mapviewer [FOLDER] --world-layout [--json]\n"
+                   "       mapviewer [FOLDER] --world-picture OUT [--land N] [--scale S] [--plain]\n"
                    "\n"
                    "Shows the maps of a game's map folder in a window, or answers from them on\n"
                    "the command line without one.\n"
@@ -56,6 +58,13 @@ const QString kHelp =
                    "                      OUT: .dot, .svg or .png (- for DOT on standard output)\n"
                    "  --around N          only the maps within R exits of map N, either way\n"
                    "  --radius R          R from 1 to 5 (default 2)\n"
+                   "  --world-layout      print where each map lies in its land, the maps joined\n"
+                   "                      at their edges by exits: land, map, x, y, width, height;\n"
+                   "                      then the conflicting exits and overlapping maps\n"
+                   "  --world-picture OUT write a land, every map at its place with its marks, to\n"
+                   "                      the PNG file OUT; --scale S is 1, 1/2, 1/4 ... 1/64 here,\n"
+                   "                      each pixel the mean of an S-wide square\n"
+                   "  --land N            the land that holds map N (default: the largest)\n"
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
@@ -132,8 +141,8 @@ const QtOption* FindQtOption(const QString& argument)
 
 } // namespace
 
-const QString kOneModeAtATime =
-    QStringLiteral("--render, --route, --atlas, --find and --world-graph go one at a time");
+const QString kOneModeAtATime = QStringLiteral(
+    "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time");
 
 QString QtOptionWithoutWindow(const QString& option)
 {
@@ -148,6 +157,8 @@ void CommandLine::setDataFolder(const QString& folder)
     Atlas.DataFolder = folder;
     Find.DataFolder = folder;
     WorldGraph.DataFolder = folder;
+    WorldLayout.DataFolder = folder;
+    WorldPicture.DataFolder = folder;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
@@ -211,7 +222,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     const QCommandLineOption worldGraph(QStringLiteral("world-graph"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption around(QStringLiteral("around"), QString(), QStringLiteral("N"));
     const QCommandLineOption radius(QStringLiteral("radius"), QString(), QStringLiteral("R"));
-    parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json, worldGraph, around, radius});
+    const QCommandLineOption worldLayout(QStringLiteral("world-layout"), QString());
+    const QCommandLineOption worldPicture(QStringLiteral("world-picture"), QString(), QStringLiteral("OUT"));
+    const QCommandLineOption land(QStringLiteral("land"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json, worldGraph, around, radius,
+                       worldLayout, worldPicture, land});
     if (!parser.parse(rest))
         return refuse(AsClause(parser.errorText()));
     if (parser.isSet(help)) {
@@ -226,18 +241,21 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return command;
     }
 
+    const bool lands = parser.isSet(worldLayout) || parser.isSet(worldPicture);
     if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) +
-            int(parser.isSet(worldGraph)) >
+            int(parser.isSet(worldGraph)) + int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) >
         1)
         return refuse(kOneModeAtATime);
+    if (!parser.isSet(worldPicture) && parser.isSet(land))
+        return refuse(QStringLiteral("--land goes with --world-picture"));
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
         return refuse(QStringLiteral("--around and --radius go with --world-graph"));
-    if (!renderValues && (parser.isSet(scale) || parser.isSet(plain)))
-        return refuse(QStringLiteral("--scale and --plain go with --render"));
+    if (!renderValues && !parser.isSet(worldPicture) && (parser.isSet(scale) || parser.isSet(plain)))
+        return refuse(QStringLiteral("--scale and --plain go with --render or --world-picture"));
     if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
         return refuse(QStringLiteral("--no-items and --no-level-limits go with --route or --find --from"));
-    if (!routeValues && !parser.isSet(atlas) && parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --route, --atlas or --find"));
+    if (!routeValues && !parser.isSet(atlas) && !parser.isSet(worldLayout) && parser.isSet(json))
+        return refuse(QStringLiteral("--json goes with --route, --atlas, --find or --world-layout"));
 
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
@@ -254,7 +272,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
 
     // The command-line modes open no window, so Qt's options would do
     // nothing there; they are refused like any option those modes lack.
-    if ((renderValues || routeValues || parser.isSet(atlas) || parser.isSet(worldGraph)) &&
+    if ((renderValues || routeValues || parser.isSet(atlas) || parser.isSet(worldGraph) || lands) &&
         !command.QtOptions.isEmpty())
         return refuse(QtOptionWithoutWindow(command.QtOptions.first()));
 
@@ -303,6 +321,28 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         if (!r || *r < 1 || *r > 5)
             return refuse(QStringLiteral("--radius takes 1 to 5, not %1").arg(Quoted(parser.value(radius))));
         command.WorldGraph.Radius = *r;
+    } else if (parser.isSet(worldLayout)) {
+        command.Do = Action::WorldLayout;
+        command.WorldLayout.Json = parser.isSet(json);
+    } else if (parser.isSet(worldPicture)) {
+        const QString output = parser.value(worldPicture);
+        if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
+            return refuse(QStringLiteral("not an output file: %1 (write ./%1 for a name that starts with -)")
+                              .arg(Quoted(output)));
+        command.Do = Action::WorldPicture;
+        command.WorldPicture.Output = output;
+        if (parser.isSet(land)) {
+            command.WorldPicture.Land = MapNumberFromText(parser.value(land));
+            if (!command.WorldPicture.Land)
+                return refuse(QStringLiteral("not a map number: %1").arg(Quoted(parser.value(land))));
+        }
+        const std::optional<int> reduction =
+            parser.isSet(scale) ? ReductionFromText(parser.value(scale)) : std::optional<int>(1);
+        if (!reduction)
+            return refuse(QStringLiteral("--scale takes 1, 1/2, 1/4 ... 1/64 with --world-picture, not %1")
+                              .arg(Quoted(parser.value(scale))));
+        command.WorldPicture.Reduction = *reduction;
+        command.WorldPicture.Plain = parser.isSet(plain);
     } else if (parser.isSet(atlas)) {
         command.Do = Action::Atlas;
         command.Atlas.Json = parser.isSet(json);

@@ -4,6 +4,7 @@
 #include "app/render_command.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
+#include "app/world_layout_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,19 @@
 
 namespace mapview {
 
-enum class Action { ShowWindow, Render, Route, Atlas, Find, WorldGraph, PrintHelp, PrintVersion, Refuse };
+enum class Action {
+    ShowWindow,
+    Render,
+    Route,
+    Atlas,
+    Find,
+    WorldGraph,
+    WorldLayout,
+    WorldPicture,
+    PrintHelp,
+    PrintVersion,
+    Refuse
+};
 
 // What the command line asks for, every value checked.
 struct CommandLine {
@@ -25,6 +38,8 @@ struct CommandLine {
     AtlasRequest Atlas;
     FindRequest Find;
     WorldGraphRequest WorldGraph;
+    WorldLayoutRequest WorldLayout;
+    WorldPictureRequest WorldPicture;
     // Qt's own options with their values as given ("-session", "1a2b"), for
     // the window: QApplication takes them from the same arguments. The
     // command-line modes refuse them.

@@ -5,6 +5,7 @@
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
+#include "app/world_layout_command.h"
 #include "ui/app_icon.h"
 #include "ui/viewer.h"
 #include "ui/viewer_settings.h"
@@ -65,6 +66,8 @@ int main(int argc, char* argv[])
     case Action::Atlas:
     case Action::Find:
     case Action::WorldGraph:
+    case Action::WorldLayout:
+    case Action::WorldPicture:
         break;
     }
     QCoreApplication app(argc, argv);
@@ -90,5 +93,9 @@ int main(int argc, char* argv[])
         return mapview::RunFind(command.Find);
     if (command.Do == Action::WorldGraph)
         return mapview::RunWorldGraph(command.WorldGraph);
+    if (command.Do == Action::WorldLayout)
+        return mapview::RunWorldLayout(command.WorldLayout);
+    if (command.Do == Action::WorldPicture)
+        return mapview::RunWorldPicture(command.WorldPicture);
     return mapview::RunAtlas(command.Atlas);
 }

@@ -84,6 +84,17 @@ QString Describe(const CommandLine& command)
             text += QStringLiteral(", json");
         return text + QStringLiteral(" in ") + folder(find.DataFolder);
     }
+    case Action::WorldLayout:
+        return QStringLiteral("world layout%1 in %2")
+            .arg(command.WorldLayout.Json ? QStringLiteral(", json") : QString())
+            .arg(folder(command.WorldLayout.DataFolder));
+    case Action::WorldPicture:
+        return QStringLiteral("world picture to %1, land %2, 1/%3%4 in %5")
+            .arg(command.WorldPicture.Output)
+            .arg(command.WorldPicture.Land ? QString::number(*command.WorldPicture.Land) : QStringLiteral("first"))
+            .arg(command.WorldPicture.Reduction)
+            .arg(command.WorldPicture.Plain ? QStringLiteral(", plain") : QString())
+            .arg(folder(command.WorldPicture.DataFolder));
     case Action::PrintHelp:
         return QStringLiteral("help");
     case Action::PrintVersion:
@@ -231,6 +242,17 @@ void CommandLineTest::accepted_data()
     QTest::newRow("value like an option") << "-qwindowtitle --atlas"
                                           << "window in (none), Qt -qwindowtitle --atlas";
 
+    QTest::newRow("world layout") << "--world-layout maps"
+                                  << "world layout in <here>/maps";
+    QTest::newRow("world layout, json") << "--json --world-layout"
+                                        << "world layout, json in (none)";
+    QTest::newRow("world picture") << "--world-picture w.png"
+                                   << "world picture to w.png, land first, 1/1 in (none)";
+    QTest::newRow("world picture, every option") << "maps --world-picture w.png --land -3 --scale 1/64 --plain"
+                                                 << "world picture to w.png, land -3, 1/64, plain in <here>/maps";
+    QTest::newRow("world picture, scale 1") << "--world-picture w.png --scale 1"
+                                            << "world picture to w.png, land first, 1/1 in (none)";
+
     QTest::newRow("help") << "--help"
                           << "help";
     QTest::newRow("help with a Qt option") << "-style fusion --help"
@@ -303,6 +325,29 @@ void CommandLineTest::refused_data()
     QTest::newRow("plain without render") << "--plain --atlas"
                                           << "--scale and --plain go with --render";
 
+    for (const char* scale : {"2", "1/3", "1/128", "0", "1/1", "1/02", "0.5"})
+        QTest::addRow("world picture, scale '%s'", scale)
+            << QStringLiteral("--world-picture w.png --scale %1").arg(scale)
+            << QStringLiteral("--scale takes 1, 1/2, 1/4 ... 1/64 with --world-picture, not '%1'").arg(scale);
+    QTest::newRow("world picture, no file") << "--world-picture"
+                                            << "missing value after '--world-picture'";
+    QTest::newRow("world picture, file lost") << "--world-picture --plain"
+                                              << "not an output file: '--plain'";
+    QTest::newRow("land, not a number") << "--world-picture w.png --land x"
+                                        << "not a map number: 'x'";
+    QTest::newRow("land without picture") << "--world-layout --land 3"
+                                          << "--land goes with --world-picture";
+    QTest::newRow("world layout and picture") << "--world-layout --world-picture w.png"
+                                              << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+    QTest::newRow("world layout with atlas") << "--world-layout --atlas"
+                                             << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+    QTest::newRow("world picture with render") << "--render 1 a.png --world-picture w.png"
+                                               << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+    QTest::newRow("json with world picture") << "--world-picture w.png --json"
+                                             << "--json goes with --route, --atlas, --find or --world-layout";
+    QTest::newRow("world layout, Qt option") << "--world-layout -style fusion"
+                                             << "unknown option '-style' (Qt's options go with the window only)";
+
     QTest::newRow("route without values") << "--route"
                                           << "--route needs two map numbers";
     QTest::newRow("route with one value") << "--route 1"
@@ -316,9 +361,9 @@ void CommandLineTest::refused_data()
     QTest::newRow("no level limits with atlas") << "--atlas --no-level-limits"
                                                 << "--no-items and --no-level-limits go with --route or --find --from";
     QTest::newRow("json alone") << "--json"
-                                << "--json goes with --route, --atlas or --find";
+                                << "--json goes with --route, --atlas, --find or --world-layout";
     QTest::newRow("json with render") << "--render 1 a.png --json"
-                                      << "--json goes with --route, --atlas or --find";
+                                      << "--json goes with --route, --atlas, --find or --world-layout";
 
     QTest::newRow("find without a subject") << "--find"
                                             << "--find needs a value";
@@ -355,9 +400,9 @@ void CommandLineTest::refused_data()
     QTest::newRow("find, unknown option") << "--find exits --bogus"
                                           << "unknown option 'bogus'";
     QTest::newRow("find and atlas") << "--find exits --atlas"
-                                    << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
     QTest::newRow("find and route") << "--route 1 2 --find exits"
-                                    << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
     // Without a window Qt's options would do nothing: refused as unknown.
     QTest::newRow("atlas with a session") << "--atlas -session 1a2b"
                                           << "unknown option '-session' (Qt's options go with the window only)";
@@ -374,16 +419,16 @@ void CommandLineTest::refused_data()
     QTest::newRow("find with a session") << "--find exits -session 1a2b"
                                          << "unknown option '-session' (Qt's options go with the window only)";
     QTest::newRow("json with the world graph") << "--world-graph w.svg --json"
-                                               << "--json goes with --route, --atlas or --find";
+                                               << "--json goes with --route, --atlas, --find or --world-layout";
     QTest::newRow("world graph and atlas") << "--atlas --world-graph w.svg"
-                                           << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                           << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
     QTest::newRow("world graph and find") << "--find exits --world-graph w.svg"
-                                          << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                          << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
-                                      << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                      << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
     QTest::newRow("route and atlas") << "--atlas --route 1 2"
-                                     << "--render, --route, --atlas, --find and --world-graph go one at a time";
+                                     << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
 }
 
 void CommandLineTest::refused()

@@ -6,6 +6,8 @@
 #include "data/map_catalogue.h"
 #include "data/map_files.h"
 #include "data/monster_file.h"
+#include "data/world_index.h"
+#include "data/world_lands.h"
 #include "data/map_title.h"
 #include "scene/map_picture.h"
 #include "tests/support/viewer_layout.h"
@@ -66,6 +68,7 @@ private slots:
     void exits();
     void itemsReadBack();
     void worldHasTheVarietyTheViewerMeets();
+    void overworldIsOneLand();
 
 private:
     void mapRows();
@@ -363,6 +366,45 @@ void WorldgenTest::worldHasTheVarietyTheViewerMeets()
     QVERIFY(farExit);
     QVERIFY(farMonster);
     QVERIFY(farChest);
+}
+
+// The overworld's maps meet at their edges, every road across an edge
+// answered by one back across it; the dungeon, the cave and the island lie
+// apart. Read from the written files, as the viewer lays them out.
+void WorldgenTest::overworldIsOneLand()
+{
+    const std::optional<WorldIndex> index = BuildWorldIndex(mapsFolder());
+    QVERIFY(index);
+    const WorldLands lands = LayOutLands(*index);
+    QStringList described;
+    for (const Land& land : lands.Lands) {
+        QStringList maps;
+        for (const LandMap& map : land.Maps)
+            maps.append(QString::number(map.Map));
+        described.append(maps.join(QLatin1Char(' ')));
+    }
+    QCOMPARE(described, (QStringList{"1 2 3 4 5 6 10", "-3", "7", "9"}));
+    QVERIFY(lands.Conflicts.isEmpty());
+    QVERIFY(lands.Overlaps.isEmpty());
+
+    int roads = 0;
+    for (const BuiltMap& map : world_.Maps) {
+        for (const ExitEntry& exit : map.Exits) {
+            const std::optional<EdgeJoin> join =
+                EdgeExit(map.Design.Size, exit, map.Design.Number, built(exit.TargetMap).Design.Size);
+            if (!join)
+                continue;
+            ++roads;
+            bool back = false;
+            for (const ExitEntry& other : built(exit.TargetMap).Exits) {
+                const std::optional<EdgeJoin> reverse =
+                    EdgeExit(built(exit.TargetMap).Design.Size, other, exit.TargetMap, map.Design.Size);
+                back |= other.TargetMap == map.Design.Number && reverse;
+            }
+            QVERIFY2(back, qPrintable(QStringLiteral("%1 to %2").arg(map.Design.Number).arg(exit.TargetMap)));
+        }
+    }
+    QCOMPARE(roads, 12);
 }
 
 QTEST_GUILESS_MAIN(WorldgenTest)

@@ -232,6 +232,8 @@ void PaintSnowfield(const MapDesign& design, Sketch& sketch)
     DrawRoad(sketch, RoadOut(design, "cave", {{120, 276}, {130, 230}, {104, 160}, {66, 116}}), 7, trodden,
              QColor(184, 196, 210));
     DrawRoad(sketch, RoadOut(design, "south", {{130, 230}, {124, 256}}), 7, trodden, QColor(184, 196, 210));
+    // The pass down to the castle's lands leaves at the west edge.
+    DrawRoad(sketch, RoadOut(design, "west", {{130, 230}, {84, 196}, {50, 182}}), 7, trodden, QColor(184, 196, 210));
     DrawRoad(sketch, {{104, 160}, {150, 150}, {180, 146}}, 5, trodden, QColor(184, 196, 210));
     DrawHouse(sketch, {170, 118, 32, 24}, QColor(214, 222, 232), Qt::BottomEdge);
     DrawPortals(design, sketch, QColor(104, 110, 120));

@@ -82,11 +82,17 @@ QList<MapDesign> MapTable()
 }
 // clang-format on
 
+// Roads that leave a map at one edge and arrive at the opposite edge of the
+// next one join the two side by side: the overworld is one land of maps that
+// meet at their edges, the village in its middle. Caves, stairs and the roads
+// that lead from an edge to far off (5 east to 6 south, 4 to 10, 3 west to 5
+// south) arrive inside their target or at an edge that does not face them,
+// and join nothing: the dungeon and the cave are lands of their own.
 QList<Link> LinkTable()
 {
     return {
         {1, "east", 2, "west", {}, {}},
-        {1, "north", 3, "west", {0, 5}, {}},
+        {1, "north", 3, "south", {0, 5}, {}},
         {1, "south", 5, "north", {}, {}},
         {1, "west", 10, "east", {0, 3}, {}},
         {2, "south", 4, "north", {}, {0, 4}},
@@ -98,7 +104,7 @@ QList<Link> LinkTable()
         {10, "crypt", -3, "catacomb", {kTorch, 8}, {}},
         // The castle's far side, beyond what the classic canvas shows.
         {3, "east", 6, "west", {0, 12}, {}},
-        {3, "south", 5, "south", {}, {}},
+        {3, "west", 5, "south", {}, {}},
     };
 }
 

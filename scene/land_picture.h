@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/world_lands.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+
+namespace mapview {
+
+struct LandPictureOptions {
+    int Reduction = 1;  // 1, 2, 4 ... 64: each pixel the mean of a square this wide
+    bool Plain = false; // the pictures without their marks
+    // A band of the land's rows at full size, whatever the reduction: about
+    // this many bytes, but never less than one square of rows.
+    int64_t BandBytes = int64_t(64) << 20;
+    // Renderings of maps that reach into the next band are kept up to this
+    // many bytes; beyond it a map is rendered again for each band it meets,
+    // so memory stays bounded however many maps a band crosses.
+    int64_t KeptBytes = int64_t(160) << 20;
+};
+
+// Writes the land as an RGBA PNG to device: every map's picture at its
+// place with its marks as a single map's rendering draws them, transparent
+// where no map lies, later-placed maps on top. Drawn and written a band of
+// rows at a time, each map decoded when a band first meets it. Returns the
+// reason for a failure in one line, or an empty text.
+QString WriteLandPicture(const QString& dataFolder, const Land& land, const LandPictureOptions& options,
+                         QIODevice* device);
+
+} // namespace mapview
