@@ -232,9 +232,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     }
 
     const bool lands = parser.isSet(worldLayout) || parser.isSet(worldPicture);
-    if (lands && (int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) + int(renderValues.has_value()) +
-                      int(routeValues.has_value()) + int(parser.isSet(atlas)) + int(parser.isSet(worldGraph)) >
-                  1))
+    const int modes = int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) + int(renderValues.has_value()) +
+        int(routeValues.has_value()) + int(parser.isSet(atlas)) + int(parser.isSet(worldGraph));
+    if (lands && modes > 1)
         return refuse(QStringLiteral("--world-layout and --world-picture go alone, one at a time"));
     if (!parser.isSet(worldPicture) && parser.isSet(land))
         return refuse(QStringLiteral("--land goes with --world-picture"));
