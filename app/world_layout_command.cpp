@@ -28,7 +28,8 @@ QByteArray LayoutText(const WorldLands& lands)
         }
     }
     for (const LandConflict& c : lands.Conflicts)
-        out += "conflict\t" + n(c.Map) + '\t' + n(c.Index) + '\t' + n(c.Target) + '\t' + n(c.Dx) + '\t' + n(c.Dy) + '\n';
+        out +=
+            "conflict\t" + n(c.Map) + '\t' + n(c.Index) + '\t' + n(c.Target) + '\t' + n(c.Dx) + '\t' + n(c.Dy) + '\n';
     for (const LandOverlap& o : lands.Overlaps)
         out += "overlap\t" + n(o.A) + '\t' + n(o.B) + '\n';
     return out;

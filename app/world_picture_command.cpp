@@ -65,7 +65,7 @@ int RunWorldPicture(const WorldPictureRequest& request)
                            .arg(Reduced(land.Height, reduction))
                            .arg(kMostPngSide);
         line += smaller <= 64 ? QStringLiteral("; --scale %1 fits").arg(ScaleText(smaller))
-                              : QStringLiteral(", even at 1/64");
+                              : QStringLiteral("; no scale down to 1/64 fits");
         Message(line);
         return 2;
     }
@@ -78,8 +78,8 @@ int RunWorldPicture(const WorldPictureRequest& request)
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
-    const QString error = WriteLandPicture(
-        request.DataFolder, land, {.Reduction = reduction, .Plain = request.Plain}, &file);
+    const QString error =
+        WriteLandPicture(request.DataFolder, land, {.Reduction = reduction, .Plain = request.Plain}, &file);
     if (!error.isEmpty())
         return fail(error);
     if (!file.commit())

@@ -113,8 +113,8 @@ QList<ExitEntry> GridExits(int column, int row)
     road(-1, 0, 2, 380, kWidth - 12, 380);
     road(0, -1, 500, 2, 500, kHeight - 12);
     road(0, 1, 500, kHeight - 4, 500, 8);
-    QList<ExitEntry> scattered = ScatteredExits(10 - int(exits.size()), QSize(kWidth, kHeight), QRect(),
-                                                uint32_t(NumberAt(column, row)));
+    QList<ExitEntry> scattered =
+        ScatteredExits(10 - int(exits.size()), QSize(kWidth, kHeight), QRect(), uint32_t(NumberAt(column, row)));
     // Away from the edges, so that they join nothing: stairs and portals.
     for (ExitEntry& exit : scattered) {
         exit.X = int16_t(64 + exit.X % (kWidth - 128));

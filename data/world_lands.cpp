@@ -347,9 +347,8 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
         }
         for (const auto& [a, b] : OverlappingPairs(rects))
             land.Overlaps.append({maps[queue[size_t(a)]].Number, maps[queue[size_t(b)]].Number});
-        std::sort(land.Overlaps.begin(), land.Overlaps.end(), [](const LandOverlap& x, const LandOverlap& y) {
-            return std::pair(x.A, x.B) < std::pair(y.A, y.B);
-        });
+        std::sort(land.Overlaps.begin(), land.Overlaps.end(),
+                  [](const LandOverlap& x, const LandOverlap& y) { return std::pair(x.A, x.B) < std::pair(y.A, y.B); });
 
         for (size_t i = 0; i < queue.size(); ++i)
             place[size_t(queue[i])].Order = int(i);

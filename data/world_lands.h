@@ -38,8 +38,7 @@ struct EdgeJoin {
     int64_t Dx = 0;
     int64_t Dy = 0;
 };
-std::optional<EdgeJoin> EdgeExit(QSize from, const ExitEntry& exit, MapNumber fromNumber,
-                                 std::optional<QSize> target);
+std::optional<EdgeJoin> EdgeExit(QSize from, const ExitEntry& exit, MapNumber fromNumber, std::optional<QSize> target);
 
 struct LandMap {
     MapNumber Map = 0;
@@ -50,9 +49,9 @@ struct LandMap {
 };
 
 struct Land {
-    MapNumber Number = 0;  // its smallest map number
-    QList<LandMap> Maps;   // by map number
-    int64_t Width = 0;     // the bounding box of its pictures
+    MapNumber Number = 0; // its smallest map number
+    QList<LandMap> Maps;  // by map number
+    int64_t Width = 0;    // the bounding box of its pictures
     int64_t Height = 0;
 };
 

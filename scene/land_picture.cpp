@@ -134,8 +134,7 @@ private:
 // Each output pixel the mean of a square of reduction x reduction pixels,
 // colours weighted by their opacity: a map's edge against the transparent
 // land around it keeps its colour and fades only in alpha.
-void Reduce(const QRgb* band, int64_t width, int reduction, int64_t outWidth, QRgb* out,
-            std::vector<uint32_t>& sums)
+void Reduce(const QRgb* band, int64_t width, int reduction, int64_t outWidth, QRgb* out, std::vector<uint32_t>& sums)
 {
     sums.assign(size_t(outWidth) * 4, 0);
     int shift = 0;
@@ -195,8 +194,8 @@ QString WriteLandPicture(const QString& dataFolder, const Land& land, const Land
             // The last band may end inside a square; the rows past the land
             // are transparent, as the band was cleared.
             for (int64_t out = 0; out < (rows + reduction - 1) / reduction && written; ++out) {
-                Reduce(bands.pixels() + out * reduction * land.Width, land.Width, reduction, outWidth,
-                       reduced.data(), sums);
+                Reduce(bands.pixels() + out * reduction * land.Width, land.Width, reduction, outWidth, reduced.data(),
+                       sums);
                 written = writer.writeRows(reduced.data(), 1, 0);
             }
         }

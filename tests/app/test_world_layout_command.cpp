@@ -156,7 +156,7 @@ void WorldLayoutCommandTest::marksAsRenderDrawsThem()
         const QString difference = FirstDifference(land.copy(piece.Place), ReadPng(single));
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("map %1 %2").arg(piece.Number).arg(difference)));
     }
-    QCOMPARE(land.pixel(112, 42), 0xffff00ffu); // 1's exit east, drawn
+    QCOMPARE(land.pixel(112, 42), 0xffff00ffu);             // 1's exit east, drawn
     QCOMPARE(land.pixel(200, 95), LandscapePixel(200, 95)); // 5 over the gap
     QCOMPARE(land.pixel(199, 95), 0u);
 }
@@ -187,12 +187,10 @@ void WorldLayoutCommandTest::reducedIsTheBoxFilter()
 void WorldLayoutCommandTest::landOfAMap()
 {
     const QString path = out_.filePath(QStringLiteral("seven.png"));
-    const Run run =
-        Viewer({world_.maps(), QStringLiteral("--world-picture"), path, QStringLiteral("--land"), QStringLiteral("7"),
-                QStringLiteral("--plain")});
+    const Run run = Viewer({world_.maps(), QStringLiteral("--world-picture"), path, QStringLiteral("--land"),
+                            QStringLiteral("7"), QStringLiteral("--plain")});
     QCOMPARE(run.Status, 0);
-    QCOMPARE(FirstDifference(ReadPng(path), GradientPicture(40, 40).convertToFormat(QImage::Format_ARGB32)),
-             QString());
+    QCOMPARE(FirstDifference(ReadPng(path), GradientPicture(40, 40).convertToFormat(QImage::Format_ARGB32)), QString());
 }
 
 void WorldLayoutCommandTest::failures_data()
@@ -238,8 +236,10 @@ void WorldLayoutCommandTest::tooWideNamesAScaleThatFits()
     TestWorld world;
     const QImage strip = GradientPicture(30000, 1);
     for (MapNumber n = 1; n <= 34; ++n)
-        world.addMap(n, {.Picture = strip, .Variant = BitmapVariant::Paletted8,
-                         .Exits = QList<ExitEntry>{Exit(29999, 0, MapNumber(n + 1), 0, 0)}});
+        world.addMap(n,
+                     {.Picture = strip,
+                      .Variant = BitmapVariant::Paletted8,
+                      .Exits = QList<ExitEntry>{Exit(29999, 0, MapNumber(n + 1), 0, 0)}});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("wide.png"));
     const Run run = Viewer({world.maps(), QStringLiteral("--world-picture"), path});

@@ -124,7 +124,7 @@ void WorldLandsTest::breadthFirstFromTheSmallestMap()
     const QList<LandSource> maps = {
         {5, size, {Edge(50, 0, 1, 50, 79)}},                        // south of 1, its exit leads north into 1
         {1, size, {Edge(99, 10, 2, 0, 20), Edge(50, 40, 9, 0, 0)}}, // 2 east; stairs to 9
-        {2, size, {Edge(60, 79, 3, 10, 0)}},                         // 3 south of 2
+        {2, size, {Edge(60, 79, 3, 10, 0)}},                        // 3 south of 2
         {3, size, {}},
         {4, size, {Edge(99, 30, 1, 0, 25)}}, // 4 lies west of 1
         {9, size, {}},
@@ -223,14 +223,15 @@ void WorldLandsTest::landsAndTheirOrder()
     QStringList described;
     for (const Land& land : lands.Lands)
         described.append(QString::number(land.Number) + QLatin1String(": ") + Describe(land));
-    QCOMPARE(described, (QStringList{
-                            "20: 20@100,0#0 21@0,0#1 22@200,0#2",
-                            "-5: -5@100,0#0 -4@0,0#1",
-                            "30: 30@0,0#0 31@100,0#1",
-                            "2: 2@0,0#0",
-                            "7: 7@0,0#0",
-                            "8: 8@0,0#0",
-                        }));
+    QCOMPARE(described,
+             (QStringList{
+                 "20: 20@100,0#0 21@0,0#1 22@200,0#2",
+                 "-5: -5@100,0#0 -4@0,0#1",
+                 "30: 30@0,0#0 31@100,0#1",
+                 "2: 2@0,0#0",
+                 "7: 7@0,0#0",
+                 "8: 8@0,0#0",
+             }));
     QVERIFY(!lands.Lands[5].Maps[0].Size);
     QCOMPARE(lands.landOf(31), 2);
     QCOMPARE(lands.landOf(40), -1);

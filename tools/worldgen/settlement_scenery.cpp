@@ -148,8 +148,7 @@ void PaintCastle(const MapDesign& design, Sketch& sketch)
     }
     // The lane from the village comes in at the south gate, through the
     // orchard, and goes on east to the mountains.
-    DrawRoad(sketch, RoadOut(design, "south", {{560, 296}, {604, 318}, {622, 420}, {618, 520}}), 8, kDirt,
-             kDirtEdge);
+    DrawRoad(sketch, RoadOut(design, "south", {{560, 296}, {604, 318}, {622, 420}, {618, 520}}), 8, kDirt, kDirtEdge);
     DrawRoad(sketch, RoadOut(design, "east", {{604, 318}, {700, 324}, {750, 330}}), 8, kDirt, kDirtEdge);
     sketch.addNook({592, 580});
 
