@@ -4,6 +4,7 @@
 #include "graph/graphviz_layout.h"
 #include "scene/map_picture.h"
 #include "ui/map_session.h"
+#include "ui/result_mailbox.h"
 #include "ui/world_map_view.h"
 
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <mutex>
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -39,42 +39,24 @@ const QSize kThumbnailSize(120, 90);
 
 } // namespace
 
-// Where pool threads hand their results to the window. The window lets go of
-// it when destroyed; a result posted before that is queued to the window
-// while it is alive, and Qt drops the queued call with the window. The
-// window is read only under the lock, which the destructor takes to let go:
-// a pool thread never holds a pointer to a window being destroyed.
-struct WorldMapWindow::Mailbox {
-    std::mutex Lock;
-    WorldMapWindow* Window = nullptr;
+// Where pool threads hand their results to the window, and learn whether
+// their thumbnails are still wanted.
+struct WorldMapWindow::Mailbox : ResultMailbox<WorldMapWindow> {
+    using ResultMailbox::ResultMailbox;
     std::atomic<quint64> ThumbnailGeneration{0};
 
-    // call(WorldMapWindow&) runs on the window's thread.
-    template <typename F>
-    bool post(F call)
+    bool alive(quint64 thumbnailGeneration) const
     {
-        std::lock_guard<std::mutex> hold(Lock);
-        WorldMapWindow* window = Window;
-        if (!window)
-            return false;
-        QMetaObject::invokeMethod(
-            window, [window, call = std::move(call)]() mutable { call(*window); }, Qt::QueuedConnection);
-        return true;
-    }
-    bool alive(quint64 thumbnailGeneration)
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        return Window && ThumbnailGeneration.load() == thumbnailGeneration;
+        return isOpen() && ThumbnailGeneration.load() == thumbnailGeneration;
     }
 };
 
 WorldMapWindow::WorldMapWindow(MapSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex()),
-      mailbox_(std::make_shared<Mailbox>()), pool_(std::make_unique<QThreadPool>()),
+      mailbox_(std::make_shared<Mailbox>(this)), pool_(std::make_unique<QThreadPool>()),
       program_(QCoreApplication::applicationFilePath()),
       items_(std::make_unique<ItemNames>(session.dataFolder()))
 {
-    mailbox_->Window = this;
     // A layout and the thumbnails after it; a pool of its own, so that the
     // window's end waits for its work only, and the program's for none.
     pool_->setMaxThreadCount(2);
@@ -87,10 +69,7 @@ WorldMapWindow::WorldMapWindow(MapSession& session, QWidget* parent)
 
 WorldMapWindow::~WorldMapWindow()
 {
-    {
-        std::lock_guard<std::mutex> hold(mailbox_->Lock);
-        mailbox_->Window = nullptr;
-    }
+    mailbox_->letGo();
     stopWholeWorld();
     // Waiting pool work is dropped; what runs stops at its next check
     // (thumbnails between pictures) or, for a layout Graphviz cannot be
