@@ -201,8 +201,8 @@ void FolderWatch::readEvents()
                 path_.Parent = -1;
         }
     }
-    // Once per read, not per record: a swap by two renames is seen whole
-    // when both came in one read.
+    // Once for all that was waiting, not per record: a swap by two renames
+    // is then seen whole, not as a folder gone for a moment.
     if (lookingAgain)
         lookAgain();
     if (pending_.ListChanged || pending_.Everything || !pending_.Maps.isEmpty())
