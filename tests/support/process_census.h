@@ -63,4 +63,15 @@ inline QStringList ThreadNames()
     return names;
 }
 
+// Whether every thread running now was running at `before` (by name; some
+// may have ended since).
+inline bool NoThreadBeyond(QStringList before)
+{
+    for (const QString& name : ThreadNames()) {
+        if (!before.removeOne(name))
+            return false;
+    }
+    return true;
+}
+
 } // namespace mapview

@@ -351,7 +351,7 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
     QCOMPARE(ChildrenOfThisProcess(), QList<qint64>());
     QThreadPool::globalInstance()->waitForDone();
     // A joined thread leaves the task list as the kernel lets it go.
-    QTRY_COMPARE_WITH_TIMEOUT(ThreadNames(), threadsBefore, 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(NoThreadBeyond(threadsBefore), qPrintable(ThreadNames().join(u',')), 2000);
 }
 
 QTEST_MAIN(TestWorldMapWindow)
