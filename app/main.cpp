@@ -1,11 +1,13 @@
 #include "app/command_line.h"
 #include "app/find_command.h"
 #include "app/program_folder.h"
+#include "app/quit_on_signals.h"
 #include "app/render_command.h"
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
 #include "app/world_layout_command.h"
+#include "data/world_index_builder.h"
 #include "ui/app_icon.h"
 #include "ui/viewer.h"
 #include "ui/viewer_settings.h"
@@ -49,6 +51,9 @@ int main(int argc, char* argv[])
         return 2;
     case Action::ShowWindow: {
         QApplication app(argc, argv);
+        // Before any window: a signal from now on ends the program as
+        // closing it would.
+        const mapview::QuitOnSignals quitOnSignals;
         QGuiApplication::setDesktopFileName(QStringLiteral(MAPVIEWER_APP_ID));
         QApplication::setWindowIcon(mapview::ApplicationIcon());
         mapview::ViewerSettings settings;
@@ -57,9 +62,15 @@ int main(int argc, char* argv[])
                                    settings.lastFolder(), mapview::FolderFactsOnDisk());
         if (command.DataFolder)
             settings.noteFolderOpened(folder);
-        mapview::Viewer viewer(folder);
-        viewer.show();
-        return app.exec();
+        int status = 0;
+        {
+            mapview::Viewer viewer(folder);
+            viewer.show();
+            status = app.exec();
+        }
+        // The builds the viewer cancelled stop before their next map.
+        mapview::WorldIndexBuilder::joinCancelledBuilds();
+        return status;
     }
     case Action::Render:
     case Action::Route:

@@ -1,6 +1,8 @@
 #include "data/folder_watch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -26,8 +29,74 @@ constexpr std::array<QLatin1StringView, 5> kMapFileSuffixes{QLatin1StringView(""
 // block of a file being written.
 constexpr uint32_t kFileEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB;
 constexpr uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr uint32_t kFolderWatch = kFileEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Only the folder's own name matters in its parent; writes there are not
+// asked for, so a busy parent (a home folder) costs little.
+constexpr uint32_t kParentWatch = kEntryEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// No faster than this while the path names no folder.
+constexpr int kRetryMs = 1000;
+
+void NoteFile(QStringView name, bool entryChanged, FolderChanges& changes)
+{
+    // The list lists every picture file, whatever its number says.
+    if (entryChanged && name.endsWith(QLatin1StringView(".full"), Qt::CaseInsensitive))
+        changes.ListChanged = true;
+    if (const std::optional<MapNumber> map = MapOfFile(name))
+        changes.Maps.append(*map);
+}
 
 } // namespace
+
+QList<InotifyRecord> ParseInotifyRecords(QByteArrayView buffer)
+{
+    QList<InotifyRecord> records;
+    constexpr qsizetype kHeader = sizeof(inotify_event);
+    qsizetype at = 0;
+    while (buffer.size() - at >= kHeader) {
+        // Copied out: a buffer from elsewhere (a test, a fuzzer) need not be
+        // aligned for the header.
+        inotify_event header;
+        std::memcpy(&header, buffer.data() + at, kHeader);
+        const qsizetype left = buffer.size() - at - kHeader;
+        if (quint64(header.len) > quint64(left))
+            break;
+        const char* name = buffer.data() + at + kHeader;
+        const char* nameEnd = std::find(name, name + header.len, '\0');
+        records.append({header.wd, header.mask, QByteArray(name, nameEnd - name)});
+        at += kHeader + qsizetype(header.len);
+    }
+    return records;
+}
+
+bool NoteInotifyRecords(const QList<InotifyRecord>& records, const WatchedPath& path, FolderChanges& changes)
+{
+    bool lookAgain = false;
+    for (const InotifyRecord& record : records) {
+        if (record.Mask & IN_Q_OVERFLOW) {
+            // Anything may have happened, the folder's replacement included.
+            changes.ListChanged = true;
+            changes.Everything = true;
+            lookAgain = true;
+        } else if (record.Watch < 0) {
+            continue;
+        } else if (record.Watch == path.Folder) {
+            if (record.Mask & kFolderGone) {
+                // What it held is no longer where the list says.
+                changes.ListChanged = true;
+                changes.Everything = true;
+                lookAgain = true;
+            } else if (!record.Name.isEmpty() && !(record.Mask & IN_ISDIR)) {
+                NoteFile(QFile::decodeName(record.Name), record.Mask & kEntryEvents, changes);
+            }
+        } else if (record.Watch == path.Parent) {
+            if ((record.Mask & kFolderGone) || ((record.Mask & kEntryEvents) && !path.Name.isEmpty() && record.Name == path.Name))
+                lookAgain = true;
+        }
+        // Other watches are ones let go whose last records still come.
+    }
+    return lookAgain;
+}
 
 std::optional<MapNumber> MapOfFile(QStringView fileName)
 {
@@ -44,22 +113,40 @@ std::optional<MapNumber> MapOfFile(QStringView fileName)
 }
 
 FolderWatch::FolderWatch(const QString& folder, QObject* parent)
-    : QObject(parent), folder_(folder), settle_(new QTimer(this)), deadline_(new QTimer(this))
+    : QObject(parent), folder_(folder), retry_(new QTimer(this)), settle_(new QTimer(this)),
+      deadline_(new QTimer(this))
 {
     settle_->setSingleShot(true);
     deadline_->setSingleShot(true);
     setTiming(200, 800);
     connect(settle_, &QTimer::timeout, this, &FolderWatch::report);
     connect(deadline_, &QTimer::timeout, this, &FolderWatch::report);
+    retry_->setInterval(kRetryMs);
+    connect(retry_, &QTimer::timeout, this, &FolderWatch::lookAgain);
+
+    // The path as given, symlinks unresolved: a switched link names another
+    // folder.
+    const QString full = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    fullPath_ = QFile::encodeName(full);
+    const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && slash + 1 < full.size()) {
+        parentPath_ = QFile::encodeName(slash == 0 ? QStringLiteral("/") : full.first(slash));
+        path_.Name = QFile::encodeName(full.sliced(slash + 1));
+    }
 
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd_ >= 0 &&
-        ::inotify_add_watch(inotifyFd_, QFile::encodeName(folder).constData(),
-                            kFileEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
-        ::close(inotifyFd_);
-        inotifyFd_ = -1;
+    if (inotifyFd_ >= 0) {
+        path_.Folder = ::inotify_add_watch(inotifyFd_, fullPath_.constData(), kFolderWatch);
+        if (path_.Folder < 0) {
+            ::close(inotifyFd_);
+            inotifyFd_ = -1;
+        }
     }
     if (inotifyFd_ >= 0) {
+        // Without it the watch still follows a folder deleted or moved, once
+        // a second: the parent only makes it prompt.
+        if (!parentPath_.isEmpty())
+            path_.Parent = ::inotify_add_watch(inotifyFd_, parentPath_.constData(), kParentWatch);
         notifier_ = new QSocketNotifier(inotifyFd_, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
         return;
@@ -95,40 +182,58 @@ void FolderWatch::setTiming(int settleMs, int maxDelayMs)
 void FolderWatch::readEvents()
 {
     alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    bool lookingAgain = false;
     for (;;) {
         const ssize_t length = ::read(inotifyFd_, buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)
             break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
-            at += ssize_t(sizeof(inotify_event)) + event->len;
-            if (event->mask & IN_Q_OVERFLOW) {
-                pending_.ListChanged = true;
-                pending_.Everything = true;
-            } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                // The folder is gone or moved: what it held is no longer
-                // where the list says.
-                pending_.ListChanged = true;
-                pending_.Everything = true;
-            } else if (event->len > 0 && !(event->mask & IN_ISDIR)) {
-                const QString name = QFile::decodeName(QByteArray(event->name, qstrnlen(event->name, event->len)));
-                noteFile(name, event->mask & kEntryEvents);
-            }
+        const QList<InotifyRecord> records = ParseInotifyRecords(QByteArrayView(buffer.data(), length));
+        lookingAgain = NoteInotifyRecords(records, path_, pending_) || lookingAgain;
+        for (const InotifyRecord& record : records) {
+            // The kernel dropped the watch itself: nothing to remove later.
+            if (!(record.Mask & IN_IGNORED) || record.Watch < 0)
+                continue;
+            if (record.Watch == path_.Folder)
+                path_.Folder = -1;
+            else if (record.Watch == path_.Parent)
+                path_.Parent = -1;
         }
     }
+    // Once for all that was waiting, not per record: a swap by two renames
+    // is then seen whole, not as a folder gone for a moment.
+    if (lookingAgain)
+        lookAgain();
     if (pending_.ListChanged || pending_.Everything || !pending_.Maps.isEmpty())
         arm();
 }
 
-void FolderWatch::noteFile(QStringView name, bool entryChanged)
+void FolderWatch::lookAgain()
 {
-    // The list lists every picture file, whatever its number says.
-    if (entryChanged && name.endsWith(QLatin1StringView(".full"), Qt::CaseInsensitive))
+    if (!parentPath_.isEmpty()) {
+        // The same folder gives the same watch back; a moved parent is let go.
+        const int parent = ::inotify_add_watch(inotifyFd_, parentPath_.constData(), kParentWatch);
+        if (parent != path_.Parent && path_.Parent >= 0)
+            ::inotify_rm_watch(inotifyFd_, path_.Parent);
+        path_.Parent = parent;
+    }
+    // Follows a symlink, as opening the folder does.
+    const int folder = ::inotify_add_watch(inotifyFd_, fullPath_.constData(), kFolderWatch);
+    if (folder != path_.Folder) {
+        // The folder watched so far may live on elsewhere (moved away, or
+        // a link's old target): its changes are no longer ours.
+        if (path_.Folder >= 0)
+            ::inotify_rm_watch(inotifyFd_, path_.Folder);
+        path_.Folder = folder;
         pending_.ListChanged = true;
-    if (const std::optional<MapNumber> map = MapOfFile(name))
-        pending_.Maps.append(*map);
+        pending_.Everything = true;
+        arm();
+    }
+    if (path_.Folder >= 0)
+        retry_->stop();
+    else if (!retry_->isActive())
+        retry_->start();
 }
 
 void FolderWatch::arm()

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +26,8 @@ struct WorldIndexBuilder::Build {
 namespace {
 
 // Threads of cancelled builds. Joining one on cancel would hold up the
-// window until its current read returns; they are joined here once done.
+// window until its current step returns; they are joined here once done,
+// and all of them, whatever they are doing, at the program's end.
 class Reaper {
 public:
     static Reaper& instance()
@@ -49,21 +49,21 @@ public:
         threads_.push_back({std::move(thread), [build] { return build->Done.load(); }});
     }
 
-    // At exit a cancelled build normally stops within a file read. One stuck
-    // on a dead share must not keep the process from ending, so after a
-    // moment it is left to end with the process.
-    ~Reaper()
+    // A cancelled build stops before its next map, so this waits for one
+    // map's files at most. Never detached: a thread left running would go
+    // on during the program's teardown.
+    void joinAll()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (Entry& entry : threads_) {
-            while (!entry.Done() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (entry.Done())
-                entry.Thread.join();
-            else
-                entry.Thread.detach();
+        std::vector<Entry> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            threads.swap(threads_);
         }
+        for (Entry& entry : threads)
+            entry.Thread.join();
     }
+
+    ~Reaper() { joinAll(); }
 
 private:
     struct Entry {
@@ -83,6 +83,11 @@ WorldIndexBuilder::WorldIndexBuilder(QString dataFolder, QObject* parent)
 WorldIndexBuilder::~WorldIndexBuilder()
 {
     cancel();
+}
+
+void WorldIndexBuilder::joinCancelledBuilds()
+{
+    Reaper::instance().joinAll();
 }
 
 void WorldIndexBuilder::setBeforeStepForTesting(std::function<void(WorldIndexPhase)> beforeStep)

@@ -17,7 +17,7 @@ namespace mapview {
 // folder of a hundred thousand maps on a share. The thread owns all it uses,
 // stops at its next step and its results are dropped; it is joined later,
 // out of the way (finished threads whenever another is let go, the rest
-// briefly at exit).
+// when the program ends: see joinCancelledBuilds).
 class WorldIndexBuilder : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +36,12 @@ public:
     // nobody would see what its disk reads bring. A watcher destroyed lets go.
     void watch(QObject* watcher);
     void letGo(QObject* watcher);
+
+    // Waits for the threads of every build cancelled so far, builders
+    // destroyed included; each stops before its next map. For the program's
+    // end, once the builders are gone, so that no thread runs on into the
+    // teardown.
+    static void joinCancelledBuilds();
 
     bool isBuilding() const { return building_; }
     bool hasIndex() const { return hasIndex_; }

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sys/inotify.h>
+
 using namespace mapview;
 
 namespace {
@@ -54,6 +56,19 @@ QImage Sample(int width, int height, int colours)
             image.setPixel(x, y, qRgb(37 * c, 255 - 23 * c, (97 * c) & 0xff));
         }
     return image;
+}
+
+// One record as the kernel writes it: the name padded with NULs to a
+// multiple of the header's size.
+QByteArray InotifyRecordBytes(int watch, uint32_t mask, const QByteArray& name = {})
+{
+    const qsizetype padded = name.isEmpty() ? 0 : (name.size() + 1 + 15) / 16 * 16;
+    inotify_event header{};
+    header.wd = watch;
+    header.mask = mask;
+    header.len = uint32_t(padded);
+    QByteArray bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    return bytes + name + QByteArray(padded - name.size(), '\0');
 }
 
 } // namespace
@@ -127,5 +142,18 @@ int main(int argc, char** argv)
     Seed("picture", "rle8_cut_in_a_run", codes + QByteArray::fromHex("01020000fc"));
     Seed("picture", "rle8_cut_in_a_jump", codes + QByteArray::fromHex("0103000201"));
     Seed("picture", "rle4_cut_in_a_literal", WithU32(WithU16(codes, 28, 4), 30, 2) + QByteArray::fromHex("000512"));
+
+    // The folder's watch is 1 and its parent's 2, as the fuzz target says.
+    const QByteArray written = InotifyRecordBytes(1, IN_CREATE, "12.map.full") +
+                               InotifyRecordBytes(1, IN_CLOSE_WRITE, "12.map.full") +
+                               InotifyRecordBytes(1, IN_CLOSE_WRITE, "12.map");
+    Seed("inotify_records", "files_written", written);
+    Seed("inotify_records", "swapped_by_renames",
+         InotifyRecordBytes(1, IN_MOVE_SELF) + InotifyRecordBytes(2, IN_MOVED_FROM | IN_ISDIR, "maps") +
+             InotifyRecordBytes(2, IN_MOVED_TO | IN_ISDIR, "maps.old") +
+             InotifyRecordBytes(2, IN_MOVED_TO | IN_ISDIR, "maps"));
+    Seed("inotify_records", "deleted", InotifyRecordBytes(1, IN_DELETE_SELF) + InotifyRecordBytes(1, IN_IGNORED));
+    Seed("inotify_records", "overflow", InotifyRecordBytes(-1, IN_Q_OVERFLOW) + written);
+    Seed("inotify_records", "cut_in_a_name", written.chopped(7));
     return 0;
 }

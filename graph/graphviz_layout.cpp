@@ -5,6 +5,7 @@
 #include <graphviz/gvc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -235,6 +236,16 @@ private:
     bool laidOut_ = false;
 };
 
+// Farther than any layout Graphviz makes of a world goes, in points. The
+// text read back may come from elsewhere: beyond this (or not a number at
+// all: "nan", "inf") a position would make the hit tables' grids enormous.
+constexpr double kFarthest = 1e8;
+
+bool Sane(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= kFarthest;
+}
+
 std::optional<QPointF> PointFrom(QByteArrayView text)
 {
     const qsizetype comma = text.indexOf(',');
@@ -247,7 +258,7 @@ std::optional<QPointF> PointFrom(QByteArrayView text)
         y.chop(1);
     const double px = text.first(comma).toByteArray().toDouble(&xOk);
     const double py = y.toDouble(&yOk);
-    if (!xOk || !yOk)
+    if (!xOk || !yOk || !Sane(px) || !Sane(py))
         return std::nullopt;
     return QPointF(px, py);
 }
@@ -310,8 +321,10 @@ std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
     const QList<QByteArray> corners = bb.split(',');
     bool ok = corners.size() == 4;
     double box[4] = {};
-    for (int i = 0; ok && i < 4; ++i)
+    for (int i = 0; ok && i < 4; ++i) {
         box[i] = corners[i].toDouble(&ok);
+        ok = ok && Sane(box[i]);
+    }
     if (!ok)
         return fail(QStringLiteral("the graph has no bounding box"));
     const qreal top = box[3];
@@ -326,12 +339,20 @@ std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
         bool heightOk = false;
         const double width = QByteArray(agget(n, Text("width"))).toDouble(&widthOk);
         const double height = QByteArray(agget(n, Text("height"))).toDouble(&heightOk);
-        if (!map || !centre || !widthOk || !heightOk)
+        if (!map || !centre || !widthOk || !heightOk || !Sane(width * 72) || !Sane(height * 72) || width < 0 ||
+            height < 0)
             return fail(QStringLiteral("node '%1' has no map number or position").arg(QString::fromUtf8(agnameof(n))));
         layout.Nodes.append({*map, flip(*centre), QSizeF(width * 72, height * 72)});
     }
     std::sort(layout.Nodes.begin(), layout.Nodes.end(),
               [](const GraphLayout::Node& x, const GraphLayout::Node& y) { return x.Map < y.Map; });
+    // "1" and "01" are two nodes to the parser and one map to us.
+    const auto twice = std::adjacent_find(layout.Nodes.cbegin(), layout.Nodes.cend(),
+                                          [](const GraphLayout::Node& x, const GraphLayout::Node& y) {
+                                              return x.Map == y.Map;
+                                          });
+    if (twice != layout.Nodes.cend())
+        return fail(QStringLiteral("map %1 has two nodes").arg(twice->Map));
 
     for (Agnode_t* n = agfstnode(graph); n; n = agnxtnode(graph, n)) {
         for (Agedge_t* e = agfstout(graph, n); e; e = agnxtout(graph, e)) {

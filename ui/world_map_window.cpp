@@ -4,6 +4,7 @@
 #include "graph/graphviz_layout.h"
 #include "scene/map_picture.h"
 #include "ui/map_session.h"
+#include "ui/result_mailbox.h"
 #include "ui/world_map_view.h"
 
 #include <QCheckBox>
@@ -21,7 +22,12 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <mutex>
+#include <csignal>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 namespace mapview {
 
@@ -33,36 +39,28 @@ const QSize kThumbnailSize(120, 90);
 
 } // namespace
 
-// Where pool threads hand their results to the window. The window lets go of
-// it when destroyed; a result posted before that is queued to the window
-// while it is alive, and Qt drops the queued call with the window.
-struct WorldMapWindow::Mailbox {
-    std::mutex Lock;
-    WorldMapWindow* Window = nullptr;
+// Where pool threads hand their results to the window, and learn whether
+// their thumbnails are still wanted.
+struct WorldMapWindow::Mailbox : ResultMailbox<WorldMapWindow> {
+    using ResultMailbox::ResultMailbox;
     std::atomic<quint64> ThumbnailGeneration{0};
 
-    template <typename F>
-    bool post(F call)
+    bool alive(quint64 thumbnailGeneration) const
     {
-        std::lock_guard<std::mutex> hold(Lock);
-        if (!Window)
-            return false;
-        QMetaObject::invokeMethod(Window, std::move(call), Qt::QueuedConnection);
-        return true;
-    }
-    bool alive(quint64 thumbnailGeneration)
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        return Window && ThumbnailGeneration.load() == thumbnailGeneration;
+        return isOpen() && ThumbnailGeneration.load() == thumbnailGeneration;
     }
 };
 
 WorldMapWindow::WorldMapWindow(MapSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex()),
-      mailbox_(std::make_shared<Mailbox>()), program_(QCoreApplication::applicationFilePath()),
+      mailbox_(std::make_shared<Mailbox>(this)), pool_(std::make_unique<QThreadPool>()),
+      program_(QCoreApplication::applicationFilePath()),
       items_(std::make_unique<ItemNames>(session.dataFolder()))
 {
-    mailbox_->Window = this;
+    // A layout and the thumbnails after it; a pool of its own, so that the
+    // window's end waits for its work only, and the program's for none.
+    pool_->setMaxThreadCount(2);
+    pool_->setObjectName(QStringLiteral("world map"));
     buildControls();
     connect(&builder_, &WorldIndexBuilder::finished, this, &WorldMapWindow::onIndexFinished);
     connect(&builder_, &WorldIndexBuilder::started, this, &WorldMapWindow::updateBusy);
@@ -71,11 +69,13 @@ WorldMapWindow::WorldMapWindow(MapSession& session, QWidget* parent)
 
 WorldMapWindow::~WorldMapWindow()
 {
-    {
-        std::lock_guard<std::mutex> hold(mailbox_->Lock);
-        mailbox_->Window = nullptr;
-    }
+    mailbox_->letGo();
     stopWholeWorld();
+    // Waiting pool work is dropped; what runs stops at its next check
+    // (thumbnails between pictures) or, for a layout Graphviz cannot be
+    // interrupted in, ends with the neighbourhood's bounded size.
+    pool_->clear();
+    pool_->waitForDone();
 }
 
 void WorldMapWindow::buildControls()
@@ -304,24 +304,24 @@ void WorldMapWindow::startNeighbourhood(Request request)
     }
     neighbourhoodRunning_ = true;
     updateBusy();
-    QThreadPool::globalInstance()->start([mailbox = mailbox_, request = std::move(request)] {
+    pool_->start([mailbox = mailbox_, request = std::move(request)] {
         GraphDrawing drawing;
         drawing.Engine = EngineFor(*request.Graph);
         drawing.NodeSize = kThumbnailNode;
         drawing.Highlighted = request.Centre;
         QString error;
         std::optional<GraphLayout> layout = LayOutWorldGraph(*request.Graph, drawing, &error);
-        mailbox->post(
-            [window = mailbox->Window, generation = request.Generation, layout = std::move(layout), error]() mutable {
-                window->neighbourhoodRunning_ = false;
-                window->applyLayout(generation, std::move(layout), error, true);
-                if (window->pending_) {
-                    Request next = std::move(*window->pending_);
-                    window->pending_.reset();
-                    window->startNeighbourhood(std::move(next));
-                }
-                window->updateBusy();
-            });
+        mailbox->post([generation = request.Generation, layout = std::move(layout),
+                       error](WorldMapWindow& window) mutable {
+            window.neighbourhoodRunning_ = false;
+            window.applyLayout(generation, std::move(layout), error, true);
+            if (window.pending_) {
+                Request next = std::move(*window.pending_);
+                window.pending_.reset();
+                window.startNeighbourhood(std::move(next));
+            }
+            window.updateBusy();
+        });
     });
 }
 
@@ -335,6 +335,18 @@ void WorldMapWindow::startWholeWorld()
     child_ = new QProcess(this);
     child_->setProgram(program_);
     child_->setArguments({session_.dataFolder(), QStringLiteral("--world-graph"), QStringLiteral("-")});
+#ifdef Q_OS_LINUX
+    // The layout may run for minutes: it must not outlive a viewer killed
+    // outright, which has no chance to kill it. The death signal follows the
+    // thread that forks, this one, which lives as long as the program.
+    const pid_t viewer = ::getpid();
+    child_->setChildProcessModifier([viewer] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Killed between the fork and the line above: no signal will come.
+        if (::getppid() != viewer)
+            ::_exit(127);
+    });
+#endif
     const quint64 generation = generation_;
     wholeWorldClock_.start();
     connect(child_, &QProcess::finished, this, [this, generation](int code, QProcess::ExitStatus how) {
@@ -352,16 +364,16 @@ void WorldMapWindow::startWholeWorld()
             return;
         }
         parsing_ = true;
-        QThreadPool::globalInstance()->start([mailbox = mailbox_, dot = child->readAllStandardOutput(), generation] {
+        pool_->start([mailbox = mailbox_, dot = child->readAllStandardOutput(), generation] {
             QString error;
             std::optional<GraphLayout> layout = ReadLaidOutDot(dot, &error);
-            mailbox->post([window = mailbox->Window, generation, layout = std::move(layout), error]() mutable {
-                window->parsing_ = false;
-                window->applyLayout(generation, std::move(layout), error, false);
-                if (generation == window->generation_)
-                    window->status_->setText(QStringLiteral("Весь мир разложен за %1 с.")
-                                                 .arg(double(window->wholeWorldClock_.elapsed()) / 1000, 0, 'f', 1));
-                window->updateBusy();
+            mailbox->post([generation, layout = std::move(layout), error](WorldMapWindow& window) mutable {
+                window.parsing_ = false;
+                window.applyLayout(generation, std::move(layout), error, false);
+                if (generation == window.generation_)
+                    window.status_->setText(QStringLiteral("Весь мир разложен за %1 с.")
+                                                .arg(double(window.wholeWorldClock_.elapsed()) / 1000, 0, 'f', 1));
+                window.updateBusy();
             });
         });
         updateBusy();
@@ -464,10 +476,10 @@ void WorldMapWindow::requestThumbnails()
     mailbox_->ThumbnailGeneration = generation;
     if (jobs.isEmpty())
         return;
-    QThreadPool::globalInstance()->start([mailbox = mailbox_, jobs = std::move(jobs), generation] {
+    pool_->start([mailbox = mailbox_, jobs = std::move(jobs), generation] {
         for (const Job& job : jobs) {
             // Stops between pictures once the neighbourhood moved on or the
-            // window is gone: the program's end waits for this pool.
+            // window is gone: the window's end waits for this pool.
             if (!mailbox->alive(generation))
                 return;
             const FileStamp stamp = StampOfFile(job.Path);
@@ -476,9 +488,9 @@ void WorldMapWindow::requestThumbnails()
             QImage picture = DecodeMapPictureFile(job.Path, QImage());
             if (!picture.isNull())
                 picture = picture.scaled(kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            mailbox->post([window = mailbox->Window, map = job.Map, stamp, picture] {
-                window->thumbnails_.insert(map, {stamp, picture});
-                window->view_->setThumbnail(map, picture);
+            mailbox->post([map = job.Map, stamp, picture](WorldMapWindow& window) {
+                window.thumbnails_.insert(map, {stamp, picture});
+                window.view_->setThumbnail(map, picture);
             });
         }
     });

@@ -21,6 +21,7 @@ class QProcess;
 class QProgressBar;
 class QRadioButton;
 class QSpinBox;
+class QThreadPool;
 
 namespace mapview {
 
@@ -95,6 +96,7 @@ private:
     MapSession& session_;
     WorldIndexBuilder& builder_;
     std::shared_ptr<Mailbox> mailbox_;
+    std::unique_ptr<QThreadPool> pool_;
     QString program_;
     std::shared_ptr<const WorldGraph> world_;
     std::unique_ptr<ItemNames> items_;

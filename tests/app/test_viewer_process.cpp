@@ -1,3 +1,4 @@
+#include "tests/support/process_census.h"
 #include "tests/support/test_world.h"
 
 #include <QDeadlineTimer>
@@ -5,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -76,6 +79,8 @@ private slots:
     void answersWithoutDisplay();
     void opensTheRightFolder_data();
     void opensTheRightFolder();
+    void noLayoutChildOutlivesTheViewer_data();
+    void noLayoutChildOutlivesTheViewer();
 };
 
 void ViewerProcessTest::answersWithoutDisplay_data()
@@ -189,6 +194,61 @@ void ViewerProcessTest::opensTheRightFolder()
     viewer.waitForFinished(5000);
     QVERIFY2(readTitle, "the world's titles were not read");
     QVERIFY2(stayedUp, "the viewer did not stay up");
+}
+
+void ViewerProcessTest::noLayoutChildOutlivesTheViewer_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    // No chance to kill the child: it goes by itself.
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void ViewerProcessTest::noLayoutChildOutlivesTheViewer()
+{
+    QFETCH(int, signal);
+    const TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(20, 20), .Title = QStringLiteral("Деревня")});
+    QTemporaryDir folder;
+    const QString slow = folder.filePath(QStringLiteral("slow-layout"));
+    QFile script(slow);
+    QVERIFY(script.open(QIODevice::WriteOnly) && script.write("#!/bin/sh\nexec sleep 600\n") > 0);
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess viewer;
+    viewer.setProcessEnvironment(environment);
+    viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer.start(QStringLiteral(VIEWER_WITH_LAYOUT_CHILD), {world.maps(), slow});
+    QVERIFY(viewer.waitForStarted(10000));
+    QByteArray line;
+    while (!line.endsWith('\n') && viewer.waitForReadyRead(20000))
+        line += viewer.readLine();
+    const QList<QByteArray> words = line.trimmed().split(' ');
+    const qint64 child = words.value(1).toLongLong();
+    QVERIFY2(words.value(0) == "layout" && child > 0, line.constData());
+    QVERIFY(!ProcessGone(child));
+
+    QCOMPARE(::kill(pid_t(viewer.processId()), signal), 0);
+    const bool ended = viewer.waitForFinished(10000);
+    if (!ended)
+        viewer.kill();
+    QVERIFY(ended);
+    if (signal == SIGKILL) {
+        QCOMPARE(viewer.exitStatus(), QProcess::CrashExit);
+    } else {
+        // Ended as closing ends it.
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+    }
+    const bool childGone = QTest::qWaitFor([child] { return ProcessGone(child); }, 5000);
+    if (!childGone)
+        ::kill(pid_t(child), SIGKILL);
+    QVERIFY(childGone);
 }
 
 QTEST_GUILESS_MAIN(ViewerProcessTest)

@@ -415,6 +415,11 @@ void WorldIndexTest::cancelReturnsWhileTheThreadIsHeld()
         gate->Released = true;
         gate->Changed.notify_all();
     }
+    // As the program's end does: the thread is waited for, not left to run
+    // on into the teardown. Ended, it has let go of all it held, the hook
+    // included.
+    WorldIndexBuilder::joinCancelledBuilds();
+    QCOMPARE(gate.use_count(), destroy ? 1 : 2);
     QTRY_COMPARE(IndexThreads(), 0);
     QCoreApplication::processEvents(); // anything the build queued is dropped
     if (!destroy) {

@@ -39,6 +39,8 @@ private slots:
     void dotReadsBackAsLaidOut();
     void drawings();
     void unreadableDot();
+    void implausibleDotIsRefused_data();
+    void implausibleDotIsRefused();
 };
 
 void GraphvizLayoutTest::positions_data()
@@ -130,6 +132,34 @@ void GraphvizLayoutTest::unreadableDot()
     QVERIFY(!ReadLaidOutDot("digraph { bb=\"0,0,10,10\"; 1 [pos=\"1,1\", width=1, height=1]; castle }"));
     QVERIFY(!ReadLaidOutDot("digraph { 1 [pos=\"1,1\", width=1, height=1] }"));
     QVERIFY(ReadLaidOutDot("digraph { bb=\"0,0,10,10\"; 1 [pos=\"1,1\", width=1, height=1] }"));
+}
+
+void GraphvizLayoutTest::implausibleDotIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("nodes");
+    QTest::addColumn<bool>("read");
+
+    // Each would be one map shown twice, or hit tables sized by a number
+    // nobody checked.
+    QTest::newRow("one map, two nodes") << QByteArray(R"(1 [pos="1,1", width=1, height=1]; 01 [pos="5,5", width=1, height=1])")
+                                        << false;
+    QTest::newRow("position not a number") << QByteArray(R"(1 [pos="nan,1", width=1, height=1])") << false;
+    QTest::newRow("infinite width") << QByteArray(R"(1 [pos="1,1", width=inf, height=1])") << false;
+    QTest::newRow("negative height") << QByteArray(R"(1 [pos="1,1", width=1, height=-2])") << false;
+    QTest::newRow("far beyond any layout") << QByteArray(R"(1 [pos="1e15,1", width=1, height=1])") << false;
+    QTest::newRow("edge through nowhere")
+        << QByteArray(R"(1 [pos="1,1", width=1, height=1]; 1 -> 1 [pos="1,1 1e300,1 2,2 3,3"])") << false;
+    QTest::newRow("large but plausible") << QByteArray(R"(1 [pos="900000,-5", width=4, height=3])") << true;
+}
+
+void GraphvizLayoutTest::implausibleDotIsRefused()
+{
+    QFETCH(QByteArray, nodes);
+    QFETCH(bool, read);
+    QString error;
+    const std::optional<GraphLayout> layout = ReadLaidOutDot("digraph { bb=\"0,0,10,10\"; " + nodes + " }", &error);
+    QCOMPARE(layout.has_value(), read);
+    QCOMPARE(error.isEmpty(), read);
 }
 
 QTEST_GUILESS_MAIN(GraphvizLayoutTest)

@@ -86,6 +86,7 @@ private slots:
     void listsFollowTheFolder_data();
     void listsFollowTheFolder();
     void aBurstCostsOneRefresh();
+    void listsFollowAFolderSwappedIn();
     void shownMapFollowsItsFiles();
     void builtWorldIndexFollowsTheFolder();
 };
@@ -291,9 +292,32 @@ void TestViewer::aBurstCostsOneRefresh()
     for (int n = 2; n <= kMaps + 1; ++n)
         world.addMap(n, {.Picture = Plain(4, 4), .Title = QStringLiteral("Карта %1").arg(n)});
     QTRY_COMPARE_WITH_TIMEOUT(Files(viewer)->count(), kMaps + 1, kWatchTimeoutMs);
-    // Another report would come within the watch's longest delay.
-    QTest::qWait(1500);
-    QCOMPARE(refreshed.count(), 1);
+    // Reports come in the order of the changes: were the burst split, its
+    // second refresh would come before the one that shows this map.
+    world.addMap(kMaps + 2, {.Picture = Plain(4, 4)});
+    QTRY_COMPARE_WITH_TIMEOUT(Files(viewer)->count(), kMaps + 2, kWatchTimeoutMs);
+    QCOMPARE(refreshed.count(), 2);
+}
+
+// A patcher that swaps in a new folder by renaming: the lists show the new
+// folder's maps, and its later changes.
+void TestViewer::listsFollowAFolderSwappedIn()
+{
+    TestWorld world;
+    world.addMap(1, {.Picture = Plain(20, 20), .Title = QStringLiteral("Старая")});
+    TestWorld patched;
+    patched.addMap(7, {.Picture = Plain(20, 20), .Title = QStringLiteral("Новая")});
+    Viewer viewer(world.maps());
+    ShowViewer(viewer);
+    QVERIFY(viewer.watch() && viewer.watch()->tellsFilesApart());
+
+    QVERIFY(QFile::rename(world.maps(), world.root() + QStringLiteral("/maps.old")));
+    QVERIFY(QFile::rename(patched.maps(), world.maps()));
+    QTRY_COMPARE_WITH_TIMEOUT(Lines(Files(viewer)), QStringList{MapFileName(7, MapFile::Picture)}, kWatchTimeoutMs);
+    QVERIFY(Lines(Catalogue(viewer)).first().startsWith(QStringLiteral("Новая")));
+
+    world.addMap(8, {.Picture = Plain(20, 20)});
+    QTRY_COMPARE_WITH_TIMEOUT(Files(viewer)->count(), 2, kWatchTimeoutMs);
 }
 
 void TestViewer::shownMapFollowsItsFiles()
@@ -319,8 +343,9 @@ void TestViewer::shownMapFollowsItsFiles()
     world.addMap(2, {.Monsters = QList<MonsterEntry>{Monster(1, 1, 1)}});
     // Removed, it keeps showing until another is chosen.
     QVERIFY(QFile::remove(PicturePath(world, 1)));
+    // The removal came last, so every change before it has been followed
+    // once the list has lost the map.
     QTRY_COMPARE_WITH_TIMEOUT(Files(viewer)->count(), 1, kWatchTimeoutMs);
-    QTest::qWait(500);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(viewer.session().shownNumber(), std::optional<MapNumber>(1));
     QVERIFY(!viewer.session().shownMap().Picture.isNull());

@@ -1,3 +1,5 @@
+#include "data/world_index_builder.h"
+#include "tests/support/process_census.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
 #include "ui/map_session.h"
@@ -14,9 +16,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <chrono>
+#include <thread>
 
 using namespace mapview;
 
@@ -50,11 +56,6 @@ bool Settled(const WorldMapWindow& window)
     return !window.isBusy() && window.view()->hasGraph();
 }
 
-bool ProcessGone(qint64 pid)
-{
-    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-}
-
 } // namespace
 
 class TestWorldMapWindow : public QObject {
@@ -72,6 +73,8 @@ private slots:
     void hoverHighlightsTheRoute();
     void wholeWorldFromTheChildProcess();
     void closingDuringAWholeWorldLayoutKillsIt();
+    void endingDuringBackgroundWorkLeavesNothing_data();
+    void endingDuringBackgroundWorkLeavesNothing();
 
 private:
     // Opens the world map of a driver showing map 1, laid out.
@@ -288,6 +291,67 @@ void TestWorldMapWindow::closingDuringAWholeWorldLayoutKillsIt()
     const qint64 second = window.layoutProcessId();
     window.setScope(WorldMapWindow::Scope::Neighbours);
     QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(second), 5000);
+}
+
+void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("index build") << "index";
+    QTest::newRow("neighbourhood layout") << "neighbourhood";
+    QTest::newRow("whole-world layout child") << "whole world";
+}
+
+// The session and its windows destroyed, as the program's end destroys
+// them, while each kind of work runs: no child process and no thread is
+// left once they are gone.
+void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
+{
+    QFETCH(QString, work);
+    WorldIndexBuilder::joinCancelledBuilds();
+    // Qt scales pictures on its global pool and keeps the threads idle a
+    // while; that pool is none of ours, and its threads are let go here.
+    QThreadPool::globalInstance()->waitForDone();
+    const QStringList threadsBefore = ThreadNames();
+    QCOMPARE(ChildrenOfThisProcess(), QList<qint64>());
+    QTemporaryDir folder;
+    const QString slow = folder.filePath(QStringLiteral("slow-layout"));
+    WriteFileBytes(slow, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::ExeOwner);
+    // A read that takes long: the build sits in a step until let go.
+    std::atomic<bool> inStep = false;
+    std::atomic<bool> letGo = false;
+
+    auto driver = std::make_unique<WindowDriver>(world_->maps());
+    if (work == QLatin1String("index")) {
+        driver->session.worldIndex().setBeforeStepForTesting([&](WorldIndexPhase) {
+            inStep = true;
+            while (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        openOn(*driver);
+        QTRY_VERIFY(inStep);
+    } else {
+        WorldMapWindow& window = openOn(*driver);
+        QTRY_VERIFY_WITH_TIMEOUT(Settled(window), 10000);
+        if (work == QLatin1String("neighbourhood")) {
+            driver->session.showMap(2);
+            QVERIFY(window.isBusy());
+        } else {
+            window.setLayoutProgram(slow);
+            window.setScope(WorldMapWindow::Scope::WholeWorld);
+            QTRY_VERIFY(window.layoutProcessId() != 0);
+        }
+    }
+    driver.reset();
+    // Nothing of it runs on on Qt's shared pool either.
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    letGo = true;
+    WorldIndexBuilder::joinCancelledBuilds();
+
+    QCOMPARE(ChildrenOfThisProcess(), QList<qint64>());
+    QThreadPool::globalInstance()->waitForDone();
+    // A joined thread leaves the task list as the kernel lets it go.
+    QTRY_VERIFY2_WITH_TIMEOUT(NoThreadBeyond(threadsBefore), qPrintable(ThreadNames().join(u',')), 2000);
 }
 
 QTEST_MAIN(TestWorldMapWindow)
