@@ -1,6 +1,7 @@
 #include "scene/marker_index.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mapview {
 
@@ -13,6 +14,31 @@ QRect MonsterMarkerArea(const MonsterEntry& monster)
 QRect ExitMarkerArea(const ExitEntry& exit)
 {
     return QRect(exit.X, exit.Y, ExitMarker::kSize, ExitMarker::kSize);
+}
+
+namespace {
+
+int ZoomedDown(int value, double zoom)
+{
+    return int(std::floor(value * zoom));
+}
+
+} // namespace
+
+QRect ZoomedMonsterArea(QRect area, double zoom)
+{
+    const QPoint topLeft(ZoomedDown(area.left(), zoom), ZoomedDown(area.top(), zoom));
+    if (zoom >= 1)
+        return QRect(topLeft, QSize(int(std::ceil(area.width() * zoom)), int(std::ceil(area.height() * zoom))));
+    return QRect(topLeft, QPoint(ZoomedDown(area.right(), zoom), ZoomedDown(area.bottom(), zoom)));
+}
+
+QRect ZoomedExitArea(QRect area, double zoom)
+{
+    const QPoint topLeft(ZoomedDown(area.left(), zoom), ZoomedDown(area.top(), zoom));
+    if (zoom >= 1)
+        return QRect(topLeft, QSize(int(std::ceil(area.width() * zoom)), int(std::ceil(area.height() * zoom))));
+    return QRect(topLeft, area.size());
 }
 
 void MarkerIndex::reset(const LoadedMap& map, QSize area)
@@ -87,6 +113,61 @@ MarkerHit MarkerIndex::at(QPoint pixel) const
     if (value < 0)
         return MarkerHit::exit(-value);
     return {};
+}
+
+MarkerHit MarkerIndex::atZoomed(QPoint pixel, double zoom) const
+{
+    // Above 1:1 a marker covers whole blocks of the map's pixels, so the
+    // map pixel under the zoomed one answers.
+    if (zoom >= 1)
+        return at(QPoint(ZoomedDown(pixel.x(), 1 / zoom), ZoomedDown(pixel.y(), 1 / zoom)));
+    const QSize zoomed(int(std::ceil(area_.width() * zoom)), int(std::ceil(area_.height() * zoom)));
+    if (!QRect(QPoint(0, 0), zoomed).contains(pixel) ||
+        (map_.Monsters.Entries.isEmpty() && map_.Exits.Entries.isEmpty()))
+        return {};
+    // The map pixels the zoomed pixel covers, and around them as far as a
+    // marker drawn over it can lie: an exit's square keeps its size in
+    // zoomed pixels, so it reaches that many zoomed pixels' worth of map.
+    const int left = int(std::ceil(pixel.x() / zoom));
+    const int top = int(std::ceil(pixel.y() / zoom));
+    const int right = int(std::ceil((pixel.x() + 1) / zoom)) - 1;
+    const int bottom = int(std::ceil((pixel.y() + 1) / zoom)) - 1;
+    const int exitReach = int(std::ceil(ExitMarker::kSize / zoom));
+    constexpr int kMonsterReach = MonsterMarker::kSize;
+    const int reach = std::max(exitReach, kMonsterReach);
+    const QRect around = QRect(QPoint(left - reach, top - reach), QPoint(right + reach, bottom + reach))
+                             .intersected(QRect(QPoint(0, 0), area_));
+    if (around.isEmpty())
+        return {};
+    // Marks near the area's edge are sorted into its edge tiles, so the
+    // tiles of the part inside the area hold every candidate.
+    const MarkTiles& sorted = tiles();
+    const QRect span = sorted.tilesOf(around);
+    MarkerHit best;
+    const auto rank = [](MarkerHit hit) { return hit.isExit() ? 65536 + hit.Index : hit.isMonster() ? hit.Index : 0; };
+    for (int row = span.top(); row <= span.bottom(); ++row) {
+        for (int column = span.left(); column <= span.right(); ++column) {
+            for (const uint32_t code : sorted.marks(row * sorted.columns() + column)) {
+                const MarkTiles::Mark mark = sorted.decode(code);
+                MarkerHit hit;
+                if (mark.Type == MarkTiles::Mark::Kind::Monster) {
+                    hit = MarkerHit::monster(mark.Index + 1);
+                    if (rank(hit) <= rank(best) ||
+                        !ZoomedMonsterArea(MonsterMarkerArea(map_.Monsters.Entries[mark.Index]), zoom).contains(pixel))
+                        continue;
+                } else if (mark.Type == MarkTiles::Mark::Kind::Exit) {
+                    hit = MarkerHit::exit(mark.Index + 1);
+                    if (rank(hit) <= rank(best) ||
+                        !ZoomedExitArea(ExitMarkerArea(map_.Exits.Entries[mark.Index]), zoom).contains(pixel))
+                        continue;
+                } else {
+                    continue;
+                }
+                best = hit;
+            }
+        }
+    }
+    return best;
 }
 
 void MarkerIndex::fillTile(int tile) const
