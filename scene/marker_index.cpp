@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace mapview {
 
@@ -125,49 +126,59 @@ MarkerHit MarkerIndex::atZoomed(QPoint pixel, double zoom) const
     if (!QRect(QPoint(0, 0), zoomed).contains(pixel) ||
         (map_.Monsters.Entries.isEmpty() && map_.Exits.Entries.isEmpty()))
         return {};
-    // The map pixels the zoomed pixel covers, and around them as far as a
-    // marker drawn over it can lie: an exit's square keeps its size in
-    // zoomed pixels, so it reaches that many zoomed pixels' worth of map.
+    // The map pixels the zoomed pixel covers.
     const int left = int(std::ceil(pixel.x() / zoom));
     const int top = int(std::ceil(pixel.y() / zoom));
     const int right = int(std::ceil((pixel.x() + 1) / zoom)) - 1;
     const int bottom = int(std::ceil((pixel.y() + 1) / zoom)) - 1;
-    const int exitReach = int(std::ceil(ExitMarker::kSize / zoom));
-    constexpr int kMonsterReach = MonsterMarker::kSize;
-    const int reach = std::max(exitReach, kMonsterReach);
-    const QRect around = QRect(QPoint(left - reach, top - reach), QPoint(right + reach, bottom + reach))
-                             .intersected(QRect(QPoint(0, 0), area_));
-    if (around.isEmpty())
-        return {};
-    // Marks near the area's edge are sorted into its edge tiles, so the
+    // Where a marker drawn over it can stand: a monster's marker over those
+    // pixels; an exit's square keeps its size in zoomed pixels, so it may
+    // stand as many zoomed pixels' worth of map to the left and above.
+    constexpr int kHalf = MonsterMarker::kSize / 2;
+    const QRect monsters(QPoint(left - kHalf, top - kHalf), QPoint(right + kHalf, bottom + kHalf));
+    const QRect exits(QPoint(int(std::ceil((pixel.x() - ExitMarker::kSize + 1) / zoom)),
+                             int(std::ceil((pixel.y() - ExitMarker::kSize + 1) / zoom))),
+                      QPoint(right, bottom));
+    // A mark near the area's edge is sorted into the edge tiles too, so the
     // tiles of the part inside the area hold every candidate.
+    const QRect inside(QPoint(0, 0), area_);
     const MarkTiles& sorted = tiles();
-    const QRect span = sorted.tilesOf(around);
-    MarkerHit best;
-    const auto rank = [](MarkerHit hit) { return hit.isExit() ? 65536 + hit.Index : hit.isMonster() ? hit.Index : 0; };
+    const QRect monsterTiles = sorted.tilesOf(monsters.intersected(inside));
+    const QRect exitTiles = sorted.tilesOf(exits.intersected(inside));
+    const QRect span = monsterTiles.isEmpty() ? exitTiles : exitTiles.united(monsterTiles);
+    // A tile lists its marks in the order they are drawn, hidden objects,
+    // monsters, then exits, each in file order: the topmost is the largest.
+    const auto firstMonster = uint32_t(map_.HiddenObjects.Objects.size());
+    const auto firstExit = firstMonster + uint32_t(map_.Monsters.Entries.size());
+    uint32_t best = 0;
+    bool found = false;
     for (int row = span.top(); row <= span.bottom(); ++row) {
         for (int column = span.left(); column <= span.right(); ++column) {
-            for (const uint32_t code : sorted.marks(row * sorted.columns() + column)) {
-                const MarkTiles::Mark mark = sorted.decode(code);
-                MarkerHit hit;
-                if (mark.Type == MarkTiles::Mark::Kind::Monster) {
-                    hit = MarkerHit::monster(mark.Index + 1);
-                    if (rank(hit) <= rank(best) ||
-                        !ZoomedMonsterArea(MonsterMarkerArea(map_.Monsters.Entries[mark.Index]), zoom).contains(pixel))
-                        continue;
-                } else if (mark.Type == MarkTiles::Mark::Kind::Exit) {
-                    hit = MarkerHit::exit(mark.Index + 1);
-                    if (rank(hit) <= rank(best) ||
-                        !ZoomedExitArea(ExitMarkerArea(map_.Exits.Entries[mark.Index]), zoom).contains(pixel))
+            const std::span<const uint32_t> marks = sorted.marks(row * sorted.columns() + column);
+            const bool withMonsters = monsterTiles.contains(column, row);
+            const uint32_t from = std::max(found ? best + 1 : 0, withMonsters ? firstMonster : firstExit);
+            for (auto it = std::lower_bound(marks.begin(), marks.end(), from); it != marks.end(); ++it) {
+                const uint32_t code = *it;
+                if (code < firstExit) {
+                    const MonsterEntry& monster = map_.Monsters.Entries[code - firstMonster];
+                    if (!monsters.contains(monster.X, monster.Y) ||
+                        !ZoomedMonsterArea(MonsterMarkerArea(monster), zoom).contains(pixel))
                         continue;
                 } else {
-                    continue;
+                    const ExitEntry& exit = map_.Exits.Entries[code - firstExit];
+                    if (!exits.contains(exit.X, exit.Y) || !ZoomedExitArea(ExitMarkerArea(exit), zoom).contains(pixel))
+                        continue;
                 }
-                best = hit;
+                best = code;
+                found = true;
             }
         }
     }
-    return best;
+    if (!found)
+        return {};
+    if (best < firstExit)
+        return MarkerHit::monster(int(best - firstMonster) + 1);
+    return MarkerHit::exit(int(best - firstExit) + 1);
 }
 
 void MarkerIndex::fillTile(int tile) const
