@@ -166,7 +166,10 @@ MarkerHit MarkerIndex::atZoomed(QPoint pixel, double zoom) const
                         continue;
                 } else {
                     const ExitEntry& exit = map_.Exits.Entries[code - firstExit];
-                    if (!exits.contains(exit.X, exit.Y) || !ZoomedExitArea(ExitMarkerArea(exit), zoom).contains(pixel))
+                    // An exit wholly off the map is drawn at no zoom, as at 1:1.
+                    const QRect square = ExitMarkerArea(exit);
+                    if (!exits.contains(exit.X, exit.Y) || !square.intersects(inside) ||
+                        !ZoomedExitArea(square, zoom).contains(pixel))
                         continue;
                 }
                 best = code;

@@ -71,7 +71,8 @@ public:
     // The topmost marker at a pixel; none outside the area.
     MarkerHit at(QPoint pixel) const;
     // The topmost marker drawn at a pixel of the map shown at zoom, where
-    // markers take the zoomed areas above; none outside the zoomed area.
+    // markers take the zoomed areas above; none outside the zoomed area. An
+    // exit wholly off the area is drawn at no zoom, as at 1:1.
     MarkerHit atZoomed(QPoint pixel, double zoom) const;
     // The map's marks sorted by tiles of the area, for renderings of that
     // size to share.

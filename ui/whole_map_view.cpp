@@ -137,8 +137,12 @@ WholeMapView::Reduced& WholeMapView::reduced()
     level.Zoom = zoom();
     level.Picture = withoutExitSquares().scaled(contentSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!plain_) {
-        for (const ExitEntry& exit : rendering_.map().Exits.Entries)
-            DrawExitSquare(level.Picture, exitArea(ExitMarkerArea(exit).topLeft()));
+        // As the marker index finds them: an exit wholly off the map, which
+        // 1:1 does not show, is not drawn at its least size either.
+        for (const ExitEntry& exit : rendering_.map().Exits.Entries) {
+            if (ExitMarkerArea(exit).intersects(QRect(QPoint(0, 0), rendering_.size())))
+                DrawExitSquare(level.Picture, exitArea(ExitMarkerArea(exit).topLeft()));
+        }
     }
     return level;
 }

@@ -244,8 +244,7 @@ QLabel* NewZoomLabel(ZoomableView* view, QWidget* parent)
     auto* label = new QLabel(ZoomText(view->zoom()), parent);
     label->setObjectName(QStringLiteral("zoom"));
     label->setTextFormat(Qt::PlainText);
-    QObject::connect(view, &ZoomableView::zoomChanged, label,
-                     [label](double zoom) { label->setText(ZoomText(zoom)); });
+    QObject::connect(view, &ZoomableView::zoomChanged, label, [label](double zoom) { label->setText(ZoomText(zoom)); });
     return label;
 }
 

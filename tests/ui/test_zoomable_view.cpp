@@ -309,7 +309,9 @@ void TestZoomableView::dragPansPastTheDragDistance()
     view->verticalScrollBar()->setValue(60);
     const QPoint start = subject->onScreen(Subject::kBare + QPointF(40, 40));
     const QPoint scroll(50, 60);
-    const auto scrolled = [&] { return QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()); };
+    const auto scrolled = [&] {
+        return QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    };
     QWindow* handle = subject->window()->windowHandle();
     const int distance = QApplication::startDragDistance();
 
