@@ -237,6 +237,15 @@ void TestZoomableView::fitShowsAllWithoutScrollBarsCentred()
     subject->setViewportSize(QSize(350, 450));
     checkFitted();
 
+    // Both scroll bars shown, and a fitted content that needs neither once
+    // they are gone, though each of them while the other stays.
+    Key(view, Qt::Key_1);
+    const int bar = view->verticalScrollBar()->sizeHint().width();
+    subject->setViewportSize(QSize(400, 300 + bar / 2));
+    QVERIFY(view->horizontalScrollBar()->isVisible() && view->verticalScrollBar()->isVisible());
+    Key(view, Qt::Key_0);
+    checkFitted();
+
     // At a step the content, smaller than the view, sits in the middle.
     subject->setViewportSize(QSize(900, 700));
     Key(view, Qt::Key_1);
