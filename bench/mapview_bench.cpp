@@ -351,17 +351,18 @@ void WholeMapPaint(benchmark::State& state, double zoom, bool floor)
     QCoreApplication::processEvents();
 }
 
-// One mouse move in the whole-map window at 1:1 over a marker, as Hover does
-// on the canvas; the map's top-left corner shows, so the canvas's hover
-// points lie at the same place.
-void WholeMapHover(benchmark::State& state, MapNumber n, HoverTarget target)
+// One mouse move in the whole-map window over a marker, as Hover does on the
+// canvas; at 1:1 the map's top-left corner shows, so the canvas's hover
+// points lie at the same place. Below 1:1 the same markers are pointed at
+// where they are drawn.
+void WholeMapHover(benchmark::State& state, MapNumber n, HoverTarget target, double zoom = 1)
 {
     const auto form = ShownWindow(Loads().dir.path());
     form->loadMap(n, 0);
     form->showWholeMap();
     WholeMapView* view = form->wholeMapWindow()->view();
     QCoreApplication::processEvents();
-    view->setZoom(1);
+    view->setZoom(zoom);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
@@ -565,6 +566,12 @@ void RegisterAll()
     })->Unit(us);
     RegisterBenchmark("whole_map/hover/exit/largest", [](benchmark::State& s) {
         WholeMapHover(s, kLargestMap, HoverTarget::Exit);
+    })->Unit(us);
+    RegisterBenchmark("whole_map/hover/monster/largest/zoom_1_4", [](benchmark::State& s) {
+        WholeMapHover(s, kLargestMap, HoverTarget::Monster, 0.25);
+    })->Unit(us);
+    RegisterBenchmark("whole_map/hover/exit/largest/zoom_1_4", [](benchmark::State& s) {
+        WholeMapHover(s, kLargestMap, HoverTarget::Exit, 0.25);
     })->Unit(us);
     RegisterBenchmark("render_command/floor_decode_and_encode", DecodeAndEncodeFloor)->Unit(ms);
     RegisterBenchmark("render_command/largest", RenderCommand)->Unit(ms);

@@ -1,6 +1,8 @@
 #include "scene/marker_index.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 
 namespace mapview {
 
@@ -13,6 +15,31 @@ QRect MonsterMarkerArea(const MonsterEntry& monster)
 QRect ExitMarkerArea(const ExitEntry& exit)
 {
     return QRect(exit.X, exit.Y, ExitMarker::kSize, ExitMarker::kSize);
+}
+
+namespace {
+
+int ZoomedDown(int value, double zoom)
+{
+    return int(std::floor(value * zoom));
+}
+
+} // namespace
+
+QRect ZoomedMonsterArea(QRect area, double zoom)
+{
+    const QPoint topLeft(ZoomedDown(area.left(), zoom), ZoomedDown(area.top(), zoom));
+    if (zoom >= 1)
+        return QRect(topLeft, QSize(int(std::ceil(area.width() * zoom)), int(std::ceil(area.height() * zoom))));
+    return QRect(topLeft, QPoint(ZoomedDown(area.right(), zoom), ZoomedDown(area.bottom(), zoom)));
+}
+
+QRect ZoomedExitArea(QRect area, double zoom)
+{
+    const QPoint topLeft(ZoomedDown(area.left(), zoom), ZoomedDown(area.top(), zoom));
+    if (zoom >= 1)
+        return QRect(topLeft, QSize(int(std::ceil(area.width() * zoom)), int(std::ceil(area.height() * zoom))));
+    return QRect(topLeft, area.size());
 }
 
 void MarkerIndex::reset(const LoadedMap& map, QSize area)
@@ -87,6 +114,74 @@ MarkerHit MarkerIndex::at(QPoint pixel) const
     if (value < 0)
         return MarkerHit::exit(-value);
     return {};
+}
+
+MarkerHit MarkerIndex::atZoomed(QPoint pixel, double zoom) const
+{
+    // Above 1:1 a marker covers whole blocks of the map's pixels, so the
+    // map pixel under the zoomed one answers.
+    if (zoom >= 1)
+        return at(QPoint(ZoomedDown(pixel.x(), 1 / zoom), ZoomedDown(pixel.y(), 1 / zoom)));
+    const QSize zoomed(int(std::ceil(area_.width() * zoom)), int(std::ceil(area_.height() * zoom)));
+    if (!QRect(QPoint(0, 0), zoomed).contains(pixel) ||
+        (map_.Monsters.Entries.isEmpty() && map_.Exits.Entries.isEmpty()))
+        return {};
+    // The map pixels the zoomed pixel covers.
+    const int left = int(std::ceil(pixel.x() / zoom));
+    const int top = int(std::ceil(pixel.y() / zoom));
+    const int right = int(std::ceil((pixel.x() + 1) / zoom)) - 1;
+    const int bottom = int(std::ceil((pixel.y() + 1) / zoom)) - 1;
+    // Where a marker drawn over it can stand: a monster's marker over those
+    // pixels; an exit's square keeps its size in zoomed pixels, so it may
+    // stand as many zoomed pixels' worth of map to the left and above.
+    constexpr int kHalf = MonsterMarker::kSize / 2;
+    const QRect monsters(QPoint(left - kHalf, top - kHalf), QPoint(right + kHalf, bottom + kHalf));
+    const QRect exits(QPoint(int(std::ceil((pixel.x() - ExitMarker::kSize + 1) / zoom)),
+                             int(std::ceil((pixel.y() - ExitMarker::kSize + 1) / zoom))),
+                      QPoint(right, bottom));
+    // A mark near the area's edge is sorted into the edge tiles too, so the
+    // tiles of the part inside the area hold every candidate.
+    const QRect inside(QPoint(0, 0), area_);
+    const MarkTiles& sorted = tiles();
+    const QRect monsterTiles = sorted.tilesOf(monsters.intersected(inside));
+    const QRect exitTiles = sorted.tilesOf(exits.intersected(inside));
+    const QRect span = monsterTiles.isEmpty() ? exitTiles : exitTiles.united(monsterTiles);
+    // A tile lists its marks in the order they are drawn, hidden objects,
+    // monsters, then exits, each in file order: the topmost is the largest.
+    const auto firstMonster = uint32_t(map_.HiddenObjects.Objects.size());
+    const auto firstExit = firstMonster + uint32_t(map_.Monsters.Entries.size());
+    uint32_t best = 0;
+    bool found = false;
+    for (int row = span.top(); row <= span.bottom(); ++row) {
+        for (int column = span.left(); column <= span.right(); ++column) {
+            const std::span<const uint32_t> marks = sorted.marks(row * sorted.columns() + column);
+            const bool withMonsters = monsterTiles.contains(column, row);
+            const uint32_t from = std::max(found ? best + 1 : 0, withMonsters ? firstMonster : firstExit);
+            for (auto it = std::lower_bound(marks.begin(), marks.end(), from); it != marks.end(); ++it) {
+                const uint32_t code = *it;
+                if (code < firstExit) {
+                    const MonsterEntry& monster = map_.Monsters.Entries[code - firstMonster];
+                    if (!monsters.contains(monster.X, monster.Y) ||
+                        !ZoomedMonsterArea(MonsterMarkerArea(monster), zoom).contains(pixel))
+                        continue;
+                } else {
+                    const ExitEntry& exit = map_.Exits.Entries[code - firstExit];
+                    // An exit wholly off the map is drawn at no zoom, as at 1:1.
+                    const QRect square = ExitMarkerArea(exit);
+                    if (!exits.contains(exit.X, exit.Y) || !square.intersects(inside) ||
+                        !ZoomedExitArea(square, zoom).contains(pixel))
+                        continue;
+                }
+                best = code;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+        return {};
+    if (best < firstExit)
+        return MarkerHit::monster(int(best - firstMonster) + 1);
+    return MarkerHit::exit(int(best - firstExit) + 1);
 }
 
 void MarkerIndex::fillTile(int tile) const

@@ -34,6 +34,14 @@ struct MarkerHit {
 QRect MonsterMarkerArea(const MonsterEntry& monster);
 QRect ExitMarkerArea(const ExitEntry& exit);
 
+// Where a marker is drawn in a map shown at zoom, in pixels of the zoomed
+// map, from its area in map pixels. At 1:1 and above it grows with the map;
+// below, a monster keeps at least a pixel, so that none is lost between
+// pixels, and an exit keeps its square's size, so that it stays seen and
+// pointed at.
+QRect ZoomedMonsterArea(QRect area, double zoom);
+QRect ZoomedExitArea(QRect area, double zoom);
+
 // Which marker of a map is topmost at a pixel: exits over monsters, later
 // records over earlier ones. Built from the map value once per load, and
 // shared by every view of that map.
@@ -62,6 +70,10 @@ public:
 
     // The topmost marker at a pixel; none outside the area.
     MarkerHit at(QPoint pixel) const;
+    // The topmost marker drawn at a pixel of the map shown at zoom, where
+    // markers take the zoomed areas above; none outside the zoomed area. An
+    // exit wholly off the area is drawn at no zoom, as at 1:1.
+    MarkerHit atZoomed(QPoint pixel, double zoom) const;
     // The map's marks sorted by tiles of the area, for renderings of that
     // size to share.
     const MarkTiles& tiles() const;

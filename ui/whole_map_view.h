@@ -4,10 +4,8 @@
 #include "scene/map_rendering.h"
 #include "scene/marker_index.h"
 #include "ui/marker_pointer.h"
+#include "ui/zoomable_view.h"
 
-#include "ui/wheel_notches.h"
-
-#include <QAbstractScrollArea>
 #include <QImage>
 #include <QList>
 
@@ -24,13 +22,12 @@ class MapSession;
 // (and from smaller images made once per zoom below 1:1), and finds the
 // marker under the pointer with one lookup in the session's marker index, so
 // neither a load, a paint nor a mouse move walks all the markers of a large
-// map. The pointer acts on markers through the session, as on the canvas.
-class WholeMapView : public QAbstractScrollArea {
+// map, at any zoom. The pointer acts on markers through the session, as on
+// the canvas.
+class WholeMapView : public ZoomableView {
     Q_OBJECT
 public:
-    static constexpr double kFit = 0;
-    static constexpr double kSmallestZoom = 1.0 / 8;
-    static constexpr double kLargestZoom = 8;
+    static constexpr Zoomable kRange{1.0 / 8, 8};
 
     explicit WholeMapView(MapSession& session, QWidget* parent = nullptr);
 
@@ -51,16 +48,6 @@ public:
     const QImage& rendering() const;
     QSize renderingSize() const { return rendering_.size(); }
     bool plain() const { return plain_; }
-    // The zoom in effect: the fitted one when fitting.
-    double zoom() const { return zoom_; }
-    bool fitting() const { return fitting_; }
-    // 1 for 1:1, kFit to fit the view; others are clamped to 1/8 .. 8. The
-    // map pixel under anchor (a viewport point) stays there; without an
-    // anchor, the one in the view's middle.
-    void setZoom(double zoom, std::optional<QPoint> anchor = std::nullopt);
-    void zoomIn(std::optional<QPoint> anchor = std::nullopt);
-    void zoomOut(std::optional<QPoint> anchor = std::nullopt);
-
     // The map pixel shown at a viewport point; none off the map.
     std::optional<QPoint> mapPixelAt(QPoint viewportPoint) const;
     // The viewport point where a point of the map appears.
@@ -72,34 +59,25 @@ public:
 signals:
     // The pointer is over a map pixel with no marker.
     void cursorMoved(QPoint mapPixel);
-    void zoomChanged(double zoom);
 
 protected:
+    QSizeF unzoomedSize() const override { return rendering_.size(); }
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The rendering made smaller for one zoom below 1:1, with the exit
-    // squares drawn at their least size, and the markers at that size.
+    // squares drawn at their least size.
     struct Reduced {
         double Zoom = 1;
         QImage Picture;
-        std::vector<int16_t> Hits;
     };
 
-    QSize contentSize() const;
-    QPoint offset() const;
-    double fittedZoom() const;
-    void applyZoom(double zoom, QPoint anchor);
-    void updateScrollBars();
     Reduced& reduced();
     const QImage& withoutExitSquares();
     MarkerHit hitAt(QPoint viewportPoint);
@@ -125,14 +103,7 @@ private:
     bool plain_ = false;
     QRgb background_ = 0xffffffff;
 
-    double zoom_ = 1;
-    bool fitting_ = false;
     std::vector<Reduced> reduced_;
-
-    WheelNotches wheel_;
-    bool dragging_ = false;
-    QPoint dragStart_;
-    QPoint dragStartOffset_;
 };
 
 } // namespace mapview

@@ -9,23 +9,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace mapview {
-
-namespace {
-
-constexpr double kLargestShareOfScreen = 0.9;
-
-QString ZoomText(double zoom)
-{
-    return QString::number(std::round(zoom * 1000) / 10) + QLatin1Char('%');
-}
-
-} // namespace
 
 WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session)
 {
@@ -92,12 +78,17 @@ void WholeMapWindow::open()
         return;
     }
     showShownMap();
+    // The map at 1:1 needs no scroll bars in a window of its size; the map
+    // shown now decides it, whatever size the window had for another.
     const QSize map = view_->renderingSize().isEmpty() ? QSize(400, 300) : view_->renderingSize();
     const int frame = 2 * view_->frameWidth();
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
-    const QSize whole = map + QSize(frame + bar, frame + bar + status_->height());
-    const QScreen* where = screen();
-    const QSize room = where ? where->availableGeometry().size() * kLargestShareOfScreen : whole;
+    const QSize whole = map + QSize(frame, frame + status_->height());
+    QSize room = whole;
+    if (const QScreen* where = screen()) {
+        // The window manager's frame takes its part of the screen too; it is
+        // known once the window has been shown.
+        room = where->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+    }
     const bool fits = whole.width() <= room.width() && whole.height() <= room.height();
     resize(whole.boundedTo(room));
     show();

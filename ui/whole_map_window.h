@@ -23,10 +23,10 @@ public:
     WholeMapView* view() const { return view_; }
     QLabel* statusLine() const { return status_; }
 
-    // Opens the window sized to the whole rendering at 1:1, with its scroll
-    // bars and status line, when that fits in 90 % of the screen; otherwise
-    // as large as that and fitted. The map's top-left pixel shows first. An
-    // open window is raised.
+    // Opens the window sized to the whole rendering at 1:1 and its status
+    // line, when that fits in the screen's available room; otherwise as large
+    // as that and fitted. The map's top-left pixel shows first. An open
+    // window is raised.
     void open();
 
 protected:

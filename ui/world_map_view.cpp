@@ -4,10 +4,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +17,7 @@ namespace {
 // Room around the drawing, in layout points, so that edge nodes are not cut
 // by the view's border.
 constexpr qreal kMargin = 20;
-// A press that moves less than this is a click, not a drag.
-constexpr int kDragDistance = 4;
 constexpr qreal kEdgeTolerance = 4;
-
-constexpr double kSteps[] = {1.0 / 16, 1.0 / 8, 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4};
-
-double NextListedStep(double zoom, bool larger)
-{
-    if (larger) {
-        for (double step : kSteps) {
-            if (step > zoom * 1.0001)
-                return step;
-        }
-        return kSteps[std::size(kSteps) - 1];
-    }
-    for (auto it = std::rbegin(kSteps); it != std::rend(kSteps); ++it) {
-        if (*it < zoom / 1.0001)
-            return *it;
-    }
-    return kSteps[0];
-}
 
 void AddArrow(QPainterPath& path, QPointF tip, QPointF from)
 {
@@ -58,13 +36,11 @@ void AddArrow(QPainterPath& path, QPointF tip, QPointF from)
 
 } // namespace
 
-WorldMapView::WorldMapView(QWidget* parent) : QAbstractScrollArea(parent)
+WorldMapView::WorldMapView(QWidget* parent) : ZoomableView(kRange, parent)
 {
     setObjectName(QStringLiteral("graph"));
-    viewport()->setMouseTracking(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 void WorldMapView::setGraph(GraphLayout layout, QList<NodeLook> nodes, QList<bool> dashedEdges, bool thumbnails)
@@ -88,11 +64,7 @@ void WorldMapView::setGraph(GraphLayout layout, QList<NodeLook> nodes, QList<boo
     }
     route_.clear();
     hovered_.reset();
-    updateScrollBars();
-    if (fitting_)
-        zoom_ = fittedZoom();
-    updateScrollBars();
-    viewport()->update();
+    contentResized();
 }
 
 void WorldMapView::clear()
@@ -132,31 +104,25 @@ void WorldMapView::centreOn(MapNumber map)
     const int row = layout_.nodeIndex(map);
     if (row < 0)
         return;
-    const QPoint at = toViewport(layout_.Nodes[row].Centre) + offset();
-    horizontalScrollBar()->setValue(at.x() - viewport()->width() / 2);
-    verticalScrollBar()->setValue(at.y() - viewport()->height() / 2);
-    viewport()->update();
+    centreOnContent((layout_.Nodes[row].Centre - layout_.Bounds.topLeft() + QPointF(kMargin, kMargin)) * zoom());
 }
 
-QSize WorldMapView::contentSize() const
+QSizeF WorldMapView::unzoomedSize() const
 {
-    const QRectF bounds = layout_.Bounds.adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    return QSize(int(std::ceil(bounds.width() * zoom_)), int(std::ceil(bounds.height() * zoom_)));
-}
-
-QPoint WorldMapView::offset() const
-{
-    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // An empty graph has no size, not the margins alone.
+    if (layout_.Nodes.isEmpty())
+        return {};
+    return layout_.Bounds.adjusted(-kMargin, -kMargin, kMargin, kMargin).size();
 }
 
 QPointF WorldMapView::toLayout(QPointF viewportPoint) const
 {
-    return (viewportPoint + QPointF(offset())) / zoom_ + layout_.Bounds.topLeft() - QPointF(kMargin, kMargin);
+    return (viewportPoint + QPointF(offset())) / zoom() + layout_.Bounds.topLeft() - QPointF(kMargin, kMargin);
 }
 
 QPoint WorldMapView::toViewport(QPointF layoutPoint) const
 {
-    const QPointF scaled = (layoutPoint - layout_.Bounds.topLeft() + QPointF(kMargin, kMargin)) * zoom_;
+    const QPointF scaled = (layoutPoint - layout_.Bounds.topLeft() + QPointF(kMargin, kMargin)) * zoom();
     return (scaled - QPointF(offset())).toPoint();
 }
 
@@ -175,64 +141,7 @@ int WorldMapView::nodeAt(QPoint viewportPoint) const
 
 int WorldMapView::edgeAt(QPoint viewportPoint) const
 {
-    return layout_.edgeAt(toLayout(QPointF(viewportPoint) + QPointF(0.5, 0.5)), kEdgeTolerance / zoom_);
-}
-
-double WorldMapView::fittedZoom() const
-{
-    const QRectF bounds = layout_.Bounds.adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    if (bounds.isEmpty())
-        return 1;
-    const double zoom = std::min(viewport()->width() / bounds.width(), viewport()->height() / bounds.height());
-    return std::clamp(zoom, kSmallestZoom, kLargestZoom);
-}
-
-void WorldMapView::setZoom(double zoom, std::optional<QPoint> anchor)
-{
-    fitting_ = zoom == kFit;
-    const double wanted = fitting_ ? fittedZoom() : std::clamp(zoom, kSmallestZoom, kLargestZoom);
-    applyZoom(wanted, anchor.value_or(QPoint(viewport()->width() / 2, viewport()->height() / 2)));
-}
-
-void WorldMapView::zoomIn(std::optional<QPoint> anchor)
-{
-    setZoom(NextListedStep(zoom_, true), anchor);
-}
-
-void WorldMapView::zoomOut(std::optional<QPoint> anchor)
-{
-    setZoom(NextListedStep(zoom_, false), anchor);
-}
-
-void WorldMapView::applyZoom(double zoom, QPoint anchor)
-{
-    const QPointF point = toLayout(anchor);
-    zoom_ = zoom;
-    updateScrollBars();
-    const QPointF scaled = (point - layout_.Bounds.topLeft() + QPointF(kMargin, kMargin)) * zoom_;
-    horizontalScrollBar()->setValue(int(std::floor(scaled.x() - anchor.x())));
-    verticalScrollBar()->setValue(int(std::floor(scaled.y() - anchor.y())));
-    viewport()->update();
-}
-
-void WorldMapView::updateScrollBars()
-{
-    const QSize content = contentSize();
-    const QSize area = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, content.width() - area.width()));
-    horizontalScrollBar()->setPageStep(area.width());
-    verticalScrollBar()->setRange(0, std::max(0, content.height() - area.height()));
-    verticalScrollBar()->setPageStep(area.height());
-    horizontalScrollBar()->setSingleStep(20);
-    verticalScrollBar()->setSingleStep(20);
-}
-
-void WorldMapView::resizeEvent(QResizeEvent* event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    if (fitting_)
-        zoom_ = fittedZoom();
-    updateScrollBars();
+    return layout_.edgeAt(toLayout(QPointF(viewportPoint) + QPointF(0.5, 0.5)), kEdgeTolerance / zoom());
 }
 
 bool WorldMapView::routeHas(MapNumber a, MapNumber b) const
@@ -254,7 +163,7 @@ void WorldMapView::paintEvent(QPaintEvent* event)
             .adjusted(-2, -2, 2, 2);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-QPointF(offset()));
-    painter.scale(zoom_, zoom_);
+    painter.scale(zoom(), zoom());
     painter.translate(-layout_.Bounds.topLeft() + QPointF(kMargin, kMargin));
 
     const QColor ink = palette().color(QPalette::Text);
@@ -342,7 +251,7 @@ bool WorldMapView::viewportEvent(QEvent* event)
         }
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return ZoomableView::viewportEvent(event);
 }
 
 void WorldMapView::setHovered(std::optional<MapNumber> map)
@@ -356,74 +265,38 @@ void WorldMapView::setHovered(std::optional<MapNumber> map)
 void WorldMapView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (pressed_ && (dragging_ || (at - pressAt_).manhattanLength() >= kDragDistance)) {
-        dragging_ = true;
-        viewport()->setCursor(Qt::ClosedHandCursor);
-        horizontalScrollBar()->setValue(pressOffset_.x() - (at.x() - pressAt_.x()));
-        verticalScrollBar()->setValue(pressOffset_.y() - (at.y() - pressAt_.y()));
+    if (dragTo(at))
         return;
-    }
     const int node = nodeAt(at);
     setHovered(node >= 0 ? std::optional<MapNumber>(layout_.Nodes[node].Map) : std::nullopt);
 }
 
 void WorldMapView::leaveEvent(QEvent* event)
 {
-    QAbstractScrollArea::leaveEvent(event);
-    if (!pressed_)
+    ZoomableView::leaveEvent(event);
+    if (!pressedForDrag())
         setHovered(std::nullopt);
 }
 
 void WorldMapView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
+        ZoomableView::mousePressEvent(event);
         return;
     }
-    pressed_ = true;
-    dragging_ = false;
-    pressAt_ = event->position().toPoint();
-    pressOffset_ = offset();
+    pressForDrag(event->position().toPoint());
 }
 
 void WorldMapView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !pressedForDrag()) {
+        ZoomableView::mouseReleaseEvent(event);
         return;
     }
-    pressed_ = false;
-    if (dragging_) {
-        dragging_ = false;
-        viewport()->unsetCursor();
+    if (releaseDrag())
         return;
-    }
     if (const int node = nodeAt(event->position().toPoint()); node >= 0)
         emit nodeClicked(layout_.Nodes[node].Map);
-}
-
-void WorldMapView::wheelEvent(QWheelEvent* event)
-{
-    if (!ZoomWithWheel(*this, wheel_, event))
-        QAbstractScrollArea::wheelEvent(event);
-}
-
-void WorldMapView::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomIn();
-        return;
-    case Qt::Key_Minus:
-        zoomOut();
-        return;
-    case Qt::Key_0:
-        setZoom(kFit);
-        return;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-    }
 }
 
 } // namespace mapview

@@ -3,9 +3,8 @@
 #include "data/map_files.h"
 #include "graph/graph_layout.h"
 
-#include "ui/wheel_notches.h"
+#include "ui/zoomable_view.h"
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -18,15 +17,13 @@
 namespace mapview {
 
 // A laid-out world graph, painted by the widget itself and scrolled and
-// zoomed like the whole-map view: boxes or thumbnails for maps, Bézier edges
+// zoomed as the whole-map view is: boxes or thumbnails for maps, Bézier edges
 // with arrowheads. Hit tests go through the layout's grids, so a pointer move
 // costs the same over ten maps or ten thousand.
-class WorldMapView : public QAbstractScrollArea {
+class WorldMapView : public ZoomableView {
     Q_OBJECT
 public:
-    static constexpr double kFit = 0;
-    static constexpr double kSmallestZoom = 1.0 / 16;
-    static constexpr double kLargestZoom = 4;
+    static constexpr Zoomable kRange{1.0 / 16, 4};
 
     // What the view draws of each node besides its place; rows as in the
     // layout's Nodes.
@@ -59,12 +56,6 @@ public:
     std::function<QString(int node)> nodeTooltip;
     std::function<QString(int edge)> edgeTooltip;
 
-    double zoom() const { return zoom_; }
-    bool fitting() const { return fitting_; }
-    void setZoom(double zoom, std::optional<QPoint> anchor = std::nullopt);
-    void zoomIn(std::optional<QPoint> anchor = std::nullopt);
-    void zoomOut(std::optional<QPoint> anchor = std::nullopt);
-
     // Layout point <-> viewport point.
     QPointF toLayout(QPointF viewportPoint) const;
     QPoint toViewport(QPointF layoutPoint) const;
@@ -81,22 +72,15 @@ signals:
     void nodeHovered(std::optional<mapview::MapNumber> map);
 
 protected:
+    QSizeF unzoomedSize() const override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    QSize contentSize() const;
-    QPoint offset() const;
-    double fittedZoom() const;
-    void applyZoom(double zoom, QPoint anchor);
-    void updateScrollBars();
     void setHovered(std::optional<MapNumber> map);
     bool routeHas(MapNumber a, MapNumber b) const;
 
@@ -110,14 +94,6 @@ private:
     std::optional<MapNumber> selected_;
     std::optional<MapNumber> hovered_;
     QList<MapNumber> route_;
-
-    double zoom_ = 1;
-    bool fitting_ = false;
-    WheelNotches wheel_;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    QPoint pressAt_;
-    QPoint pressOffset_;
 };
 
 } // namespace mapview

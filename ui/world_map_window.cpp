@@ -124,6 +124,7 @@ void WorldMapWindow::buildControls()
     controls->addWidget(withoutLevelLimits_);
     controls->addStretch();
     controls->addWidget(busy_);
+    controls->addWidget(NewZoomLabel(view_, this));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search_);
     layout->addLayout(controls);

@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace mapview;
 
 class TestMarkerIndex : public QObject {
@@ -12,6 +16,8 @@ private slots:
     void topmostMarker_data();
     void topmostMarker();
     void smallerMapReusesTheTable();
+    void zoomedHitsAreWhatIsDrawn_data();
+    void zoomedHitsAreWhatIsDrawn();
 };
 
 namespace {
@@ -77,6 +83,68 @@ void TestMarkerIndex::smallerMapReusesTheTable()
     }
     QCOMPARE(index.exitCount(), 1);
     QCOMPARE(index.monsterCount(), 0);
+}
+
+void TestMarkerIndex::zoomedHitsAreWhatIsDrawn_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("1/2") << 0.5;
+    QTest::newRow("1/4") << 0.25;
+    QTest::newRow("1/8") << 0.125;
+    QTest::newRow("fitted 0.37") << 0.37;
+    QTest::newRow("fitted 1/20") << 0.05;
+}
+
+// Below 1:1 every pixel of the zoomed map must name the marker drawn topmost
+// there, exits keeping their square's size and monsters at least a pixel:
+// the markers painted in drawing order, the last one standing, is the answer.
+// The map crowds markers over tile edges, into one another and against the
+// area's edges, where an exit's square reaches past the map pixels it covers,
+// and has exits just off the area, which its zoomed squares would reach.
+void TestMarkerIndex::zoomedHitsAreWhatIsDrawn()
+{
+    QFETCH(double, zoom);
+    constexpr int kTile = MarkTiles::kTileSize;
+    LoadedMap map = Crowded();
+    map.Monsters.Entries += {Monster(3, kTile - 1, 5), Monster(4, 3, 197), Monster(5, 299, 100), Monster(6, 130, 60)};
+    map.Exits.Entries += {Exit(kTile - 2, kTile - 2, 1), Exit(131, 61, 1), Exit(-3, 150, 1), Exit(296, 196, 1),
+                          Exit(kTile + 1, 0, 1),         Exit(-6, 100, 1), Exit(300, 20, 1)};
+    const QSize area(300, 200);
+    MarkerIndex index;
+    index.reset(map, area);
+
+    const QSize zoomed(int(std::ceil(area.width() * zoom)), int(std::ceil(area.height() * zoom)));
+    std::vector<MarkerHit> drawn(size_t(zoomed.width()) * size_t(zoomed.height()));
+    const auto paint = [&](QRect where, MarkerHit hit) {
+        const QRect part = where.intersected(QRect(QPoint(0, 0), zoomed));
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x)
+                drawn[size_t(y) * size_t(zoomed.width()) + size_t(x)] = hit;
+        }
+    };
+    for (int i = 1; i <= index.monsterCount(); ++i)
+        paint(ZoomedMonsterArea(MonsterMarkerArea(index.monster(i)), zoom), MarkerHit::monster(i));
+    for (int i = 1; i <= index.exitCount(); ++i) {
+        // One wholly off the map is drawn at no zoom.
+        if (ExitMarkerArea(index.exit(i)).intersects(QRect(QPoint(0, 0), area)))
+            paint(ZoomedExitArea(ExitMarkerArea(index.exit(i)), zoom), MarkerHit::exit(i));
+    }
+
+    for (int y = -1; y <= zoomed.height(); ++y) {
+        for (int x = -1; x <= zoomed.width(); ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < zoomed.width() && y < zoomed.height();
+            const MarkerHit expected = inside ? drawn[size_t(y) * size_t(zoomed.width()) + size_t(x)] : MarkerHit();
+            const MarkerHit found = index.atZoomed(QPoint(x, y), zoom);
+            QVERIFY2(found == expected,
+                     qPrintable(QStringLiteral("at %1,%2: %3 %4 instead of %5 %6")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(int(found.Type))
+                                    .arg(found.Index)
+                                    .arg(int(expected.Type))
+                                    .arg(expected.Index)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMarkerIndex)

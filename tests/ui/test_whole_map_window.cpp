@@ -136,6 +136,7 @@ private slots:
     void zoomKeysStepsAndPanning();
     void opensAtOneToOneOrFitted_data();
     void opensAtOneToOneOrFitted();
+    void opensAtTheSizeOfTheMapShownNow();
     void canvasIsTheCornerOfTheRendering_data();
     void canvasIsTheCornerOfTheRendering();
     void arrivalRingFromTheExitTableOfTheMapBeingLeft_data();
@@ -205,7 +206,9 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom_data()
 {
     QTest::addColumn<double>("zoom");
     QTest::newRow("1:1") << 1.0;
+    QTest::newRow("1/2") << 0.5;
     QTest::newRow("1/4") << 0.25;
+    QTest::newRow("1/8") << 0.125;
     QTest::newRow("4") << 4.0;
 }
 
@@ -502,11 +505,13 @@ void TestWholeMapWindow::opensAtOneToOneOrFitted_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<bool>("oneToOne");
-    // The offscreen screen is 800 x 800; 90 % of it is 720 x 720.
+    // The offscreen screen is 800 x 800, all of it available; the status
+    // line takes a line's height below the map.
     QTest::newRow("fits") << QSize(600, 500) << true;
+    QTest::newRow("as high as it fits") << QSize(800, 760) << true;
     QTest::newRow("smaller than the canvas") << QSize(50, 40) << true;
     QTest::newRow("too wide") << QSize(1500, 300) << false;
-    QTest::newRow("too high") << QSize(400, 710) << false;
+    QTest::newRow("too high") << QSize(400, 790) << false;
 }
 
 void TestWholeMapWindow::opensAtOneToOneOrFitted()
@@ -523,17 +528,40 @@ void TestWholeMapWindow::opensAtOneToOneOrFitted()
     const QSize rendering = picture.expandedTo(QSize(389, 301));
     QCOMPARE(whole.view()->rendering().size(), rendering);
     QCOMPARE(whole.view()->fitting(), !oneToOne);
-    QCOMPARE(whole.view()->mapPixelAt(QPoint(0, 0)), std::optional<QPoint>(QPoint(0, 0)));
     const QSize area = whole.view()->viewport()->size();
-    const QSize room = whole.window()->screen()->availableGeometry().size() * 0.9;
+    const QSize room = whole.window()->screen()->availableGeometry().size();
     QVERIFY(whole.window()->width() <= room.width() && whole.window()->height() <= room.height());
+    QVERIFY(!whole.view()->horizontalScrollBar()->isVisible() && !whole.view()->verticalScrollBar()->isVisible());
     if (oneToOne) {
+        // The window is the map's size: no scroll bars, no border round it.
         QCOMPARE(whole.view()->zoom(), 1.0);
-        QVERIFY(area.width() >= rendering.width() && area.height() >= rendering.height());
+        QCOMPARE(area, rendering);
+        QCOMPARE(whole.view()->mapPixelAt(QPoint(0, 0)), std::optional<QPoint>(QPoint(0, 0)));
     } else {
-        QVERIFY(rendering.width() * whole.view()->zoom() <= area.width());
-        QVERIFY(rendering.height() * whole.view()->zoom() <= area.height());
+        // Fitted, the whole map shows, in the middle across the other way.
+        const QSize shown = whole.view()->contentSize();
+        QVERIFY(shown.width() <= area.width() && shown.height() <= area.height());
+        QCOMPARE(whole.view()->toViewport(QPointF(0, 0)),
+                 QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2));
     }
+}
+
+// Closed and opened again on another map, the window takes that map's size,
+// not the size it had for the last one.
+void TestWholeMapWindow::opensAtTheSizeOfTheMapShownNow()
+{
+    TestWorld world;
+    AddWorld(world);
+    WindowDriver window(world.maps());
+    window.form.loadMap(3);
+    WholeMap whole(window);
+    whole.open();
+    QCOMPARE(whole.view()->viewport()->size(), QSize(800, 600));
+    whole.window()->close();
+    window.form.loadMap(1); // 50 x 40, shown as the canvas's 389 x 301
+    whole.open();
+    QCOMPARE(whole.view()->viewport()->size(), QSize(389, 301));
+    QCOMPARE(whole.view()->zoom(), 1.0);
 }
 
 void TestWholeMapWindow::canvasIsTheCornerOfTheRendering_data()

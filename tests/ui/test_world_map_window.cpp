@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -205,6 +206,12 @@ void TestWorldMapWindow::clickingANodeShowsItsMap()
     QTest::mouseMove(window.windowHandle(), from + QPoint(30, 30));
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, from + QPoint(30, 30));
     QCOMPARE(driver.session.shownNumber(), std::optional<MapNumber>(3));
+
+    // The zoom shows beside the status line, as in the whole-map window.
+    const auto* zoom = window.findChild<QLabel*>(QStringLiteral("zoom"));
+    QVERIFY(zoom);
+    QTest::keyClick(window.view(), Qt::Key_Minus);
+    QCOMPARE(zoom->text(), ZoomText(window.view()->zoom()));
 }
 
 void TestWorldMapWindow::search_data()
