@@ -392,8 +392,10 @@ int ThumbnailShift(QSize full, QSize fit)
 {
     if (full.isEmpty() || fit.isEmpty())
         return 0;
+    const QSize target = full.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     int shift = 0;
-    while (CeilShift(full.width(), shift) > fit.width() || CeilShift(full.height(), shift) > fit.height())
+    while (shift < 30 && CeilShift(full.width(), shift + 1) >= target.width() &&
+           CeilShift(full.height(), shift + 1) >= target.height())
         ++shift;
     return shift;
 }

@@ -53,17 +53,19 @@ int PyramidLevels(QSize full);
 // unusable.
 QList<QImage> DecodePyramid(const QString& path, const std::atomic<bool>* stop = nullptr, FileStamp* stamp = nullptr);
 
-// The smallest shift at which a picture of size full fits in fit; 0 when it
-// fits already.
+// The largest shift at which a picture of size full is still at least as
+// large as its thumbnail to fit in fit: the smooth scale that finishes a
+// thumbnail then shrinks by less than half, never enlarges (which would blur
+// it). 0 when the picture is no larger than its thumbnail.
 int ThumbnailShift(QSize full, QSize fit);
 
 // The picture scaled to fit in fit, keeping its proportions: reduced by
 // ThumbnailShift, then smoothly scaled the rest of the way. Only the rows and
 // columns the thumbnail needs are read: each block of a reduction by 2^k is
 // averaged from an evenly spread grid of at most kThumbnailSamples ×
-// kThumbnailSamples of its pixels, so a 2048 × 2048 picture costs some
-// hundreds of rows, not all 2048. A picture without detail finer than the
-// grid (a map) comes out as a whole-picture reduction would; a picture of
+// kThumbnailSamples of its pixels, so a 2048 × 2048 picture costs 512 of its
+// rows, a quarter of each. A picture without detail finer than the grid (a
+// map) comes out as a whole-picture reduction would; a picture of
 // single-pixel noise does not.
 inline constexpr int kThumbnailSamples = 4;
 QImage DecodeThumbnail(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr,
