@@ -8,25 +8,37 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mapview {
 
 namespace {
 
-// A pixel spread into three 16-bit lanes (blue, green, red from the low end),
-// so that one addition sums all three channels. Sums of up to 257 pixels fit
-// a lane; the first level adds four.
+// A pixel spread into four 16-bit lanes (blue, green, red, alpha from the
+// low end), so that one addition sums all channels of a pixel: a lane holds
+// the sum of up to 257 pixels, enough for levels 1 to 4 (256 pixels).
 using Spread = uint64_t;
-
-constexpr Spread SpreadOf(uint32_t blue, uint32_t green, uint32_t red)
-{
-    return Spread(blue) | (Spread(green) << 16) | (Spread(red) << 32);
-}
+constexpr int kSpreadLevels = 4;
 
 constexpr Spread SpreadOf(QRgb pixel)
 {
-    return SpreadOf(uint32_t(qBlue(pixel)), uint32_t(qGreen(pixel)), uint32_t(qRed(pixel)));
+    return Spread(pixel & 0xff) | (Spread(pixel & 0xff00) << 8) | (Spread(pixel & 0xff0000) << 16) |
+           (Spread(pixel & 0xff000000u) << 24);
+}
+
+// The rounded means of a spread sum of 4^j pixels, as an opaque pixel. Each
+// lane's mean fits its low byte; what the shift moved in from the lane above
+// lands above that byte.
+inline QRgb SpreadMean(Spread sum, int j)
+{
+    const Spread half = (Spread(1) << (2 * j - 1)) * 0x0001000100010001ull;
+    const Spread mean = (sum + half) >> (2 * j);
+    return 0xff000000u | QRgb(((mean >> 16) & 0xff0000) | ((mean >> 8) & 0xff00) | (mean & 0xff));
 }
 
 // Bands of stored rows are read about this many bytes at a time: they fit
@@ -40,11 +52,41 @@ int CeilShift(int value, int shift)
     return int((qint64(value) + (qint64(1) << shift) - 1) >> shift);
 }
 
+// Level 1's sums of two rows: a spread sum per 2 × 2 block, and its mean.
+// Four pixels of each row at a time through SSE2, which every x86-64 has.
+void SumRowPair(const QRgb* a, const QRgb* b, int width, Spread* sums, QRgb* means)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+        const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        const __m128i blocks = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                                  _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x / 2), blocks);
+        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(blocks, two), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(means + x / 2), _mm_packus_epi16(mean, mean));
+    }
+#endif
+    for (; x + 2 <= width; x += 2) {
+        sums[x / 2] = SpreadOf(a[x]) + SpreadOf(a[x + 1]) + SpreadOf(b[x]) + SpreadOf(b[x + 1]);
+        means[x / 2] = SpreadMean(sums[x / 2], 1);
+    }
+    // A last column alone is a partial block, averaged by the caller.
+    if (x < width)
+        sums[x / 2] = SpreadOf(a[x]) + SpreadOf(b[x]);
+}
+
 // Sums the rows of a source picture, given once each in any monotonic order,
-// into its reductions by 2^first … 2^last (0 … 0: the source itself). Each level sums the blocks of the
-// level above it (level 1 sums source pixels), and a row of blocks is handed
-// down when the next row belongs to another block row or the source ends, so
-// only one row of sums per level is ever held.
+// into its reductions by 2^first … 2^last (0 … 0: the source itself). Each
+// level sums the blocks of the level above it (level 1 sums source pixels,
+// two rows at once), and a row of blocks is handed down when the next row
+// belongs to another block row or the source ends, so only a row of sums
+// per level is ever held.
 class Reducer {
 public:
     Reducer(QSize source, int first, int last) : source_(source), first_(first), last_(last)
@@ -54,49 +96,51 @@ public:
             failed_ = whole_.isNull();
             return;
         }
+        pending_.resize(size_t(source.width()));
         levels_.resize(size_t(last));
         for (int j = 1; j <= last; ++j) {
             Level& level = levels_[size_t(j - 1)];
             level.Width = CeilShift(source.width(), j);
-            level.Sums.assign(size_t(level.Width) * (j == 1 ? 1 : 3), 0);
+            level.Sums.assign(size_t(level.Width) * (j <= kSpreadLevels ? 1 : 3), 0);
             if (j >= first) {
                 level.Out = QImage(level.Width, CeilShift(source.height(), j), QImage::Format_RGB32);
                 if (level.Out.isNull())
                     failed_ = true;
             }
         }
+        if (first > 1)
+            scratch_.resize(size_t(levels_[0].Width));
     }
 
     bool failed() const { return failed_; }
 
-    // Row y of the source, width pixels spread.
-    void addRow(int y, const Spread* row)
+    // Row y of the source, opaque.
+    void addRow(int y, const QRgb* row)
     {
+        const int width = source_.width();
         if (last_ == 0) {
-            auto* out = reinterpret_cast<QRgb*>(whole_.scanLine(y));
-            for (int x = 0; x < source_.width(); ++x)
-                out[x] = qRgb(int(row[x] >> 32), int((row[x] >> 16) & 0xff), int(row[x] & 0xff));
+            std::memcpy(whole_.scanLine(y), row, size_t(width) * sizeof(QRgb));
             return;
         }
-        Level& level = levels_[0];
-        if (level.Current != y >> 1) {
-            flush(1);
-            level.Current = y >> 1;
+        if (pendingY_ >= 0 && pendingY_ >> 1 == y >> 1) {
+            addPair(y >> 1, pending_.data(), row);
+            pendingY_ = -1;
+            return;
         }
-        Spread* sums = level.Sums.data();
-        const int width = source_.width();
-        int x = 0;
-        for (; x + 1 < width; x += 2)
-            sums[x >> 1] += row[x] + row[x + 1];
-        if (x < width)
-            sums[x >> 1] += row[x];
+        if (pendingY_ >= 0)
+            addSingle(pendingY_, pending_.data());
+        std::memcpy(pending_.data(), row, size_t(width) * sizeof(QRgb));
+        pendingY_ = y;
     }
 
     QList<QImage> finish()
     {
         if (last_ == 0)
             return {std::move(whole_)};
-        for (int j = 1; j <= last_; ++j)
+        if (pendingY_ >= 0)
+            addSingle(pendingY_, pending_.data());
+        pendingY_ = -1;
+        for (int j = 2; j <= last_; ++j)
             flush(j);
         QList<QImage> out;
         for (int j = first_; j <= last_; ++j)
@@ -108,12 +152,39 @@ private:
     struct Level {
         int Width = 0;
         int Current = -1; // the block row being summed
-        // Level 1: one spread sum a block; below: blue, green, red sums.
+        // Levels to kSpreadLevels: one spread sum a block; below: blue,
+        // green, red sums.
         std::vector<uint64_t> Sums;
         QImage Out;
     };
 
-    void flush(int j)
+    void addPair(int block, const QRgb* a, const QRgb* b)
+    {
+        Level& level = levels_[0];
+        level.Current = block;
+        QRgb* means = first_ == 1 ? reinterpret_cast<QRgb*>(level.Out.scanLine(block)) : scratch_.data();
+        SumRowPair(a, b, source_.width(), level.Sums.data(), means);
+        flush(1, source_.width() / 2);
+    }
+
+    // A row alone in its block row: the last of a picture of odd height.
+    void addSingle(int y, const QRgb* row)
+    {
+        Level& level = levels_[0];
+        level.Current = y >> 1;
+        const int width = source_.width();
+        Spread* sums = level.Sums.data();
+        int x = 0;
+        for (; x + 1 < width; x += 2)
+            sums[x >> 1] = SpreadOf(row[x]) + SpreadOf(row[x + 1]);
+        if (x < width)
+            sums[x >> 1] = SpreadOf(row[x]);
+        flush(1);
+    }
+
+    // Hands down the current block row of level j, whose first emitted
+    // columns are written already.
+    void flush(int j, int emitted = 0)
     {
         Level& level = levels_[size_t(j - 1)];
         if (level.Current < 0)
@@ -122,8 +193,9 @@ private:
         const int side = 1 << j;
         const qint64 rows = std::min(side, source_.height() - block * side);
         uint64_t* const sums = level.Sums.data();
+        const bool spread = j <= kSpreadLevels;
         const auto channels = [&](int c, uint64_t& blue, uint64_t& green, uint64_t& red) {
-            if (j == 1) {
+            if (spread) {
                 blue = sums[c] & 0xffff;
                 green = (sums[c] >> 16) & 0xffff;
                 red = (sums[c] >> 32) & 0xffff;
@@ -135,7 +207,22 @@ private:
         };
         if (j >= first_) {
             auto* out = reinterpret_cast<QRgb*>(level.Out.scanLine(block));
-            for (int c = 0; c < level.Width; ++c) {
+            // Whole blocks hold 4^j pixels and divide by a shift; a division
+            // per channel and pixel took half of a pyramid's time.
+            const int wholeColumns = rows == side ? source_.width() >> j : 0;
+            int c = emitted;
+            if (spread) {
+                for (; c < wholeColumns; ++c)
+                    out[c] = SpreadMean(sums[c], j);
+            } else {
+                const uint64_t half = uint64_t(1) << (2 * j - 1);
+                for (; c < wholeColumns; ++c) {
+                    const uint64_t* sum = sums + 3 * c;
+                    out[c] = qRgb(int((sum[2] + half) >> (2 * j)), int((sum[1] + half) >> (2 * j)),
+                                  int((sum[0] + half) >> (2 * j)));
+                }
+            }
+            for (c = std::max(c, wholeColumns); c < level.Width; ++c) {
                 const qint64 columns = std::min(side, source_.width() - c * side);
                 const uint64_t n = uint64_t(columns * rows);
                 uint64_t blue, green, red;
@@ -150,16 +237,22 @@ private:
                 next.Current = block >> 1;
             }
             uint64_t* nextSums = next.Sums.data();
-            for (int c = 0; c < level.Width; ++c) {
-                uint64_t blue, green, red;
-                channels(c, blue, green, red);
-                uint64_t* to = nextSums + 3 * (c >> 1);
-                to[0] += blue;
-                to[1] += green;
-                to[2] += red;
+            if (j + 1 <= kSpreadLevels) {
+                for (int c = 0; c < level.Width; ++c)
+                    nextSums[c >> 1] += sums[c];
+            } else {
+                for (int c = 0; c < level.Width; ++c) {
+                    uint64_t blue, green, red;
+                    channels(c, blue, green, red);
+                    uint64_t* to = nextSums + 3 * (c >> 1);
+                    to[0] += blue;
+                    to[1] += green;
+                    to[2] += red;
+                }
             }
         }
-        std::fill(level.Sums.begin(), level.Sums.end(), 0);
+        if (j > 1)
+            std::fill(level.Sums.begin(), level.Sums.end(), 0);
         level.Current = -1;
     }
 
@@ -167,6 +260,9 @@ private:
     int first_;
     int last_;
     std::vector<Level> levels_;
+    std::vector<QRgb> pending_;
+    std::vector<QRgb> scratch_;
+    int pendingY_ = -1;
     QImage whole_;
     bool failed_ = false;
 };
@@ -206,34 +302,46 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
         return {};
 
     const bool paletted = layout.BitsPerPixel == 8;
-    Spread palette[256] = {};
+    // Indices past the palette show as black, as the general decoder's
+    // pictures convert them.
+    QRgb palette[256];
+    std::fill(std::begin(palette), std::end(palette), qRgb(0, 0, 0));
     if (paletted) {
-        // Indices past the palette show as black, as the general decoder's
-        // pictures convert them.
         const qint64 bytes = qint64(layout.PaletteColours) * layout.PaletteEntryBytes;
         std::vector<uchar> stored(static_cast<size_t>(bytes));
         if (file.readAt(layout.PaletteOffset, reinterpret_cast<char*>(stored.data()), bytes) != bytes)
             return {};
         for (int i = 0; i < layout.PaletteColours; ++i) {
             const uchar* entry = stored.data() + i * layout.PaletteEntryBytes;
-            palette[i] = SpreadOf(entry[0], entry[1], entry[2]);
+            palette[i] = qRgb(entry[2], entry[1], entry[0]);
         }
     }
     std::vector<int> columns(size_t(source.width()));
     for (int i = 0; i < source.width(); ++i)
         columns[size_t(i)] = SamplePosition(i, step, width);
-    std::vector<Spread> spread(size_t(source.width()));
+    std::vector<QRgb> shown(size_t(source.width()));
     const auto convert = [&](const uchar* row) {
+        QRgb* out = shown.data();
+        const int n = source.width();
         if (paletted) {
-            for (size_t i = 0; i < columns.size(); ++i)
-                spread[i] = palette[row[columns[i]]];
+            for (int i = 0; i < n; ++i)
+                out[i] = palette[row[columns[size_t(i)]]];
         } else if (step == 1) {
-            for (size_t i = 0; i < columns.size(); ++i, row += 3)
-                spread[i] = SpreadOf(row[0], row[1], row[2]);
+            // Four bytes at a time, the fourth belonging to the next pixel,
+            // for all but the last pixel, whose fourth byte may lie past the
+            // row.
+            int i = 0;
+            for (; i + 1 < n; ++i) {
+                uint32_t bgr;
+                std::memcpy(&bgr, row + 3 * i, sizeof bgr);
+                out[i] = 0xff000000u | (bgr & 0x00ffffffu);
+            }
+            if (i < n)
+                out[i] = qRgb(row[3 * i + 2], row[3 * i + 1], row[3 * i]);
         } else {
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const uchar* pixel = row + 3 * qsizetype(columns[i]);
-                spread[i] = SpreadOf(pixel[0], pixel[1], pixel[2]);
+            for (int i = 0; i < n; ++i) {
+                const uchar* pixel = row + 3 * qsizetype(columns[size_t(i)]);
+                out[i] = qRgb(pixel[2], pixel[1], pixel[0]);
             }
         }
     };
@@ -254,7 +362,7 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
             }
             for (int i = 0; i < rows; ++i) {
                 convert(reinterpret_cast<const uchar*>(buffer.data()) + i * stride);
-                reducer.addRow(storedRowOf(firstRow + i), spread.data());
+                reducer.addRow(storedRowOf(firstRow + i), shown.data());
             }
         }
     } else {
@@ -270,7 +378,7 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
                 break;
             }
             convert(reinterpret_cast<const uchar*>(buffer.data()));
-            reducer.addRow(i, spread.data());
+            reducer.addRow(i, shown.data());
         }
     }
     // A picture of very long rows does not leave its band behind.
@@ -292,13 +400,13 @@ QList<QImage> ReduceDecoded(const QImage& decoded, int sampleShift, int first, i
     Reducer reducer(source, first, last);
     if (reducer.failed())
         return {};
-    std::vector<Spread> spread(size_t(source.width()));
+    std::vector<QRgb> shown(size_t(source.width()));
     for (int i = 0; i < source.height(); ++i) {
         const auto* row =
             reinterpret_cast<const QRgb*>(picture.constScanLine(SamplePosition(i, step, picture.height())));
         for (int x = 0; x < source.width(); ++x)
-            spread[size_t(x)] = SpreadOf(row[SamplePosition(x, step, picture.width())]);
-        reducer.addRow(i, spread.data());
+            shown[size_t(x)] = row[SamplePosition(x, step, picture.width())];
+        reducer.addRow(i, shown.data());
     }
     return reducer.finish();
 }
