@@ -63,11 +63,11 @@ int ThumbnailShift(QSize full, QSize fit);
 // ThumbnailShift, then smoothly scaled the rest of the way. Only the rows and
 // columns the thumbnail needs are read: each block of a reduction by 2^k is
 // averaged from an evenly spread grid of at most kThumbnailSamples ×
-// kThumbnailSamples of its pixels, so a 2048 × 2048 picture costs 512 of its
-// rows, a quarter of each. A picture without detail finer than the grid (a
+// kThumbnailSamples of its pixels, so a 2048 × 2048 picture costs 256 of its
+// rows, an eighth of each: a read per row, which is most of the cost. A picture without detail finer than the grid (a
 // map) comes out as a whole-picture reduction would; a picture of
 // single-pixel noise does not.
-inline constexpr int kThumbnailSamples = 4;
+inline constexpr int kThumbnailSamples = 2;
 QImage DecodeThumbnail(const QString& path, QSize fit, const std::atomic<bool>* stop = nullptr,
                        FileStamp* stamp = nullptr);
 

@@ -192,10 +192,11 @@ private slots:
         QVERIFY2(MeanChannelDifference(thumbnail, expected) <= 4.0,
                  qPrintable(QString::number(MeanChannelDifference(thumbnail, expected))));
         // Against the reduction of every pixel, finished the same way, all
-        // that differs is the sampling: a map has nothing it could miss.
+        // that differs is the sampling: a map has little it could miss (a
+        // paletted one the dither of its palette).
         const QImage unsampled = ReduceImage(full, ThumbnailShift(size, fit))
                                      .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QVERIFY2(LargestChannelDifference(thumbnail, unsampled) <= 2,
+        QVERIFY2(LargestChannelDifference(thumbnail, unsampled) <= 4,
                  qPrintable(QString::number(LargestChannelDifference(thumbnail, unsampled))));
     }
 
