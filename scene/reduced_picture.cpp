@@ -267,11 +267,13 @@ private:
     bool failed_ = false;
 };
 
-// Where sample i of a side of length n lies when every step-th pixel is
-// taken, from the middle of each step.
+// Where sample i of a side of length n lies when one pixel in step is
+// taken: in adjacent pairs, a pair in the middle of every 2 × step pixels, so
+// that the rows of a pair come in one read (a read per row was most of a
+// thumbnail's cost). Every pixel when step is 1.
 int SamplePosition(int i, int step, int n)
 {
-    return int(std::min<qint64>(qint64(i) * step + step / 2, n - 1));
+    return int(std::min<qint64>(qint64(i >> 1) * 2 * step + step - 1 + (i & 1), n - 1));
 }
 
 bool Stopped(const std::atomic<bool>* stop)
@@ -366,19 +368,23 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
             }
         }
     } else {
-        // Rows far apart are read one by one, in the file's order.
-        buffer.resize(size_t(stride));
+        // Rows far apart are read a pair at a time, in the file's order.
+        buffer.resize(size_t(2 * stride));
         const int samples = source.height();
-        for (int k = 0; k < samples && complete; ++k) {
-            const int i = layout.TopDown ? k : samples - 1 - k;
-            const int stored = storedRowOf(SamplePosition(i, step, height));
-            if ((k % kRowsBetweenStops == 0 && Stopped(stop)) ||
-                file.readAt(layout.PixelOffset + stored * stride, buffer.data(), stride) != stride) {
+        for (int k = 0; k < samples && complete;) {
+            const auto sampleAt = [&](int n) { return layout.TopDown ? n : samples - 1 - n; };
+            const int stored = storedRowOf(SamplePosition(sampleAt(k), step, height));
+            const int rows =
+                k + 1 < samples && storedRowOf(SamplePosition(sampleAt(k + 1), step, height)) == stored + 1 ? 2 : 1;
+            if ((k % kRowsBetweenStops < 2 && Stopped(stop)) ||
+                file.readAt(layout.PixelOffset + stored * stride, buffer.data(), rows * stride) != rows * stride) {
                 complete = false;
                 break;
             }
-            convert(reinterpret_cast<const uchar*>(buffer.data()));
-            reducer.addRow(i, shown.data());
+            for (int r = 0; r < rows; ++r, ++k) {
+                convert(reinterpret_cast<const uchar*>(buffer.data()) + r * stride);
+                reducer.addRow(sampleAt(k), shown.data());
+            }
         }
     }
     // A picture of very long rows does not leave its band behind.

@@ -193,10 +193,11 @@ private slots:
                  qPrintable(QString::number(MeanChannelDifference(thumbnail, expected))));
         // Against the reduction of every pixel, finished the same way, all
         // that differs is the sampling: a map has little it could miss (a
-        // paletted one the dither of its palette).
+        // paletted one the steps of its palette; a sample a block off would
+        // differ by tens).
         const QImage unsampled = ReduceImage(full, ThumbnailShift(size, fit))
                                      .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QVERIFY2(LargestChannelDifference(thumbnail, unsampled) <= 4,
+        QVERIFY2(LargestChannelDifference(thumbnail, unsampled) <= 6,
                  qPrintable(QString::number(LargestChannelDifference(thumbnail, unsampled))));
     }
 
