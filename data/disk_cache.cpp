@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,10 @@ namespace {
 constexpr char kMagic[4] = {'M', 'V', 'C', 'E'};
 constexpr quint32 kVersion = 1;
 constexpr QLatin1StringView kEntrySuffix(".entry");
+// Entries being written; one left by a process that ended meanwhile is
+// removed by a scan once it is this old.
+constexpr QLatin1StringView kNewEntryPrefix(".new-");
+constexpr qint64 kAbandonedNewEntryNs = qint64(3600) * 1000000000;
 // No entry is read past this, whatever the limit: a file of another program
 // under an entry's name costs no more.
 constexpr qint64 kLargestEntryBytes = qint64(1) << 30;
@@ -152,13 +157,24 @@ std::vector<EntryFile> ScanEntries(const QString& folder)
     if (!dir)
         return entries;
     const int fd = dirfd(dir);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
     while (const dirent* item = readdir(dir)) {
         const QByteArrayView name(item->d_name);
-        if (!name.endsWith(QByteArrayView(kEntrySuffix.data(), kEntrySuffix.size())))
+        const bool entry = name.endsWith(QByteArrayView(kEntrySuffix.data(), kEntrySuffix.size()));
+        const bool written = name.startsWith(QByteArrayView(kNewEntryPrefix.data(), kNewEntryPrefix.size()));
+        if (!entry && !written)
             continue;
         struct stat status;
         if (fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
             continue;
+        if (written) {
+            if (qint64(now.tv_sec) * 1000000000 + now.tv_nsec -
+                    (qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec) >
+                kAbandonedNewEntryNs)
+                unlinkat(fd, item->d_name, 0);
+            continue;
+        }
         entries.push_back({name.toByteArray(), qint64(status.st_size),
                            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec});
     }
@@ -237,10 +253,17 @@ bool DiskCache::put(const DiskCacheKey& key, QByteArrayView bytes)
     if (entryBytes > limitBytes() || entryBytes > kLargestEntryBytes || !QDir().mkpath(folder_))
         return false;
     const QString path = entryPath(key);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
-        file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
+    // Written whole under another name, then renamed over the entry, as
+    // QSaveFile does, but without its flush to the disk: that wait made the
+    // first pyramids of a folder several times slower, and an entry cut by
+    // a crash fails its checksum and is made again.
+    QTemporaryFile file(folder_ + '/' + kNewEntryPrefix + "XXXXXX");
+    if (!file.open() || file.write(header) != header.size() || file.write(bytes.data(), bytes.size()) != bytes.size())
         return false;
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
     MarkUsed(path);
 
     const QMutexLocker lock(&mutex_);

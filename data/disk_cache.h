@@ -28,9 +28,8 @@ struct DiskCacheKey {
 // Each entry file carries its key, its length and checksums of its header
 // and its bytes; a file that is short, damaged, or of another key reads as a
 // miss, and the caller's next put rewrites it. Entries are written to a new
-// file and renamed over the old (QSaveFile), so two threads or two processes
-// putting the same entry leave one of the two whole, and a reader never sees
-// half of one.
+// file and renamed over the old, so two threads or two processes putting the
+// same entry leave one of the two whole, and a reader never sees half of one.
 //
 // The total is bounded. The folder itself is the index: an entry's
 // modification time is its last use (a hit sets it), and its size is its

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 
-#include <cstring>
 
 namespace mapview {
 
@@ -60,11 +59,23 @@ QByteArray PictureCache::Encode(const QList<QImage>& levels)
         PutU32(out, quint32(level.height()));
         pixels += qint64(level.width()) * level.height();
     }
-    out.reserve(out.size() + pixels * 3);
+    // Three bytes a pixel (blue, green, red), written in place: a conversion
+    // to a packed picture and row appends took as long as the reduction.
+    qsizetype at = out.size();
+    out.resize(at + pixels * 3);
+    uchar* to = reinterpret_cast<uchar*>(out.data());
     for (const QImage& level : levels) {
-        const QImage packed = level.convertToFormat(QImage::Format_RGB888);
-        for (int y = 0; y < packed.height(); ++y)
-            out.append(reinterpret_cast<const char*>(packed.constScanLine(y)), qsizetype(packed.width()) * 3);
+        const QImage opaque = level.format() == QImage::Format_RGB32 || level.format() == QImage::Format_ARGB32
+                                  ? level
+                                  : level.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < opaque.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
+            for (int x = 0; x < opaque.width(); ++x, at += 3) {
+                to[at] = uchar(qBlue(row[x]));
+                to[at + 1] = uchar(qGreen(row[x]));
+                to[at + 2] = uchar(qRed(row[x]));
+            }
+        }
     }
     return out;
 }
@@ -91,14 +102,17 @@ std::optional<QList<QImage>> PictureCache::Decode(QByteArrayView bytes)
     if (bytes.size() - at != pixels * 3)
         return std::nullopt;
     QList<QImage> levels;
+    const auto* from = reinterpret_cast<const uchar*>(bytes.data());
     for (const QSize size : sizes) {
-        QImage packed(size, QImage::Format_RGB888);
-        if (packed.isNull())
+        QImage level(size, QImage::Format_RGB32);
+        if (level.isNull())
             return std::nullopt;
-        const qsizetype row = qsizetype(size.width()) * 3;
-        for (int y = 0; y < size.height(); ++y, at += row)
-            std::memcpy(packed.scanLine(y), bytes.data() + at, size_t(row));
-        levels.append(packed.convertToFormat(QImage::Format_RGB32));
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(level.scanLine(y));
+            for (int x = 0; x < size.width(); ++x, at += 3)
+                row[x] = qRgb(from[at + 2], from[at + 1], from[at]);
+        }
+        levels.append(std::move(level));
     }
     return levels;
 }
