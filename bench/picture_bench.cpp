@@ -114,6 +114,17 @@ void ManyFloorDecode(benchmark::State& state)
     state.counters["maps"] = double(paths.size());
 }
 
+void ManyFloorDecodeFresh(benchmark::State& state)
+{
+    const QStringList& paths = Files().many;
+    for (auto _ : state) {
+        OnAllCores(paths, [](const QString& path) {
+            benchmark::DoNotOptimize(DecodeMapPictureFile(path, QImage()).constBits());
+        });
+    }
+    state.counters["maps"] = double(paths.size());
+}
+
 void ManyPyramids(benchmark::State& state)
 {
     const QStringList& paths = Files().many;
@@ -175,6 +186,7 @@ void RegisterAll()
             benchmark::DoNotOptimize(DecodePyramid(Files().typical).size());
     })->Unit(ms);
     RegisterBenchmark("pyramid/many/floor_decode_all_cores", ManyFloorDecode)->Unit(ms)->UseRealTime();
+    RegisterBenchmark("pyramid/many/floor_decode_fresh_all_cores", ManyFloorDecodeFresh)->Unit(ms)->UseRealTime();
     RegisterBenchmark("pyramid/many/all_cores", ManyPyramids)->Unit(ms)->UseRealTime();
     RegisterBenchmark("pyramid/many/cached_first_time", ManyPyramidsCachedFirstTime)->Unit(ms)->UseRealTime();
     RegisterBenchmark("pyramid/many/cached_again", ManyPyramidsCachedAgain)->Unit(ms)->UseRealTime();

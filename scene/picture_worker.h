@@ -10,7 +10,10 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace mapview {
 
@@ -46,7 +49,21 @@ signals:
     // The last pending request was delivered.
     void allDelivered();
 
+private slots:
+    void deliverResults();
+
 private:
+    struct Result {
+        quint64 Generation = 0;
+        std::function<void(PictureWorker*)> Deliver;
+    };
+    // Jobs waiting for a thread, and results waiting for this thread.
+    struct Mailbox {
+        std::mutex Mutex;
+        std::deque<std::function<void()>> Jobs;
+        std::deque<Result> Results;
+    };
+
     template <typename Make, typename Deliver>
     void start(const QString& path, Make make, Deliver deliver);
 
@@ -56,6 +73,7 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 generation_ = 0;
     int pending_ = 0;
+    std::unique_ptr<Mailbox> mailbox_;
     // Last, so that it is destroyed, and its threads joined, first.
     QThreadPool pool_;
 };
