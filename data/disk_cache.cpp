@@ -105,7 +105,7 @@ private:
     bool ok_ = true;
 };
 
-QByteArray Header(const DiskCacheKey& key, QByteArrayView bytes)
+QByteArray EntryHeader(const DiskCacheKey& key, QByteArrayView bytes)
 {
     QByteArray header;
     header.append(kMagic, sizeof kMagic);
@@ -248,7 +248,7 @@ std::optional<QByteArray> DiskCache::get(const DiskCacheKey& key)
 
 bool DiskCache::put(const DiskCacheKey& key, QByteArrayView bytes)
 {
-    const QByteArray header = Header(key, bytes);
+    const QByteArray header = EntryHeader(key, bytes);
     const qint64 entryBytes = header.size() + bytes.size();
     if (entryBytes > limitBytes() || entryBytes > kLargestEntryBytes || !QDir().mkpath(folder_))
         return false;
