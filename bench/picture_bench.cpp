@@ -40,15 +40,15 @@ struct PictureFiles {
 
     PictureFiles()
     {
-        largest = write("largest.bmp", EncodeMapPicture(PatternedPicture(QSize(2048, 2048), 1),
-                                                        BitmapVariant::Rgb24BottomUp));
+        largest = write("largest.bmp",
+                        EncodeMapPicture(PatternedPicture(QSize(2048, 2048), 1), BitmapVariant::Rgb24BottomUp));
         QList<QByteArray> typicals;
         for (uint32_t seed = 0; seed < 8; ++seed)
             typicals << EncodeMapPicture(PatternedPicture(QSize(1024, 768), 10 + seed), BitmapVariant::Rgb24BottomUp);
         typical = write("typical.bmp", typicals.first());
         const int count = qEnvironmentVariableIsSet("MAPVIEW_BENCH_PICTURES")
-                              ? std::max(1, qEnvironmentVariableIntValue("MAPVIEW_BENCH_PICTURES"))
-                              : 32;
+            ? std::max(1, qEnvironmentVariableIntValue("MAPVIEW_BENCH_PICTURES"))
+            : 32;
         QDir().mkpath(dir.filePath("many"));
         for (int i = 0; i < count; ++i)
             many << write(QString("many/%1.bmp").arg(i), typicals[i % typicals.size()]);

@@ -210,7 +210,7 @@ QString DiskCache::entryPath(const DiskCacheKey& key) const
     // itself, so two paths of one name read as misses of each other.
     const QByteArray path = key.Path.toUtf8();
     return folder_ + '/' + QString::number(Checksum(path), 16).rightJustified(16, '0') + '-' +
-           QString::fromLatin1(key.Kind) + kEntrySuffix;
+        QString::fromLatin1(key.Kind) + kEntrySuffix;
 }
 
 std::optional<QByteArray> DiskCache::get(const DiskCacheKey& key)

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 
-
 namespace mapview {
 
 namespace {
@@ -46,8 +45,7 @@ PictureCache::Decoders PictureCache::DefaultDecoders()
 
 PictureCache::PictureCache(std::shared_ptr<DiskCache> store, Decoders decoders)
     : store_(std::move(store)), decoders_(std::move(decoders))
-{
-}
+{ }
 
 QByteArray PictureCache::Encode(const QList<QImage>& levels)
 {
@@ -66,8 +64,8 @@ QByteArray PictureCache::Encode(const QList<QImage>& levels)
     uchar* to = reinterpret_cast<uchar*>(out.data());
     for (const QImage& level : levels) {
         const QImage opaque = level.format() == QImage::Format_RGB32 || level.format() == QImage::Format_ARGB32
-                                  ? level
-                                  : level.convertToFormat(QImage::Format_RGB32);
+            ? level
+            : level.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < opaque.height(); ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
             for (int x = 0; x < opaque.width(); ++x, at += 3) {

@@ -28,7 +28,7 @@ constexpr int kSpreadLevels = 4;
 constexpr Spread SpreadOf(QRgb pixel)
 {
     return Spread(pixel & 0xff) | (Spread(pixel & 0xff00) << 8) | (Spread(pixel & 0xff0000) << 16) |
-           (Spread(pixel & 0xff000000u) << 24);
+        (Spread(pixel & 0xff000000u) << 24);
 }
 
 // The rounded means of a spread sum of 4^j pixels, as an opaque pixel. Each
@@ -485,7 +485,12 @@ QImage DecodeReducedPicture(const QString& path, int shift, const std::atomic<bo
 {
     if (shift < 0 || shift > 30)
         return {};
-    const QList<QImage> levels = Reduce(path, [shift](QSize) { return Plan{0, shift, shift}; }, stop, stamp);
+    const QList<QImage> levels = Reduce(
+        path,
+        [shift](QSize) {
+            return Plan{0, shift, shift};
+        },
+        stop, stamp);
     return levels.isEmpty() ? QImage() : levels.first();
 }
 
@@ -499,7 +504,12 @@ int PyramidLevels(QSize full)
 
 QList<QImage> DecodePyramid(const QString& path, const std::atomic<bool>* stop, FileStamp* stamp)
 {
-    return Reduce(path, [](QSize full) { return Plan{0, 1, PyramidLevels(full)}; }, stop, stamp);
+    return Reduce(
+        path,
+        [](QSize full) {
+            return Plan{0, 1, PyramidLevels(full)};
+        },
+        stop, stamp);
 }
 
 int ThumbnailShift(QSize full, QSize fit)
@@ -531,8 +541,7 @@ QImage DecodeThumbnail(const QString& path, QSize fit, const std::atomic<bool>* 
         return {};
     const QImage& reduced = out.first();
     const QSize target = full.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return reduced.size() == target ? reduced
-                                    : reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return reduced.size() == target ? reduced : reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace mapview

@@ -58,8 +58,7 @@ struct CountingCache {
                      ++thumbnails;
                      return DecodeThumbnail(path, fit, stop, stamp);
                  }})
-    {
-    }
+    { }
 };
 
 } // namespace
