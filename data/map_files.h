@@ -4,11 +4,19 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace mapview {
 
 using MapNumber = int16_t;
+
+// Tables indexed by map number hold every number, the smallest at 0.
+inline constexpr int kMapNumberSlots = 65536;
+inline constexpr int MapNumberSlot(MapNumber n)
+{
+    return int(n) - std::numeric_limits<MapNumber>::min();
+}
 
 // The files a map owns in the data folder, all named from the map's stem.
 enum class MapFile { Picture, Title, HiddenObjects, Monsters, Exits };

@@ -18,13 +18,6 @@ namespace mapview {
 
 namespace {
 
-constexpr int kNodeSlots = 65536;
-
-int Slot(MapNumber n)
-{
-    return int(n) - std::numeric_limits<MapNumber>::min();
-}
-
 // Batches delivered to the table no more often than this: a table that
 // receives 10,000 single rows spends longer sorting them than reading them.
 constexpr qint64 kDeliveryIntervalMs = 40;
@@ -118,47 +111,47 @@ WorldMap ReadMap(const OpenFolder& folder, const QString& pictureFileName, const
 
 void WorldIndex::finish()
 {
-    node_.assign(kNodeSlots, -1);
+    node_.assign(kMapNumberSlots, -1);
     for (qsizetype row = Maps.size() - 1; row >= 0; --row)
-        node_[Slot(Maps[row].Number)] = int32_t(row); // the first line of a number wins
+        node_[MapNumberSlot(Maps[row].Number)] = int32_t(row); // the first line of a number wins
     for (qsizetype i = 0; i < Unlisted.size(); ++i)
-        node_[Slot(Unlisted[i].Number)] = int32_t(-2 - i);
+        node_[MapNumberSlot(Unlisted[i].Number)] = int32_t(-2 - i);
 
     // Counted per exit, over every map whose exits were read, once per map
     // number however many catalogue lines name it. An exit of a map to
     // itself is not a way in.
-    std::vector<int> entrances(kNodeSlots, 0);
+    std::vector<int> entrances(kMapNumberSlots, 0);
     const auto count = [&](MapNumber from, const QList<ExitEntry>& exits) {
         for (const ExitEntry& exit : exits) {
             if (exit.TargetMap != from)
-                ++entrances[Slot(exit.TargetMap)];
+                ++entrances[MapNumberSlot(exit.TargetMap)];
         }
     };
     for (qsizetype row = 0; row < Maps.size(); ++row) {
-        if (node_[Slot(Maps[row].Number)] == row)
+        if (node_[MapNumberSlot(Maps[row].Number)] == row)
             count(Maps[row].Number, Maps[row].Exits);
     }
     for (const UnlistedMap& map : std::as_const(Unlisted))
         count(map.Number, map.Exits);
     for (WorldMap& map : Maps)
-        map.Entrances = entrances[Slot(map.Number)];
+        map.Entrances = entrances[MapNumberSlot(map.Number)];
 
     edges_.clear();
-    firstEdge_.assign(kNodeSlots + 1, 0);
-    for (int slot = 0; slot < kNodeSlots; ++slot) {
+    firstEdge_.assign(kMapNumberSlots + 1, 0);
+    for (int slot = 0; slot < kMapNumberSlots; ++slot) {
         firstEdge_[slot] = int32_t(edges_.size());
         const auto n = static_cast<MapNumber>(slot + std::numeric_limits<MapNumber>::min());
         for (const ExitEntry& exit : exitsOf(n))
             edges_.push_back({exit.TargetMap, exit.RequiredItem > 0, exit.LevelLimit > 0});
     }
-    firstEdge_[kNodeSlots] = int32_t(edges_.size());
+    firstEdge_[kMapNumberSlots] = int32_t(edges_.size());
 }
 
 std::span<const WorldEdge> WorldIndex::edgesOf(MapNumber n) const
 {
     if (firstEdge_.empty())
         return {};
-    const int slot = Slot(n);
+    const int slot = MapNumberSlot(n);
     return std::span<const WorldEdge>(edges_).subspan(firstEdge_[slot], firstEdge_[slot + 1] - firstEdge_[slot]);
 }
 
@@ -166,7 +159,7 @@ const WorldMap* WorldIndex::listed(MapNumber n) const
 {
     if (node_.empty())
         return nullptr;
-    const int32_t at = node_[Slot(n)];
+    const int32_t at = node_[MapNumberSlot(n)];
     return at >= 0 ? &Maps[at] : nullptr;
 }
 
@@ -175,7 +168,7 @@ const QList<ExitEntry>& WorldIndex::exitsOf(MapNumber n) const
     static const QList<ExitEntry> none;
     if (node_.empty())
         return none;
-    const int32_t at = node_[Slot(n)];
+    const int32_t at = node_[MapNumberSlot(n)];
     if (at >= 0)
         return Maps[at].Exits;
     if (at <= -2)
@@ -202,11 +195,11 @@ bool WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
     }
     const OpenFolder folder(dataFolder);
     QByteArray buffer;
-    std::vector<bool> seen(kNodeSlots, false);
+    std::vector<bool> seen(kMapNumberSlots, false);
     QList<MapNumber> pending;
     const auto visit = [&](MapNumber n) {
-        if (!seen[Slot(n)]) {
-            seen[Slot(n)] = true;
+        if (!seen[MapNumberSlot(n)]) {
+            seen[MapNumberSlot(n)] = true;
             pending.append(n);
         }
     };
@@ -214,7 +207,7 @@ bool WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
         visit(n);
     while (!pending.isEmpty()) {
         const MapNumber n = pending.takeLast();
-        if (node_[Slot(n)] == -1) {
+        if (node_[MapNumberSlot(n)] == -1) {
             if (StopBefore(WorldIndexPhase::UnlistedMaps, hooks))
                 return false;
             UnlistedMap map;
@@ -231,7 +224,7 @@ bool WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
                 map.Exits = std::move(exits.File.Entries);
             }
             Unlisted.append(std::move(map));
-            node_[Slot(n)] = int32_t(-2 - (Unlisted.size() - 1));
+            node_[MapNumberSlot(n)] = int32_t(-2 - (Unlisted.size() - 1));
         }
         for (const ExitEntry& exit : exitsOf(n))
             visit(exit.TargetMap);

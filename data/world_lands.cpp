@@ -10,13 +10,6 @@ namespace mapview {
 
 namespace {
 
-constexpr int kLandSlots = 65536;
-
-int LandSlot(MapNumber n)
-{
-    return int(n) - std::numeric_limits<MapNumber>::min();
-}
-
 struct Distance {
     MapEdge Edge;
     int Pixels;
@@ -197,9 +190,9 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
 {
     // Rows of maps by number, the first entry of a number alone; walking the
     // slots in order visits the maps by number without sorting.
-    std::vector<int32_t> row(kLandSlots, -1);
+    std::vector<int32_t> row(kMapNumberSlots, -1);
     for (qsizetype i = 0; i < maps.size(); ++i) {
-        int32_t& at = row[size_t(LandSlot(maps[i].Number))];
+        int32_t& at = row[size_t(MapNumberSlot(maps[i].Number))];
         if (at < 0)
             at = int32_t(i);
     }
@@ -210,14 +203,14 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
     std::vector<int32_t> firstJoin(maps.size() + 1, 0);
     std::vector<int32_t> incomingCount(maps.size() + 1, 0);
     {
-        for (int slot = 0; slot < kLandSlots; ++slot) {
+        for (int slot = 0; slot < kMapNumberSlots; ++slot) {
             const int32_t from = row[size_t(slot)];
             if (from < 0 || !maps[from].PictureSize)
                 continue;
             const LandSource& source = maps[from];
             for (qsizetype j = 0; j < source.Exits.size(); ++j) {
                 const ExitEntry& exit = source.Exits[j];
-                const int32_t to = row[size_t(LandSlot(exit.TargetMap))];
+                const int32_t to = row[size_t(MapNumberSlot(exit.TargetMap))];
                 if (to < 0)
                     continue;
                 if (const std::optional<EdgeJoin> join =
@@ -248,7 +241,7 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
     std::vector<int32_t> incoming(joins.size());
     {
         std::vector<int32_t> next(firstIncoming.begin(), firstIncoming.end() - 1);
-        for (int slot = 0; slot < kLandSlots; ++slot) {
+        for (int slot = 0; slot < kMapNumberSlots; ++slot) {
             const int32_t from = row[size_t(slot)];
             if (from < 0)
                 continue;
@@ -273,7 +266,7 @@ WorldLands LayOutLands(const QList<LandSource>& maps)
     };
     std::vector<Found> found;
     std::vector<int32_t> queue;
-    for (int slot = 0; slot < kLandSlots; ++slot) {
+    for (int slot = 0; slot < kMapNumberSlots; ++slot) {
         const int32_t start = row[size_t(slot)];
         if (start < 0 || place[size_t(start)].Placed)
             continue;

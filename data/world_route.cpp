@@ -10,15 +10,6 @@
 
 namespace mapview {
 
-namespace {
-
-int Slot(MapNumber n)
-{
-    return int(n) - std::numeric_limits<MapNumber>::min();
-}
-
-} // namespace
-
 bool Passable(const WorldEdge& exit, RouteOptions options)
 {
     return !(options.NoItems && exit.NeedsItem) && !(options.NoLevelLimits && exit.HasLevelLimit);
@@ -47,19 +38,19 @@ std::optional<QList<RouteStep>> FindRoute(const WorldIndex& index, MapNumber fro
     queue.clear();
     const auto clear = qScopeGuard([&] {
         for (MapNumber map : queue)
-            cameFrom[Slot(map)] = -1;
+            cameFrom[MapNumberSlot(map)] = -1;
     });
-    cameFrom[Slot(from)] = -2;
+    cameFrom[MapNumberSlot(from)] = -2;
     queue.push_back(from);
     for (size_t head = 0; head < queue.size(); ++head) {
         const MapNumber map = queue[head];
         const std::span<const WorldEdge> exits = index.edgesOf(map);
         for (size_t k = 0; k < exits.size(); ++k) {
             const WorldEdge& exit = exits[k];
-            const int target = Slot(exit.Target);
+            const int target = MapNumberSlot(exit.Target);
             if (cameFrom[target] != -1 || !Passable(exit, options))
                 continue;
-            cameFrom[target] = Slot(map);
+            cameFrom[target] = MapNumberSlot(map);
             byExit[target] = int32_t(k);
             queue.push_back(exit.Target);
             if (exit.Target != to)
