@@ -2,8 +2,10 @@
 
 #include "app/command_output.h"
 
+#include "data/land_graph.h"
 #include "data/world_graph.h"
 #include "data/world_index.h"
+#include "data/world_lands.h"
 #include "data/world_route.h"
 #include "graph/graphviz_layout.h"
 
@@ -57,26 +59,49 @@ int RunWorldGraph(const WorldGraphRequest& request)
         if (!KnowsMap(*index, request.DataFolder, *request.Around))
             return Fail(NoMapText(*request.Around));
     }
-    WorldGraph graph = BuildWorldGraph(*index);
-    if (request.Around && graph.contains(*request.Around)) {
-        graph = graph.around(*request.Around, request.Radius);
-    } else if (request.Around) {
-        // Known by a file of its own, but with no exit either way: the map
-        // stands alone.
-        graph = WorldGraph();
-        graph.Nodes.append({.Map = *request.Around, .Label = index->lineOf(*request.Around)});
-        graph.finish();
-    }
-
     const GraphFormat format = FormatOf(request.Output);
     GraphDrawing drawing;
-    drawing.Engine = EngineFor(graph);
-    drawing.Highlighted = request.Around;
     ItemNames items(request.DataFolder);
-    if (!toStandardOutput && format != GraphFormat::Png) {
-        drawing.NodeTooltip = [&](const WorldGraphNode& node) { return NodeTooltip(*index, node); };
-        drawing.EdgeTooltip = [&](const WorldGraphEdge& edge) { return EdgeTooltip(*index, edge, items); };
+    const bool tooltips = !toStandardOutput && format != GraphFormat::Png;
+    WorldGraph graph;
+    LandGraph lands;
+    if (request.Lands) {
+        const WorldLands laidOut = LayOutLands(*index);
+        lands = BuildLandGraph(*index, laidOut);
+        graph = AsWorldGraph(lands);
+        if (request.Around) {
+            const int row = laidOut.landOf(*request.Around);
+            if (row < 0)
+                return Fail(
+                    QStringLiteral("map %1 lies in no land: the catalogue does not list it").arg(*request.Around));
+            const MapNumber land = laidOut.Lands[row].Number;
+            graph = graph.around(land, request.Radius);
+            drawing.Highlighted = land;
+        }
+        if (tooltips) {
+            drawing.NodeTooltip = [&](const WorldGraphNode& node) {
+                return LandTooltip(lands.Nodes[lands.nodeIndex(node.Map)]);
+            };
+        }
+    } else {
+        graph = BuildWorldGraph(*index);
+        if (request.Around && graph.contains(*request.Around)) {
+            graph = graph.around(*request.Around, request.Radius);
+        } else if (request.Around) {
+            // Known by a file of its own, but with no exit either way: the map
+            // stands alone.
+            graph = WorldGraph();
+            graph.Nodes.append({.Map = *request.Around, .Label = index->lineOf(*request.Around)});
+            graph.finish();
+        }
+        drawing.Highlighted = request.Around;
+        if (tooltips)
+            drawing.NodeTooltip = [&](const WorldGraphNode& node) { return NodeTooltip(*index, node); };
     }
+    drawing.Engine = EngineFor(graph);
+    // A land edge's exits are route steps like a map edge's.
+    if (tooltips)
+        drawing.EdgeTooltip = [&](const WorldGraphEdge& edge) { return EdgeTooltip(*index, edge, items); };
     QString error;
     const std::optional<QByteArray> bytes = RenderWorldGraph(graph, drawing, format, &error);
     if (!bytes)

@@ -76,11 +76,14 @@ const char* EngineName(LayoutEngine engine)
     return engine == LayoutEngine::Sfdp ? "sfdp" : "neato";
 }
 
-// Graphviz reads \N, \G, \n and the like in labels and tooltips: a game text
-// is shown as it is, with its own line breaks kept as breaks.
+// Graphviz reads \N, \G, \n and the like in labels and tooltips, and turns
+// entities such as &amp; or &#10; into the characters they name in every
+// output: a game text is shown as it is, with its own line breaks kept as
+// breaks.
 QByteArray EscapedText(const QString& text)
 {
     QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     escaped.replace(QLatin1Char('\r'), QString());
     escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
