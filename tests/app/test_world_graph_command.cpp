@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTest>
@@ -267,8 +268,20 @@ void WorldGraphCommandTest::landsDrawn()
             QVERIFY(first.contains("&lt;b&gt;&amp;amp;\\N(4)"));
             QVERIFY(!first.contains("<b>"));
             QVERIFY(first.contains("Карт: 2")); // the land's tooltip
+            // Thumbnails of the two lands of two maps, within the file
+            // itself: no path to a temporary file that is gone.
+            QList<QSize> thumbnails;
+            const QByteArray prefix = "xlink:href=\"data:image/png;base64,";
+            for (qsizetype at = first.indexOf(prefix); at >= 0; at = first.indexOf(prefix, at + 1)) {
+                const qsizetype start = at + prefix.size();
+                const QByteArray png = QByteArray::fromBase64(first.mid(start, first.indexOf('"', start) - start));
+                thumbnails.append(QImage::fromData(png, "PNG").size());
+            }
+            QCOMPARE(thumbnails, (QList<QSize>{{160, 64}, {90, 60}}));
+            QCOMPARE(first.count("xlink:href="), first.count("xlink:href=\"data:"));
         } else {
             QVERIFY(first.contains(R"(label="<b>&amp;amp;\\N(4)\n2 карты")"));
+            QVERIFY(!first.contains("image="));
         }
     }
     const QString png = out_.filePath(QStringLiteral("lands.png"));
