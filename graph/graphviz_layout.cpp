@@ -296,8 +296,8 @@ std::optional<QPointF> PointFrom(QByteArrayView text)
     return QPointF(px, py);
 }
 
-// Graphviz's SVG names each picture by its path, as given and escaped for
-// XML: each such reference becomes a data URL of the file's bytes.
+// Graphviz's SVG names each picture by its path: each such reference becomes
+// a data URL of the file's bytes.
 bool EmbedPictures(QByteArray& svg, const WorldGraph& graph, const GraphDrawing& drawing)
 {
     for (const WorldGraphNode& node : graph.Nodes) {
@@ -307,8 +307,10 @@ bool EmbedPictures(QByteArray& svg, const WorldGraph& graph, const GraphDrawing&
         QFile file(picture->Path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray reference = "xlink:href=\"" + picture->Path.toHtmlEscaped().toUtf8() + '"';
-        svg.replace(reference, "xlink:href=\"data:image/png;base64," + file.readAll().toBase64() + '"');
+        const QByteArray data = "xlink:href=\"data:image/png;base64," + file.readAll().toBase64() + '"';
+        // Escaped or not, depending on Graphviz's version.
+        svg.replace("xlink:href=\"" + picture->Path.toHtmlEscaped().toUtf8() + '"', data);
+        svg.replace("xlink:href=\"" + QFile::encodeName(picture->Path) + '"', data);
     }
     return true;
 }
