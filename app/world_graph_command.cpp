@@ -52,15 +52,16 @@ constexpr int kDrawnThumbnails = 4;
 // its reduced picture alone would take hundreds of megabytes.
 constexpr int64_t kMostReducedSide = 4096;
 
-// Thumbnails of the lands of more than one map, as PNG files in folder, by
-// land number. A land whose picture cannot be drawn goes without.
+// Thumbnails of the lands of more than one map that the graph shows, as PNG
+// files in folder, by land number. A land whose picture cannot be drawn goes
+// without.
 QHash<MapNumber, NodePicture> LandThumbnails(const QString& dataFolder, const WorldLands& lands,
-                                             const QTemporaryDir& folder)
+                                             const WorldGraph& shown, const QTemporaryDir& folder)
 {
     QHash<MapNumber, NodePicture> thumbnails;
     for (const Land& land : lands.Lands) {
         const int64_t side = std::max(land.Width, land.Height);
-        if (land.Maps.size() < 2 || side <= 0)
+        if (land.Maps.size() < 2 || side <= 0 || !shown.contains(land.Number))
             continue;
         int reduction = 1;
         while (reduction < 64 && side / reduction > kDrawnThumbnails * kThumbnailSide)
@@ -119,17 +120,6 @@ int RunWorldGraph(const WorldGraphRequest& request)
     QHash<MapNumber, NodePicture> thumbnails;
     if (request.Lands) {
         const WorldLands laidOut = LayOutLands(*index);
-        if (format != GraphFormat::Dot) {
-            thumbnailFolder.emplace();
-            if (!thumbnailFolder->isValid())
-                return Fail(
-                    QStringLiteral("no temporary folder for the thumbnails: %1").arg(thumbnailFolder->errorString()));
-            thumbnails = LandThumbnails(request.DataFolder, laidOut, *thumbnailFolder);
-            drawing.Picture = [&](const WorldGraphNode& node) -> std::optional<NodePicture> {
-                const auto found = thumbnails.constFind(node.Map);
-                return found == thumbnails.cend() ? std::nullopt : std::optional<NodePicture>(*found);
-            };
-        }
         lands = BuildLandGraph(*index, laidOut);
         graph = AsWorldGraph(lands);
         if (request.Around) {
@@ -140,6 +130,17 @@ int RunWorldGraph(const WorldGraphRequest& request)
             const MapNumber land = laidOut.Lands[row].Number;
             graph = graph.around(land, request.Radius);
             drawing.Highlighted = land;
+        }
+        if (format != GraphFormat::Dot) {
+            thumbnailFolder.emplace();
+            if (!thumbnailFolder->isValid())
+                return Fail(
+                    QStringLiteral("no temporary folder for the thumbnails: %1").arg(thumbnailFolder->errorString()));
+            thumbnails = LandThumbnails(request.DataFolder, laidOut, graph, *thumbnailFolder);
+            drawing.Picture = [&](const WorldGraphNode& node) -> std::optional<NodePicture> {
+                const auto found = thumbnails.constFind(node.Map);
+                return found == thumbnails.cend() ? std::nullopt : std::optional<NodePicture>(*found);
+            };
         }
         if (tooltips) {
             drawing.NodeTooltip = [&](const WorldGraphNode& node) {

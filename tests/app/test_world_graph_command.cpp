@@ -287,6 +287,14 @@ void WorldGraphCommandTest::landsDrawn()
     const QString png = out_.filePath(QStringLiteral("lands.png"));
     QCOMPARE(Viewer({lands_->maps(), "--world-graph", png, "--lands"}).Status, 0);
     QVERIFY(QImageReader(png, "png").size().isValid());
+    // A neighbourhood of lands of one map each: nothing to show but labels.
+    const QString near = out_.filePath(QStringLiteral("near.svg"));
+    QCOMPARE(Viewer({lands_->maps(), "--world-graph", near, "--lands", "--around", "6", "--radius", "1"}).Status, 0);
+    QFile nearFile(near);
+    QVERIFY(nearFile.open(QIODevice::ReadOnly));
+    const QByteArray nearSvg = nearFile.readAll();
+    QVERIFY(nearSvg.contains("Башня(6)"));
+    QVERIFY(!nearSvg.contains("<image"));
 }
 
 void WorldGraphCommandTest::landsRefused_data()
