@@ -18,7 +18,7 @@ const QString kHelp =
                    "       mapviewer [FOLDER] --atlas [--json]\n"
                    "       mapviewer [FOLDER] --find monsters|exits|hidden [filters]\n"
                    "                 [--from N [--no-items] [--no-level-limits]] [--json]\n"
-                   "       mapviewer [FOLDER] --world-graph OUT [--around N] [--radius R]\n"
+                   "       mapviewer [FOLDER] --world-graph OUT [--lands] [--around N] [--radius R]\n"
                    "       mapviewer [FOLDER] --world-layout [--json]\n"
                    "       mapviewer [FOLDER] --world-picture OUT [--land N] [--scale S] [--plain]\n"
                    "\n"
@@ -56,7 +56,11 @@ const QString kHelp =
                    "  --json              print the route, the atlas or the results as JSON\n"
                    "  --world-graph OUT   write the maps and the exits joining them, laid out, to\n"
                    "                      OUT: .dot, .svg or .png (- for DOT on standard output)\n"
-                   "  --around N          only the maps within R exits of map N, either way\n"
+                   "  --lands             a node per land (maps joined at their edges, as\n"
+                   "                      --world-layout prints them) and an edge per pair of\n"
+                   "                      lands joined by other exits\n"
+                   "  --around N          only the maps within R exits of map N, either way; with\n"
+                   "                      --lands, the lands within R joins of map N's land\n"
                    "  --radius R          R from 1 to 5 (default 2)\n"
                    "  --world-layout      print where each map lies in its land, the maps joined\n"
                    "                      at their edges by exits: land, map, x, y, width, height;\n"
@@ -222,11 +226,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     const QCommandLineOption worldGraph(QStringLiteral("world-graph"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption around(QStringLiteral("around"), QString(), QStringLiteral("N"));
     const QCommandLineOption radius(QStringLiteral("radius"), QString(), QStringLiteral("R"));
+    const QCommandLineOption landGraph(QStringLiteral("lands"), QString());
     const QCommandLineOption worldLayout(QStringLiteral("world-layout"), QString());
     const QCommandLineOption worldPicture(QStringLiteral("world-picture"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption land(QStringLiteral("land"), QString(), QStringLiteral("N"));
     parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json, worldGraph, around, radius,
-                       worldLayout, worldPicture, land});
+                       worldLayout, worldPicture, land, landGraph});
     if (!parser.parse(rest))
         return refuse(AsClause(parser.errorText()));
     if (parser.isSet(help)) {
@@ -250,6 +255,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return refuse(QStringLiteral("--land goes with --world-picture"));
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
         return refuse(QStringLiteral("--around and --radius go with --world-graph"));
+    if (!parser.isSet(worldGraph) && parser.isSet(landGraph))
+        return refuse(QStringLiteral("--lands goes with --world-graph"));
     if (!renderValues && !parser.isSet(worldPicture) && (parser.isSet(scale) || parser.isSet(plain)))
         return refuse(QStringLiteral("--scale and --plain go with --render or --world-picture"));
     if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
@@ -309,6 +316,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     } else if (parser.isSet(worldGraph)) {
         command.Do = Action::WorldGraph;
         command.WorldGraph.Output = parser.value(worldGraph);
+        command.WorldGraph.Lands = parser.isSet(landGraph);
         if (!IsWorldGraphOutput(command.WorldGraph.Output))
             return refuse(QStringLiteral("--world-graph writes .dot, .svg or .png, not %1")
                               .arg(Quoted(command.WorldGraph.Output)));

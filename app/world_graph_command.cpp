@@ -2,13 +2,22 @@
 
 #include "app/command_output.h"
 
+#include "data/land_graph.h"
 #include "data/world_graph.h"
 #include "data/world_index.h"
+#include "data/world_lands.h"
 #include "data/world_route.h"
 #include "graph/graphviz_layout.h"
+#include "scene/land_picture.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -31,6 +40,48 @@ GraphFormat FormatOf(const QString& output)
     if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return GraphFormat::Png;
     return GraphFormat::Dot;
+}
+
+// A land's thumbnail fits this square, in pixels.
+constexpr int kThumbnailSide = 160;
+// The land is drawn reduced by a power of two until it is at most this many
+// times the thumbnail, then scaled down smoothly: reduction alone would leave
+// most lands far smaller or larger than the thumbnail.
+constexpr int kDrawnThumbnails = 4;
+// A land still wider than this at the largest reduction gets no thumbnail:
+// its reduced picture alone would take hundreds of megabytes.
+constexpr int64_t kMostReducedSide = 4096;
+
+// Thumbnails of the lands of more than one map that the graph shows, as PNG
+// files in folder, by land number. A land whose picture cannot be drawn goes
+// without.
+QHash<MapNumber, NodePicture> LandThumbnails(const QString& dataFolder, const WorldLands& lands,
+                                             const WorldGraph& shown, const QTemporaryDir& folder)
+{
+    QHash<MapNumber, NodePicture> thumbnails;
+    for (const Land& land : lands.Lands) {
+        const int64_t side = std::max(land.Width, land.Height);
+        if (land.Maps.size() < 2 || side <= 0 || !shown.contains(land.Number))
+            continue;
+        int reduction = 1;
+        while (reduction < 64 && side / reduction > kDrawnThumbnails * kThumbnailSide)
+            reduction *= 2;
+        if (side / reduction > kMostReducedSide)
+            continue;
+        QBuffer drawn;
+        drawn.open(QIODevice::WriteOnly);
+        if (!WriteLandPicture(dataFolder, land, {.Reduction = reduction, .Plain = true}, &drawn).isEmpty())
+            continue;
+        QImage image;
+        if (!image.loadFromData(drawn.data(), "PNG"))
+            continue;
+        if (image.width() > kThumbnailSide || image.height() > kThumbnailSide)
+            image = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QString path = folder.filePath(QStringLiteral("land%1.png").arg(land.Number));
+        if (image.save(path, "PNG"))
+            thumbnails.insert(land.Number, {path, image.size()});
+    }
+    return thumbnails;
 }
 
 } // namespace
@@ -57,26 +108,64 @@ int RunWorldGraph(const WorldGraphRequest& request)
         if (!KnowsMap(*index, request.DataFolder, *request.Around))
             return Fail(NoMapText(*request.Around));
     }
-    WorldGraph graph = BuildWorldGraph(*index);
-    if (request.Around && graph.contains(*request.Around)) {
-        graph = graph.around(*request.Around, request.Radius);
-    } else if (request.Around) {
-        // Known by a file of its own, but with no exit either way: the map
-        // stands alone.
-        graph = WorldGraph();
-        graph.Nodes.append({.Map = *request.Around, .Label = index->lineOf(*request.Around)});
-        graph.finish();
-    }
-
     const GraphFormat format = FormatOf(request.Output);
     GraphDrawing drawing;
-    drawing.Engine = EngineFor(graph);
-    drawing.Highlighted = request.Around;
     ItemNames items(request.DataFolder);
-    if (!toStandardOutput && format != GraphFormat::Png) {
-        drawing.NodeTooltip = [&](const WorldGraphNode& node) { return NodeTooltip(*index, node); };
-        drawing.EdgeTooltip = [&](const WorldGraphEdge& edge) { return EdgeTooltip(*index, edge, items); };
+    const bool tooltips = !toStandardOutput && format != GraphFormat::Png;
+    WorldGraph graph;
+    LandGraph lands;
+    // Thumbnails go into drawings only: DOT is read back for positions, and
+    // would name files that are gone.
+    std::optional<QTemporaryDir> thumbnailFolder;
+    QHash<MapNumber, NodePicture> thumbnails;
+    if (request.Lands) {
+        const WorldLands laidOut = LayOutLands(*index);
+        lands = BuildLandGraph(*index, laidOut);
+        graph = AsWorldGraph(lands);
+        if (request.Around) {
+            const int row = laidOut.landOf(*request.Around);
+            if (row < 0)
+                return Fail(
+                    QStringLiteral("map %1 lies in no land: the catalogue does not list it").arg(*request.Around));
+            const MapNumber land = laidOut.Lands[row].Number;
+            graph = graph.around(land, request.Radius);
+            drawing.Highlighted = land;
+        }
+        if (format != GraphFormat::Dot) {
+            thumbnailFolder.emplace();
+            if (!thumbnailFolder->isValid())
+                return Fail(
+                    QStringLiteral("no temporary folder for the thumbnails: %1").arg(thumbnailFolder->errorString()));
+            thumbnails = LandThumbnails(request.DataFolder, laidOut, graph, *thumbnailFolder);
+            drawing.Picture = [&](const WorldGraphNode& node) -> std::optional<NodePicture> {
+                const auto found = thumbnails.constFind(node.Map);
+                return found == thumbnails.cend() ? std::nullopt : std::optional<NodePicture>(*found);
+            };
+        }
+        if (tooltips) {
+            drawing.NodeTooltip = [&](const WorldGraphNode& node) {
+                return LandTooltip(lands.Nodes[lands.nodeIndex(node.Map)]);
+            };
+        }
+    } else {
+        graph = BuildWorldGraph(*index);
+        if (request.Around && graph.contains(*request.Around)) {
+            graph = graph.around(*request.Around, request.Radius);
+        } else if (request.Around) {
+            // Known by a file of its own, but with no exit either way: the map
+            // stands alone.
+            graph = WorldGraph();
+            graph.Nodes.append({.Map = *request.Around, .Label = index->lineOf(*request.Around)});
+            graph.finish();
+        }
+        drawing.Highlighted = request.Around;
+        if (tooltips)
+            drawing.NodeTooltip = [&](const WorldGraphNode& node) { return NodeTooltip(*index, node); };
     }
+    drawing.Engine = EngineFor(graph);
+    // A land edge's exits are route steps like a map edge's.
+    if (tooltips)
+        drawing.EdgeTooltip = [&](const WorldGraphEdge& edge) { return EdgeTooltip(*index, edge, items); };
     QString error;
     const std::optional<QByteArray> bytes = RenderWorldGraph(graph, drawing, format, &error);
     if (!bytes)

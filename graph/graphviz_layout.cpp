@@ -1,5 +1,6 @@
 #include "graph/graphviz_layout.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
 #include <graphviz/gvc.h>
@@ -76,16 +77,22 @@ const char* EngineName(LayoutEngine engine)
     return engine == LayoutEngine::Sfdp ? "sfdp" : "neato";
 }
 
-// Graphviz reads \N, \G, \n and the like in labels and tooltips: a game text
-// is shown as it is, with its own line breaks kept as breaks.
+// Graphviz reads \N, \G, \n and the like in labels and tooltips, and turns
+// entities such as &amp; or &#10; into the characters they name in every
+// output: a game text is shown as it is, with its own line breaks kept as
+// breaks.
 QByteArray EscapedText(const QString& text)
 {
     QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     escaped.replace(QLatin1Char('\r'), QString());
     escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     return escaped.toUtf8();
 }
+
+// A line of a label at fontsize 10, with room to spare.
+constexpr int kLabelLinePoints = 14;
 
 char* Text(const char* text)
 {
@@ -137,6 +144,16 @@ public:
             agattr(graph_, AGNODE, Text("width"), Text(width));
             agattr(graph_, AGNODE, Text("height"), Text(height));
         }
+        Agsym_t* image = nullptr;
+        Agsym_t* imagePos = nullptr;
+        Agsym_t* labelLoc = nullptr;
+        Agsym_t* minHeight = nullptr;
+        if (drawing.Picture) {
+            image = agattr(graph_, AGNODE, Text("image"), Text(""));
+            imagePos = agattr(graph_, AGNODE, Text("imagepos"), Text("mc"));
+            labelLoc = agattr(graph_, AGNODE, Text("labelloc"), Text("c"));
+            minHeight = drawing.NodeSize.isEmpty() ? agattr(graph_, AGNODE, Text("height"), Text("0.5")) : nullptr;
+        }
         Agsym_t* dir = agattr(graph_, AGEDGE, Text("dir"), Text("forward"));
         Agsym_t* edgeStyle = agattr(graph_, AGEDGE, Text("style"), Text(""));
         Agsym_t* edgeTip = drawing.EdgeTooltip ? agattr(graph_, AGEDGE, Text("tooltip"), Text("")) : nullptr;
@@ -156,6 +173,22 @@ public:
             if (nodeTip) {
                 QByteArray tip = EscapedText(drawing.NodeTooltip(node));
                 agxset(n, nodeTip, Text(tip));
+            }
+            if (const std::optional<NodePicture> picture = image ? drawing.Picture(node) : std::nullopt) {
+                // The picture at the top and the label at the bottom of a
+                // box tall enough for both, so that neither covers the other.
+                QByteArray path = QFile::encodeName(picture->Path);
+                agxset(n, image, Text(path));
+                agxset(n, imagePos, Text("tc"));
+                agxset(n, labelLoc, Text("b"));
+                if (minHeight) {
+                    const int lines = int(node.Label.count(QLatin1Char('\n'))) + 1;
+                    QByteArray height =
+                        QByteArray::number((picture->Size.height() * 72.0 / kBitmapDpi + lines * kLabelLinePoints + 8) /
+                                               72,
+                                           'g', 6);
+                    agxset(n, minHeight, Text(height));
+                }
             }
             nodes_.push_back(n);
         }
@@ -263,6 +296,25 @@ std::optional<QPointF> PointFrom(QByteArrayView text)
     return QPointF(px, py);
 }
 
+// Graphviz's SVG names each picture by its path: each such reference becomes
+// a data URL of the file's bytes.
+bool EmbedPictures(QByteArray& svg, const WorldGraph& graph, const GraphDrawing& drawing)
+{
+    for (const WorldGraphNode& node : graph.Nodes) {
+        const std::optional<NodePicture> picture = drawing.Picture(node);
+        if (!picture)
+            continue;
+        QFile file(picture->Path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = "xlink:href=\"data:image/png;base64," + file.readAll().toBase64() + '"';
+        // Escaped or not, depending on Graphviz's version.
+        svg.replace("xlink:href=\"" + picture->Path.toHtmlEscaped().toUtf8() + '"', data);
+        svg.replace("xlink:href=\"" + QFile::encodeName(picture->Path) + '"', data);
+    }
+    return true;
+}
+
 } // namespace
 
 LayoutEngine EngineFor(const WorldGraph& graph)
@@ -301,6 +353,11 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
     }
     QByteArray result(bytes, qsizetype(length));
     gvFreeRenderData(bytes);
+    if (format == GraphFormat::Svg && drawing.Picture && !EmbedPictures(result, graph, drawing)) {
+        if (error)
+            *error = QStringLiteral("a node's picture could not be read");
+        return std::nullopt;
+    }
     return result;
 }
 

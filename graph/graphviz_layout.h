@@ -4,6 +4,7 @@
 #include "graph/graph_layout.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -25,6 +26,11 @@ enum class LayoutEngine { Neato, Sfdp };
 inline constexpr int kNeatoMostNodes = 2000;
 LayoutEngine EngineFor(const WorldGraph& graph);
 
+struct NodePicture {
+    QString Path;
+    QSize Size; // in pixels
+};
+
 struct GraphDrawing {
     LayoutEngine Engine = LayoutEngine::Neato;
     // Every node this size, in points (a thumbnail with room for its label);
@@ -35,6 +41,12 @@ struct GraphDrawing {
     // Tooltips for SVG output; left out when not set.
     std::function<QString(const WorldGraphNode&)> NodeTooltip;
     std::function<QString(const WorldGraphEdge&)> EdgeTooltip;
+    // A PNG file drawn in the node above its label, its pixels at 96 an inch
+    // as Graphviz takes them; nothing for none. Asked twice a node, so it should be a look-up. Graphviz reads
+    // the file as it writes the drawing; SVG then gets the picture's bytes
+    // in place of the path, so that it stands alone and the same pictures
+    // give the same bytes wherever the files lie. DOT keeps the path.
+    std::function<std::optional<NodePicture>(const WorldGraphNode&)> Picture;
 };
 
 // The graph laid out; nothing when Graphviz fails, with its reason in error.

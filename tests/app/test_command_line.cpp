@@ -424,6 +424,8 @@ void CommandLineTest::refused_data()
                                            << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
     QTest::newRow("world graph and find") << "--find exits --world-graph w.svg"
                                           << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+    QTest::newRow("lands without the graph") << "--world-layout --lands"
+                                             << "--lands goes with --world-graph";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
                                       << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";

@@ -1,8 +1,10 @@
 #include "tests/support/headless_run.h"
+#include "tests/support/land_graph_world.h"
 #include "tests/support/test_world.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTest>
@@ -22,6 +24,31 @@ using Run = HeadlessRun;
 Run Viewer(const QStringList& arguments)
 {
     return RunWithoutDisplay(kProgram, arguments, {}, 60000);
+}
+
+// The node names in DOT, sorted, and its edges as "a -> b".
+QStringList DotNodes(const QByteArray& dot)
+{
+    QStringList found;
+    for (const QByteArray& line : dot.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.contains("->") && (trimmed.contains("[height=") || trimmed.endsWith('[')))
+            found.append(QString::fromUtf8(trimmed.split('\t').first().split(' ').first()));
+    }
+    found.sort();
+    return found;
+}
+
+QStringList DotEdges(const QByteArray& dot)
+{
+    QStringList found;
+    for (const QByteArray& line : dot.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 3 && words[1] == "->")
+            found.append(QString::fromUtf8(words[0] + " -> " + words[2]));
+    }
+    found.sort();
+    return found;
 }
 
 // 1 <-> 2, 2 -> 3, 3 -> -3 (no files); 6 alone.
@@ -50,9 +77,15 @@ private slots:
     void refused_data();
     void refused();
     void largeWorldPictureIsBounded();
+    void lands_data();
+    void lands();
+    void landsDrawn();
+    void landsRefused_data();
+    void landsRefused();
 
 private:
     std::unique_ptr<TestWorld> world_;
+    std::unique_ptr<TestWorld> lands_;
     QTemporaryDir out_;
 };
 
@@ -60,6 +93,8 @@ void WorldGraphCommandTest::initTestCase()
 {
     world_ = std::make_unique<TestWorld>();
     WriteWorld(*world_);
+    lands_ = std::make_unique<TestWorld>();
+    WriteLandWorld(*lands_, QStringLiteral("<b>&amp;\\N"));
 }
 
 void WorldGraphCommandTest::formats_data()
@@ -178,6 +213,111 @@ void WorldGraphCommandTest::largeWorldPictureIsBounded()
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
     // Scaled down to the bound, not cut to a corner of the world.
     QVERIFY(std::max(size.width(), size.height()) > 4096);
+}
+
+void WorldGraphCommandTest::lands_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::addColumn<QStringList>("edges");
+
+    const QStringList all{"1 -> 3", "3 -> 5", "5 -> 1", "5 -> 6"};
+    QTest::newRow("every land") << QStringList{} << QStringList{"1", "3", "5", "6"} << all;
+    // A map names its land; the radius counts joins between lands.
+    QTest::newRow("around a map of land 3") << QStringList{"--around", "4", "--radius", "1"}
+                                            << QStringList{"1", "3", "5"} << QStringList{"1 -> 3", "3 -> 5", "5 -> 1"};
+    QTest::newRow("around 6") << QStringList{"--around", "6", "--radius", "1"} << QStringList{"5", "6"}
+                              << QStringList{"5 -> 6"};
+    QTest::newRow("around 6, radius 2") << QStringList{"--around", "6"} << QStringList{"1", "3", "5", "6"} << all;
+}
+
+// DOT on standard output, named by land numbers as a window reads it back.
+void WorldGraphCommandTest::lands()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, nodes);
+    QFETCH(QStringList, edges);
+
+    const Run run = Viewer(QStringList{lands_->maps(), "--world-graph", "-", "--lands"} + options);
+    QCOMPARE(run.Err, QByteArray());
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(DotNodes(run.Out), nodes);
+    QCOMPARE(DotEdges(run.Out), edges);
+}
+
+// Title and count as text, whatever the title holds; the same world gives
+// the same bytes.
+void WorldGraphCommandTest::landsDrawn()
+{
+    for (const char* name : {"lands.svg", "lands.dot"}) {
+        const QString path = out_.filePath(QLatin1String(name));
+        QByteArray first;
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(Viewer({lands_->maps(), "--world-graph", path, "--lands"}).Status, 0);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (run == 1)
+                QVERIFY2(bytes == first, name);
+            first = bytes;
+        }
+        if (path.endsWith(QLatin1String(".svg"))) {
+            QVERIFY(first.contains("Деревня(1)"));
+            QVERIFY(first.contains("2 карты"));
+            QVERIFY(first.contains("1 карта"));
+            QVERIFY(first.contains("&lt;b&gt;&amp;amp;\\N(4)"));
+            QVERIFY(!first.contains("<b>"));
+            QVERIFY(first.contains("Карт: 2")); // the land's tooltip
+            // Thumbnails of the two lands of two maps, within the file
+            // itself: no path to a temporary file that is gone.
+            QList<QSize> thumbnails;
+            const QByteArray prefix = "xlink:href=\"data:image/png;base64,";
+            for (qsizetype at = first.indexOf(prefix); at >= 0; at = first.indexOf(prefix, at + 1)) {
+                const qsizetype start = at + prefix.size();
+                const QByteArray png = QByteArray::fromBase64(first.mid(start, first.indexOf('"', start) - start));
+                thumbnails.append(QImage::fromData(png, "PNG").size());
+            }
+            QCOMPARE(thumbnails, (QList<QSize>{{160, 64}, {90, 60}}));
+            QCOMPARE(first.count("xlink:href="), first.count("xlink:href=\"data:"));
+        } else {
+            QVERIFY(first.contains(R"(label="<b>&amp;amp;\\N(4)\n2 карты")"));
+            QVERIFY(!first.contains("image="));
+        }
+    }
+    const QString png = out_.filePath(QStringLiteral("lands.png"));
+    QCOMPARE(Viewer({lands_->maps(), "--world-graph", png, "--lands"}).Status, 0);
+    QVERIFY(QImageReader(png, "png").size().isValid());
+    // A neighbourhood of lands of one map each: nothing to show but labels.
+    const QString near = out_.filePath(QStringLiteral("near.svg"));
+    QCOMPARE(Viewer({lands_->maps(), "--world-graph", near, "--lands", "--around", "6", "--radius", "1"}).Status, 0);
+    QFile nearFile(near);
+    QVERIFY(nearFile.open(QIODevice::ReadOnly));
+    const QByteArray nearSvg = nearFile.readAll();
+    QVERIFY(nearSvg.contains("Башня(6)"));
+    QVERIFY(!nearSvg.contains("<image"));
+}
+
+void WorldGraphCommandTest::landsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("a map in no land") << QStringList{"--around", "99"} << QByteArray("map 99 lies in no land");
+    QTest::newRow("no such map") << QStringList{"--around", "77"} << QByteArray("no map 77");
+    QTest::newRow("radius 6") << QStringList{"--around", "1", "--radius", "6"} << QByteArray("--radius takes 1 to 5");
+}
+
+void WorldGraphCommandTest::landsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    QTemporaryDir dir;
+    const Run run =
+        Viewer(QStringList{lands_->maps(), "--world-graph", dir.filePath("lands.svg"), "--lands"} + arguments);
+    QCOMPARE(run.Status, 2);
+    QVERIFY2(run.Err.startsWith("mapviewer: " + message), run.Err.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(WorldGraphCommandTest)

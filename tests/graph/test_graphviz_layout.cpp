@@ -41,6 +41,7 @@ private slots:
     void unreadableDot();
     void implausibleDotIsRefused_data();
     void implausibleDotIsRefused();
+    void entitiesStayText();
 };
 
 void GraphvizLayoutTest::positions_data()
@@ -160,6 +161,20 @@ void GraphvizLayoutTest::implausibleDotIsRefused()
     const std::optional<GraphLayout> layout = ReadLaidOutDot("digraph { bb=\"0,0,10,10\"; " + nodes + " }", &error);
     QCOMPARE(layout.has_value(), read);
     QCOMPARE(error.isEmpty(), read);
+}
+
+// Graphviz turns entities into characters in every output; a title that
+// holds one is shown as written, in the label and in the tooltip.
+void GraphvizLayoutTest::entitiesStayText()
+{
+    WorldGraph graph;
+    graph.Nodes = {{.Map = 1, .Label = QStringLiteral("A &amp; B &#10;(1)"), .Listed = true, .HasPicture = true}};
+    graph.finish();
+    GraphDrawing drawing = Drawing(LayoutEngine::Neato);
+    drawing.NodeTooltip = [](const WorldGraphNode& node) { return node.Label; };
+    const std::optional<QByteArray> svg = RenderWorldGraph(graph, drawing, GraphFormat::Svg);
+    QVERIFY(svg);
+    QCOMPARE(svg->count("A &amp;amp; B &amp;#10;(1)"), 2);
 }
 
 QTEST_GUILESS_MAIN(GraphvizLayoutTest)
