@@ -84,6 +84,12 @@ QString Describe(const CommandLine& command)
             text += QStringLiteral(", json");
         return text + QStringLiteral(" in ") + folder(find.DataFolder);
     }
+    case Action::WorldGraph:
+        return QStringLiteral("world graph to %1%2, radius %3 in %4")
+            .arg(command.WorldGraph.Output)
+            .arg(command.WorldGraph.Around ? QStringLiteral(", around %1").arg(*command.WorldGraph.Around) : QString())
+            .arg(command.WorldGraph.Radius)
+            .arg(folder(command.WorldGraph.DataFolder));
     case Action::WorldLayout:
         return QStringLiteral("world layout%1 in %2")
             .arg(command.WorldLayout.Json ? QStringLiteral(", json") : QString())
@@ -242,6 +248,11 @@ void CommandLineTest::accepted_data()
     QTest::newRow("value like an option") << "-qwindowtitle --atlas"
                                           << "window in (none), Qt -qwindowtitle --atlas";
 
+    QTest::newRow("world graph") << "--world-graph w.svg"
+                                 << "world graph to w.svg, radius 2 in (none)";
+    QTest::newRow("world graph around a map, to standard output")
+        << "maps --world-graph - --around -3 --radius 5"
+        << "world graph to -, around -3, radius 5 in <here>/maps";
     QTest::newRow("world layout") << "--world-layout maps"
                                   << "world layout in <here>/maps";
     QTest::newRow("world layout, json") << "--json --world-layout"

@@ -188,12 +188,20 @@ void ViewerProcessTest::opensTheRightFolder()
     viewer.start();
     QVERIFY(viewer.waitForStarted(10000));
     const bool readTitle = opened.waitFor(QStringLiteral("1.map"), viewer, 20000);
-    // Up and still running a second later: the window is open.
-    const bool stayedUp = readTitle && !viewer.waitForFinished(1000);
-    viewer.kill();
-    viewer.waitForFinished(5000);
+    // Asked to end as a desktop asks: only a viewer that came up, and so
+    // reached its event loop, ends as closing ends it. One that gave up on
+    // its arguments or crashed ends otherwise.
+    if (readTitle && viewer.processId() > 0)
+        ::kill(pid_t(viewer.processId()), SIGTERM);
+    const bool ended = viewer.waitForFinished(10000);
+    if (!ended) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    }
     QVERIFY2(readTitle, "the world's titles were not read");
-    QVERIFY2(stayedUp, "the viewer did not stay up");
+    QVERIFY(ended);
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 0);
 }
 
 void ViewerProcessTest::noLayoutChildOutlivesTheViewer_data()

@@ -461,7 +461,10 @@ void WorldIndexTest::buildStopsWhenTheLastWatcherLetsGo()
     builder.start();
     builder.letGo(&search);
     QVERIFY(!builder.isBuilding());
-    QTest::qWait(200);
+    // Once its thread is gone, all it ever queued is in the event queue.
+    WorldIndexBuilder::joinCancelledBuilds();
+    QTRY_COMPARE(IndexThreads(), 0);
+    QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
 }
 

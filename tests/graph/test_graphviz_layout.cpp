@@ -16,7 +16,10 @@ WorldGraph SmallGraph()
                    {.Map = 1, .Label = QStringLiteral("Деревня(1)"), .Listed = true, .HasPicture = true},
                    {.Map = 2, .Label = QStringLiteral("(2)")},
                    {.Map = 5, .Label = QStringLiteral("\\N\\n\"x\"(5)"), .Listed = true, .HasPicture = true}};
-    graph.Edges = {{.A = -3, .B = 1, .BothWays = true}, {.A = 1, .B = 2, .Dashed = true}};
+    // The exit lists have no initialisers of their own: GCC warns when a
+    // designated list leaves them out.
+    graph.Edges = {{.A = -3, .B = 1, .BothWays = true, .Forward = {}, .Backward = {}},
+                   {.A = 1, .B = 2, .Dashed = true, .Forward = {}, .Backward = {}}};
     graph.finish();
     return graph;
 }

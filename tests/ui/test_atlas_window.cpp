@@ -17,7 +17,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace mapview;
 
@@ -358,25 +361,62 @@ void TestAtlasWindow::hiddenAtlasDoesNoWorkOnALoad()
     QCOMPARE(RouteTexts(atlas), QStringList{QStringLiteral("Замок(3) → Лес 12(21): выход у (10, 11)")});
 }
 
+// Held in the maps the catalogue does not list, as a slow share holds a
+// read, with every listed map already in the table: closing stops the build
+// without waiting for its thread, and the next opening starts over rather
+// than adding to the rows it left.
 void TestAtlasWindow::closingDuringABuildStopsIt()
 {
+    constexpr int kListed = 40;
     TestWorld world;
-    for (int n = 1; n <= 1500; ++n)
-        world.addMap(MapNumber(n), {.Picture = GradientPicture(2, 2), .Monsters = QList<MonsterEntry>(20)});
+    for (int n = 1; n <= kListed; ++n)
+        world.addMap(MapNumber(n), {.Picture = GradientPicture(2, 2), .Exits = QList<ExitEntry>{Exit(1, 1, 500)}});
+    world.addMap(500, {.Exits = QList<ExitEntry>{Exit(1, 1, 1)}}); // no picture: not listed
+
+    struct Gate {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Held = false;
+        bool Released = false;
+        bool Left = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto held = [gate] {
+        const std::lock_guard lock(gate->Mutex);
+        return gate->Held;
+    };
     MapSession session(world.maps());
+    // Owns what it uses: the thread may outlive the test. Bounded, so that a
+    // close that waits for the thread fails the test instead of hanging it.
+    session.worldIndex().setBeforeStepForTesting([gate](WorldIndexPhase phase) {
+        std::unique_lock lock(gate->Mutex);
+        if (phase != WorldIndexPhase::UnlistedMaps || gate->Held)
+            return;
+        gate->Held = true;
+        gate->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->Released; });
+        gate->Left = true;
+    });
     AtlasWindow atlas(session);
     atlas.open();
     QVERIFY(atlas.builder().isBuilding());
     QVERIFY(atlas.findChild<QProgressBar*>(QStringLiteral("progress"))->isVisible());
-    QTest::qWait(20); // some maps in, most not
+    QTRY_VERIFY_WITH_TIMEOUT(held(), 10000);
+    QTRY_COMPARE(Table(atlas)->model()->rowCount(), kListed);
+
     atlas.close();
     QVERIFY(!atlas.builder().isBuilding());
-    // The thread is not waited for; it stops at its next map.
+    {
+        const std::lock_guard lock(gate->Mutex);
+        QVERIFY2(!gate->Left, "closing waited for the thread");
+        gate->Released = true;
+        gate->Changed.notify_all();
+    }
+    // Let go, it stops at its next map.
     QTRY_COMPARE(IndexThreads(), 0);
 
     atlas.open();
     QTRY_VERIFY_WITH_TIMEOUT(Built(atlas), 20000);
-    QCOMPARE(Table(atlas)->model()->rowCount(), 1500);
+    QCOMPARE(Table(atlas)->model()->rowCount(), kListed);
     QCOMPARE(IndexThreads(), 0);
 }
 

@@ -9,7 +9,6 @@
 #include "ui/world_map_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +19,10 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using namespace mapview;
 
@@ -284,20 +283,20 @@ void TestWorldMapWindow::closingDuringAWholeWorldLayoutKillsIt()
     window.setScope(WorldMapWindow::Scope::WholeWorld);
     QTRY_VERIFY(window.layoutProcessId() != 0);
     const qint64 pid = window.layoutProcessId();
-    QElapsedTimer clock;
-    clock.start();
+    // Killed and reaped, long before the program would have ended by itself;
+    // a zombie left unreaped is still our child.
+    const auto gone = [](qint64 child) { return ProcessGone(child) && !ChildrenOfThisProcess().contains(child); };
     window.close();
-    QVERIFY(clock.elapsed() < 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(pid), 5000);
+    QCOMPARE(window.layoutProcessId(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(pid), 5000);
 
-    // Back to the neighbourhood kills it too, and destroying the session's
-    // windows with one running leaves none behind.
+    // Back to the neighbourhood kills it too.
     window.setLayoutProgram(slow);
     driver.windows.showWorldMap();
     QTRY_VERIFY(window.layoutProcessId() != 0);
     const qint64 second = window.layoutProcessId();
     window.setScope(WorldMapWindow::Scope::Neighbours);
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessGone(second), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(second), 5000);
 }
 
 void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing_data()
@@ -324,19 +323,31 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
     const QString slow = folder.filePath(QStringLiteral("slow-layout"));
     WriteFileBytes(slow, "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(slow, QFile::ReadOwner | QFile::ExeOwner);
-    // A read that takes long: the build sits in a step until let go.
-    std::atomic<bool> inStep = false;
-    std::atomic<bool> letGo = false;
+    // A read that takes long: the build sits in a step until let go. Shared
+    // with the thread, which may outlive a failed test; bounded, so that an
+    // ending that waits for the thread fails instead of hanging.
+    struct Gate {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool InStep = false;
+        bool LetGo = false;
+        bool Left = false;
+    };
+    const auto gate = std::make_shared<Gate>();
 
     auto driver = std::make_unique<WindowDriver>(world_->maps());
     if (work == QLatin1String("index")) {
-        driver->session.worldIndex().setBeforeStepForTesting([&](WorldIndexPhase) {
-            inStep = true;
-            while (!letGo)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        driver->session.worldIndex().setBeforeStepForTesting([gate](WorldIndexPhase) {
+            std::unique_lock lock(gate->Mutex);
+            gate->InStep = true;
+            gate->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->LetGo; });
+            gate->Left = true;
         });
         openOn(*driver);
-        QTRY_VERIFY(inStep);
+        QTRY_VERIFY([&] {
+            const std::lock_guard lock(gate->Mutex);
+            return gate->InStep;
+        }());
     } else {
         WorldMapWindow& window = openOn(*driver);
         QTRY_VERIFY_WITH_TIMEOUT(Settled(window), 10000);
@@ -352,7 +363,12 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
     driver.reset();
     // Nothing of it runs on on Qt's shared pool either.
     QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
-    letGo = true;
+    {
+        const std::lock_guard lock(gate->Mutex);
+        QVERIFY2(!gate->Left, "the ending waited for the thread");
+        gate->LetGo = true;
+        gate->Changed.notify_all();
+    }
     WorldIndexBuilder::joinCancelledBuilds();
 
     QCOMPARE(ChildrenOfThisProcess(), QList<qint64>());
