@@ -524,8 +524,40 @@ void ViewerInX::chooseHoverTravelAndShowTheBareMap()
 
 // The whole map at 1:1 in a window whose top-left corner is the screen's:
 // the picture away from the marks, every exit square and the arrival ring.
+namespace {
+
+// Where the whole-map view shows a map's top-left pixel. A map smaller than
+// the view is centred in it, and the window keeps its size when it travels
+// to a smaller map, so the origin is looked for on the screen: the offset at
+// which sampled rows of the picture match, marks allowing for a few misses.
+QPoint WholeMapOrigin(const QImage& shot, const QImage& picture)
+{
+    QList<QPoint> samples;
+    for (int y : {picture.height() / 3, 2 * picture.height() / 3}) {
+        for (int x = 3; x < picture.width(); x += 7)
+            samples.append(QPoint(x, y));
+    }
+    const qsizetype allowedMisses = samples.size() / 10;
+    for (int oy = 0; oy + picture.height() <= shot.height(); ++oy) {
+        for (int ox = 0; ox + picture.width() <= shot.width(); ++ox) {
+            qsizetype misses = 0;
+            for (QPoint p : std::as_const(samples)) {
+                if ((shot.pixel(p + QPoint(ox, oy)) & 0xffffff) != (picture.pixel(p) & 0xffffff) &&
+                    ++misses > allowedMisses)
+                    break;
+            }
+            if (misses <= allowedMisses)
+                return QPoint(ox, oy);
+        }
+    }
+    return QPoint(0, 0);
+}
+
+} // namespace
+
 QString ViewerInX::wholeMapShows(const QImage& shot, const WorldMap& map, std::optional<QPoint> arrival) const
 {
+    const QPoint origin = WholeMapOrigin(shot, map.Picture);
     PixelCheck check(shot);
     for (int y = 4; y < map.Picture.height(); y += 9) {
         for (int x = 4; x < map.Picture.width(); x += 9) {
@@ -538,20 +570,20 @@ QString ViewerInX::wholeMapShows(const QImage& shot, const WorldMap& map, std::o
             for (const ExitEntry& exit : map.Exits)
                 nearMark = nearMark || ExitSquare(exit).adjusted(-1, -1, 1, 1).contains(p);
             if (!nearMark)
-                check.expect(p, map.Picture.pixel(p), "whole map pixel", p);
+                check.expect(origin + p, map.Picture.pixel(p), "whole map pixel", p);
         }
     }
     for (const ExitEntry& exit : map.Exits) {
         const QRect square = ExitSquare(exit).intersected(map.Picture.rect());
         for (int y = square.top(); y <= square.bottom(); ++y) {
             for (int x = square.left(); x <= square.right(); ++x)
-                check.expect(QPoint(x, y), kMagenta, "whole map exit square pixel", QPoint(x, y));
+                check.expect(origin + QPoint(x, y), kMagenta, "whole map exit square pixel", QPoint(x, y));
         }
     }
     if (arrival) {
         for (QPoint p : ArrivalRingPixels(*arrival)) {
             if (map.Picture.rect().contains(p) && !UnderAnExit(map.Exits, p))
-                check.expect(p, kRed, "whole map arrival ring pixel", p);
+                check.expect(origin + p, kRed, "whole map arrival ring pixel", p);
         }
     }
     return check.result();
