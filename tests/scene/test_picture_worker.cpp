@@ -133,8 +133,9 @@ private slots:
             connect(worker.get(), &PictureWorker::pyramidReady, this, [&] { ++delivered; });
             worker->requestPyramids(paths_);
             worker->requestThumbnails(paths_, QSize(30, 30));
+            // No check that the pool's threads are still there: with an
+            // expiry of 0 they may all have ended once the work ran out.
             QTRY_VERIFY_WITH_TIMEOUT(delivered > 0, 60000);
-            QVERIFY(ThreadsNow() > before);
         }
         const int atDestruction = delivered;
         QCoreApplication::sendPostedEvents();
