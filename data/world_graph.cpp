@@ -35,6 +35,10 @@ void WorldGraph::finish()
     row_.reserve(Nodes.size());
     for (qsizetype i = 0; i < Nodes.size(); ++i)
         row_.insert(Nodes[i].Map, int(i));
+    // An edge is only as good as its ends: one naming a map that is not a
+    // node (a graph put together by hand, or read back from a drawing) would
+    // index the tables with -1.
+    Edges.removeIf([this](const WorldGraphEdge& edge) { return !contains(edge.A) || !contains(edge.B); });
     std::vector<int32_t> degree(Nodes.size() + 1, 0);
     for (const WorldGraphEdge& edge : std::as_const(Edges)) {
         ++degree[nodeIndex(edge.A)];

@@ -56,7 +56,8 @@ public:
     // edge among them; empty when centre is not in the graph.
     WorldGraph around(MapNumber centre, int radius) const;
 
-    // Fills the lookups from Nodes and Edges, both already in order.
+    // Fills the lookups from Nodes and Edges, both already in order. Edges
+    // with an end that is not a node are dropped.
     void finish();
 
 private:

@@ -80,6 +80,7 @@ private slots:
     void neighbourhood_data();
     void neighbourhood();
     void tooltips();
+    void strayEdges();
 
 private:
     std::unique_ptr<TestWorld> world_;
@@ -194,6 +195,20 @@ void WorldGraphTest::tooltips()
              QStringLiteral("Деревня(1)\nРазмер: 4 × 4\nМонстры: 0, гварды: 0\n"
                             "Опыт: 0\nСундуки: 0\nВыходы: 4\nВходы: 2"));
     QCOMPARE(NodeTooltip(index_, graph_.Nodes[7]), QStringLiteral("(8)\nНет в каталоге\nВыходы: 2\nВходы: 1"));
+}
+
+void WorldGraphTest::strayEdges()
+{
+    // A graph made by hand may name maps that are not nodes; such an edge
+    // cannot be drawn or walked, and must not reach the lookups.
+    WorldGraph graph;
+    graph.Nodes = {{.Map = 1}, {.Map = 2}};
+    graph.Edges = {{.A = 1, .B = 2}, {.A = 1, .B = 3}, {.A = -4, .B = 2}};
+    graph.finish();
+    QCOMPARE(graph.Edges.size(), 1);
+    QCOMPARE(graph.edgesAt(graph.nodeIndex(1)).size(), size_t(1));
+    QCOMPARE(graph.edgesAt(graph.nodeIndex(2)).size(), size_t(1));
+    QCOMPARE(graph.around(1, 5).Nodes.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(WorldGraphTest)
