@@ -11,7 +11,7 @@
 namespace mapview {
 
 // The command line's texts, written in English and translated in the context
-// "CommandLine" (translations/mapviewer_ru.ts). Results on standard output
+// "CommandLine" (translations/command_line_ru.ts). Results on standard output
 // and in files never go through it: they read the same in every language.
 struct CommandLineText {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)

@@ -7,15 +7,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/sets.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(faults)
-foreach(language ${MAPVIEW_TRANSLATIONS})
-  set(name mapviewer_${language}.ts)
+foreach(translation ${MAPVIEW_TRANSLATIONS})
+  set(name ${translation}.ts)
   set(kept ${CMAKE_CURRENT_LIST_DIR}/${name})
   set(copy ${WORK_DIR}/${name})
   file(COPY_FILE ${kept} ${copy})
   execute_process(
     COMMAND ${LUPDATE} ${MAPVIEW_LUPDATE_OPTIONS}
-            -source-language ${MAPVIEW_TRANSLATION_SOURCE_LANGUAGE_${language}} -target-language ${language}
-            ${MAPVIEW_TRANSLATION_SOURCES_${language}} -ts ${copy}
+            ${MAPVIEW_TRANSLATION_LANGUAGES_${translation}}
+            ${MAPVIEW_TRANSLATION_SOURCES_${translation}} -ts ${copy}
     WORKING_DIRECTORY ${SOURCE_DIR}
     RESULT_VARIABLE status ERROR_VARIABLE warnings OUTPUT_QUIET)
   if(NOT status EQUAL 0)

@@ -44,16 +44,12 @@ Language ChosenLanguage(const QStringList& uiLanguages, Audience audience)
 
 bool InstallTranslations(QCoreApplication& app, Audience audience, Language language)
 {
-    const Language written = audience == Audience::Window ? Language::Russian : Language::English;
-    bool complete = true;
-    if (language != written) {
-        // Each file holds only the texts written in the other language, so
-        // the window's English never reaches the command line and back.
-        complete =
-            Install(app,
-                    language == Language::English ? QStringLiteral("mapviewer_en") : QStringLiteral("mapviewer_ru"),
-                    QStringLiteral(":/translations"));
-    }
+    // Each file holds only its audience's texts, so the window's English
+    // never reaches the command line and back. In the language the texts
+    // are written in, it holds only their plural forms.
+    const QLatin1String whose(audience == Audience::Window ? "window" : "command_line");
+    const QLatin1String code(language == Language::English ? "en" : "ru");
+    bool complete = Install(app, whose + QLatin1Char('_') + code, QStringLiteral(":/translations"));
     // Qt's own texts are written in English.
     if (language == Language::Russian)
         complete =
