@@ -98,7 +98,7 @@ void TestLanguage::eachAudienceGetsOnlyItsTexts()
     QCOMPARE(NoMapText(7), commandLine);
     QCOMPARE(MonsterStatistics(3, 25), window);
     QCOMPARE(QCoreApplication::translate("QCommandLineParser", "Unknown option '%1'.").arg(QLatin1Char('x')), qt);
-    // Installing again replaces, never stacks.
+    // Removed, every text is as written again.
     RemoveTranslations(*QCoreApplication::instance());
     QCOMPARE(MonsterStatistics(3, 25), QStringLiteral(", Мобов 3, Обший опыт 25"));
     QCOMPARE(NoMapText(7), QStringLiteral("no map 7"));
