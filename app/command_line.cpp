@@ -11,8 +11,10 @@ namespace mapview {
 
 namespace {
 
-const QString kHelp =
-    QStringLiteral("Usage: mapviewer [FOLDER]\n"
+// Translated where it is printed, once the language is known.
+// clang-format off
+const char* const kHelp = QT_TRANSLATE_NOOP("CommandLine",
+                   "Usage: mapviewer [FOLDER]\n"
                    "       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]\n"
                    "       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]\n"
                    "       mapviewer [FOLDER] --atlas [--json]\n"
@@ -78,6 +80,7 @@ const QString kHelp =
                    "Map numbers are whole numbers from -32768 to 32767, negative ones written as\n"
                    "they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no\n"
                    "result, 2 bad arguments, a map the world does not know, or a failure.\n");
+// clang-format on
 
 // "Unknown option 'x'." reads as our own messages do: "unknown option 'x'".
 QString AsClause(QString sentence)
@@ -145,12 +148,15 @@ const QtOption* FindQtOption(const QString& argument)
 
 } // namespace
 
-const QString kOneModeAtATime = QStringLiteral(
-    "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time");
+QString OneModeAtATime()
+{
+    return CommandLineText::tr(
+        "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time");
+}
 
 QString QtOptionWithoutWindow(const QString& option)
 {
-    return QStringLiteral("unknown option %1 (Qt's options go with the window only)").arg(Quoted(option));
+    return CommandLineText::tr("unknown option %1 (Qt's options go with the window only)").arg(Quoted(option));
 }
 
 void CommandLine::setDataFolder(const QString& folder)
@@ -189,7 +195,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         }
         if (const QtOption* option = FindQtOption(argument)) {
             if (option->TakesValue && i + 1 >= arguments.size())
-                return refuse(QStringLiteral("%1 needs a value").arg(argument));
+                return refuse(CommandLineText::tr("%1 needs a value").arg(argument));
             command.QtOptions += arguments.sliced(i, option->TakesValue ? 2 : 1);
             i += option->TakesValue ? 1 : 0;
             continue;
@@ -197,16 +203,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         const bool render = argument == QLatin1String("--render");
         if (!render && argument != QLatin1String("--route")) {
             if (argument.startsWith(QLatin1String("--render=")) || argument.startsWith(QLatin1String("--route=")))
-                return refuse(QStringLiteral("%1 takes its two values after spaces").arg(argument.section('=', 0, 0)));
+                return refuse(
+                    CommandLineText::tr("%1 takes its two values after spaces").arg(argument.section('=', 0, 0)));
             rest += argument;
             continue;
         }
         std::optional<QStringList>& values = render ? renderValues : routeValues;
         if (values)
-            return refuse(QStringLiteral("%1 is given twice").arg(argument));
+            return refuse(CommandLineText::tr("%1 is given twice").arg(argument));
         if (i + 2 >= arguments.size()) {
-            return refuse(render ? QStringLiteral("--render needs a map number and an output file")
-                                 : QStringLiteral("--route needs two map numbers"));
+            return refuse(render ? CommandLineText::tr("--render needs a map number and an output file")
+                                 : CommandLineText::tr("--route needs two map numbers"));
         }
         values = arguments.sliced(i + 1, 2);
         i += 2;
@@ -236,7 +243,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return refuse(AsClause(parser.errorText()));
     if (parser.isSet(help)) {
         command.Do = Action::PrintHelp;
-        command.Text = kHelp;
+        command.Text = CommandLineText::tr(kHelp);
         return command;
     }
     if (parser.isSet(version)) {
@@ -250,30 +257,30 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) +
             int(parser.isSet(worldGraph)) + int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) >
         1)
-        return refuse(kOneModeAtATime);
+        return refuse(OneModeAtATime());
     if (!parser.isSet(worldPicture) && parser.isSet(land))
-        return refuse(QStringLiteral("--land goes with --world-picture"));
+        return refuse(CommandLineText::tr("--land goes with --world-picture"));
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
-        return refuse(QStringLiteral("--around and --radius go with --world-graph"));
+        return refuse(CommandLineText::tr("--around and --radius go with --world-graph"));
     if (!parser.isSet(worldGraph) && parser.isSet(landGraph))
-        return refuse(QStringLiteral("--lands goes with --world-graph"));
+        return refuse(CommandLineText::tr("--lands goes with --world-graph"));
     if (!renderValues && !parser.isSet(worldPicture) && (parser.isSet(scale) || parser.isSet(plain)))
-        return refuse(QStringLiteral("--scale and --plain go with --render or --world-picture"));
+        return refuse(CommandLineText::tr("--scale and --plain go with --render or --world-picture"));
     if (!routeValues && (parser.isSet(noItems) || parser.isSet(noLevelLimits)))
-        return refuse(QStringLiteral("--no-items and --no-level-limits go with --route or --find --from"));
+        return refuse(CommandLineText::tr("--no-items and --no-level-limits go with --route or --find --from"));
     if (!routeValues && !parser.isSet(atlas) && !parser.isSet(worldLayout) && parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --route, --atlas, --find or --world-layout"));
+        return refuse(CommandLineText::tr("--json goes with --route, --atlas, --find or --world-layout"));
 
     const QStringList folders = parser.positionalArguments();
     if (folders.size() > 1)
-        return refuse(QStringLiteral("one folder at most, not %1").arg(folders.size()));
+        return refuse(CommandLineText::tr("one folder at most, not %n", nullptr, int(folders.size())));
     if (!folders.isEmpty()) {
         const QString& given = folders.first();
         const QFileInfo folder(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(given)));
         if (given.isEmpty() || !folder.exists())
-            return refuse(QStringLiteral("no such folder: %1").arg(Quoted(given)));
+            return refuse(CommandLineText::tr("no such folder: %1").arg(Quoted(given)));
         if (!folder.isDir())
-            return refuse(QStringLiteral("not a folder: %1").arg(Quoted(given)));
+            return refuse(CommandLineText::tr("not a folder: %1").arg(Quoted(given)));
         command.setDataFolder(folder.filePath());
     }
 
@@ -286,17 +293,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     if (renderValues) {
         const std::optional<MapNumber> map = MapNumberFromText(renderValues->at(0));
         if (!map)
-            return refuse(QStringLiteral("not a map number: %1").arg(Quoted(renderValues->at(0))));
+            return refuse(CommandLineText::tr("not a map number: %1").arg(Quoted(renderValues->at(0))));
         const QString& output = renderValues->at(1);
         // "--render 5 --plain" has lost its file name; a file called
         // "--plain" is not what was meant.
         if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
-            return refuse(QStringLiteral("not an output file: %1 (write ./%1 for a name that starts with -)")
+            return refuse(CommandLineText::tr("not an output file: %1 (write ./%1 for a name that starts with -)")
                               .arg(Quoted(output)));
         // A scale is written as plainly as a map number: digits, nothing else.
         const std::optional<int> size = parser.isSet(scale) ? MapNumberFromText(parser.value(scale)) : 1;
         if (!size || *size < 1 || *size > 8)
-            return refuse(QStringLiteral("--scale takes 1 to 8, not %1").arg(Quoted(parser.value(scale))));
+            return refuse(CommandLineText::tr("--scale takes 1 to 8, not %1").arg(Quoted(parser.value(scale))));
         command.Do = Action::Render;
         command.Render.Map = *map;
         command.Render.Output = output;
@@ -306,7 +313,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         const std::optional<MapNumber> from = MapNumberFromText(routeValues->at(0));
         const std::optional<MapNumber> to = MapNumberFromText(routeValues->at(1));
         if (!from || !to)
-            return refuse(QStringLiteral("not a map number: %1").arg(Quoted(routeValues->at(from ? 1 : 0))));
+            return refuse(CommandLineText::tr("not a map number: %1").arg(Quoted(routeValues->at(from ? 1 : 0))));
         command.Do = Action::Route;
         command.Route.From = *from;
         command.Route.To = *to;
@@ -318,16 +325,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         command.WorldGraph.Output = parser.value(worldGraph);
         command.WorldGraph.Lands = parser.isSet(landGraph);
         if (!IsWorldGraphOutput(command.WorldGraph.Output))
-            return refuse(QStringLiteral("--world-graph writes .dot, .svg or .png, not %1")
+            return refuse(CommandLineText::tr("--world-graph writes .dot, .svg or .png, not %1")
                               .arg(Quoted(command.WorldGraph.Output)));
         if (parser.isSet(around)) {
             command.WorldGraph.Around = MapNumberFromText(parser.value(around));
             if (!command.WorldGraph.Around)
-                return refuse(QStringLiteral("not a map number: %1").arg(Quoted(parser.value(around))));
+                return refuse(CommandLineText::tr("not a map number: %1").arg(Quoted(parser.value(around))));
         }
         const std::optional<int> r = parser.isSet(radius) ? MapNumberFromText(parser.value(radius)) : 2;
         if (!r || *r < 1 || *r > 5)
-            return refuse(QStringLiteral("--radius takes 1 to 5, not %1").arg(Quoted(parser.value(radius))));
+            return refuse(CommandLineText::tr("--radius takes 1 to 5, not %1").arg(Quoted(parser.value(radius))));
         command.WorldGraph.Radius = *r;
     } else if (parser.isSet(worldLayout)) {
         command.Do = Action::WorldLayout;
@@ -335,19 +342,19 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     } else if (parser.isSet(worldPicture)) {
         const QString output = parser.value(worldPicture);
         if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
-            return refuse(QStringLiteral("not an output file: %1 (write ./%1 for a name that starts with -)")
+            return refuse(CommandLineText::tr("not an output file: %1 (write ./%1 for a name that starts with -)")
                               .arg(Quoted(output)));
         command.Do = Action::WorldPicture;
         command.WorldPicture.Output = output;
         if (parser.isSet(land)) {
             command.WorldPicture.Land = MapNumberFromText(parser.value(land));
             if (!command.WorldPicture.Land)
-                return refuse(QStringLiteral("not a map number: %1").arg(Quoted(parser.value(land))));
+                return refuse(CommandLineText::tr("not a map number: %1").arg(Quoted(parser.value(land))));
         }
         const std::optional<int> reduction =
             parser.isSet(scale) ? ReductionFromText(parser.value(scale)) : std::optional<int>(1);
         if (!reduction)
-            return refuse(QStringLiteral("--scale takes 1, 1/2, 1/4 ... 1/64 with --world-picture, not %1")
+            return refuse(CommandLineText::tr("--scale takes 1, 1/2, 1/4 ... 1/64 with --world-picture, not %1")
                               .arg(Quoted(parser.value(scale))));
         command.WorldPicture.Reduction = *reduction;
         command.WorldPicture.Plain = parser.isSet(plain);

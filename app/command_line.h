@@ -53,7 +53,7 @@ struct CommandLine {
 };
 
 // Refusals both parsers give.
-extern const QString kOneModeAtATime;
+QString OneModeAtATime();
 QString QtOptionWithoutWindow(const QString& option);
 
 // arguments as main received them, the program's name first. Nothing is run

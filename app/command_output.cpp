@@ -24,7 +24,7 @@ bool WriteResult(const QByteArray& bytes)
     const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
     if (std::fflush(stdout) == 0 && written)
         return true;
-    Message(QStringLiteral("the result could not be written to standard output"));
+    Message(CommandLineText::tr("the result could not be written to standard output"));
     return false;
 }
 
@@ -33,7 +33,8 @@ std::optional<WorldIndex> ReadWorld(const QString& folder)
     WorldIndexHooks hooks;
     if (::isatty(STDERR_FILENO)) {
         hooks.Progress = [](int done, int total) {
-            std::fprintf(stderr, "\rmapviewer: reading maps %d/%d", done, total);
+            const QString line = CommandLineText::tr("reading maps %1/%2").arg(done).arg(total);
+            std::fprintf(stderr, "\rmapviewer: %s", line.toUtf8().constData());
             if (done == total)
                 std::fputc('\n', stderr);
         };
@@ -66,7 +67,7 @@ bool KnowsMap(const WorldIndex& index, const QString& dataFolder, MapNumber n)
 
 QString NoMapText(MapNumber n)
 {
-    return QStringLiteral("no map %1").arg(n);
+    return CommandLineText::tr("no map %1").arg(n);
 }
 
 } // namespace mapview

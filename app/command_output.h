@@ -3,11 +3,19 @@
 #include "data/world_index.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
 
 namespace mapview {
+
+// The command line's texts, written in English and translated in the context
+// "CommandLine" (translations/command_line_ru.ts). Results on standard output
+// and in files never go through it: they read the same in every language.
+struct CommandLineText {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 // What every command-line mode shares: messages on standard error, the
 // result alone on standard output, and the world read with its progress

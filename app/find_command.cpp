@@ -108,7 +108,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
         }
         const QString name = QStringLiteral("--") + known->Name;
         if (given.contains(known->Name))
-            return refuse(QStringLiteral("%1 is given twice").arg(name));
+            return refuse(CommandLineText::tr("%1 is given twice").arg(name));
         QString value;
         if (known->TakesValue) {
             if (option->second) {
@@ -116,10 +116,10 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                return refuse(QStringLiteral("%1 needs a value").arg(name));
+                return refuse(CommandLineText::tr("%1 needs a value").arg(name));
             }
         } else if (option->second) {
-            return refuse(QStringLiteral("%1 takes no value").arg(name));
+            return refuse(CommandLineText::tr("%1 takes no value").arg(name));
         }
         given.insert(known->Name, value);
     }
@@ -128,7 +128,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
     if (command.Do == Action::PrintHelp || command.Do == Action::PrintVersion || command.Do == Action::Refuse)
         return command;
     if (command.Do != Action::ShowWindow)
-        return refuse(kOneModeAtATime);
+        return refuse(OneModeAtATime());
     if (!command.QtOptions.isEmpty())
         return refuse(QtOptionWithoutWindow(command.QtOptions.first()));
 
@@ -141,7 +141,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
     } else if (what == QLatin1String("hidden")) {
         request.Query.What = SearchSubject::HiddenObjects;
     } else {
-        return refuse(QStringLiteral("unknown kind of search: %1 (monsters, exits or hidden)").arg(Quoted(what)));
+        return refuse(CommandLineText::tr("unknown kind of search: %1 (monsters, exits or hidden)").arg(Quoted(what)));
     }
     for (const FindOption& option : kFindOptions) {
         if (!given.contains(option.Name))
@@ -149,9 +149,9 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
         const QString name = QStringLiteral("--") + option.Name;
         if ((option.To == Applies::Monsters && request.Query.What != SearchSubject::Monsters) ||
             (option.To == Applies::Exits && request.Query.What != SearchSubject::Exits))
-            return refuse(QStringLiteral("%1 does not go with --find %2").arg(name, what));
+            return refuse(CommandLineText::tr("%1 does not go with --find %2").arg(name, what));
         if (option.To == Applies::Start && !given.contains(QStringLiteral("from")))
-            return refuse(QStringLiteral("%1 goes with --from").arg(name));
+            return refuse(CommandLineText::tr("%1 goes with --from").arg(name));
     }
 
     // Every value is a whole number; which ones a record may hold is its
@@ -163,7 +163,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
             return std::nullopt;
         const std::optional<int> value = WholeNumberFromText(given.value(key));
         if (!value && !bad)
-            bad = QStringLiteral("--%1 takes a whole number, not %2").arg(key, Quoted(given.value(key)));
+            bad = CommandLineText::tr("--%1 takes a whole number, not %2").arg(key, Quoted(given.value(key)));
         return value;
     };
     const auto mapNumber = [&](const char* name) -> std::optional<MapNumber> {
@@ -172,7 +172,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
             return std::nullopt;
         const std::optional<MapNumber> value = MapNumberFromText(given.value(key));
         if (!value && !bad)
-            bad = QStringLiteral("not a map number: %1").arg(Quoted(given.value(key)));
+            bad = CommandLineText::tr("not a map number: %1").arg(Quoted(given.value(key)));
         return value;
     };
     SearchQuery& query = request.Query;
@@ -202,7 +202,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
             } else if (const std::optional<MapNumber> code = MapNumberFromText(kind)) {
                 query.Kinds.append(*code); // kind codes are 16-bit words, as map numbers are
             } else if (!bad) {
-                bad = QStringLiteral("not a monster kind: %1 (a number or other)").arg(Quoted(kind));
+                bad = CommandLineText::tr("not a monster kind: %1 (a number or other)").arg(Quoted(kind));
             }
         }
     }
@@ -216,7 +216,7 @@ CommandLine ParseFindCommandLine(const QStringList& arguments, const QString& cu
 int RunFind(const FindRequest& request)
 {
     if (!QFileInfo(request.DataFolder).isDir()) {
-        Message(QStringLiteral("no such folder: '%1'").arg(request.DataFolder));
+        Message(CommandLineText::tr("no such folder: '%1'").arg(request.DataFolder));
         return 2;
     }
     std::optional<WorldIndex> index = ReadWorld(request.DataFolder);
@@ -288,7 +288,7 @@ int RunFind(const FindRequest& request)
         }
     }
     if (hits.empty())
-        Message(QStringLiteral("nothing found"));
+        Message(CommandLineText::tr("nothing found"));
     if (!WriteResult(out))
         return 2;
     return hits.empty() ? 1 : 0;

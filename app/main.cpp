@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/command_output.h"
 #include "app/find_command.h"
 #include "app/program_folder.h"
 #include "app/quit_on_signals.h"
@@ -8,6 +9,7 @@
 #include "app/world_graph_command.h"
 #include "app/world_layout_command.h"
 #include "data/world_index_builder.h"
+#include "translations/language.h"
 #include "ui/app_icon.h"
 #include "ui/viewer.h"
 #include "ui/viewer_settings.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -39,7 +42,11 @@ int main(int argc, char* argv[])
     const QString currentFolder = mapview::CurrentFolder(qgetenv("PWD"));
 
     // Everything but the window is answered before any window system is
-    // touched, so it works without a display.
+    // touched, so it works without a display. The command line speaks the
+    // desktop's language from the start: its translators, and Qt's for the
+    // parser's own messages, need an application object.
+    std::optional<QCoreApplication> commandLineApp(std::in_place, argc, argv);
+    mapview::InstallDesktopTranslations(*commandLineApp, mapview::Audience::CommandLine);
     mapview::CommandLine command = mapview::ParseCommandLine(arguments, currentFolder);
     switch (command.Do) {
     case Action::PrintHelp:
@@ -50,7 +57,11 @@ int main(int argc, char* argv[])
         std::fputs((command.Text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         return 2;
     case Action::ShowWindow: {
+        // One application object at a time; the window's speaks the
+        // window's language.
+        commandLineApp.reset();
         QApplication app(argc, argv);
+        mapview::InstallDesktopTranslations(app, mapview::Audience::Window);
         // Before any window: a signal from now on ends the program as
         // closing it would.
         const mapview::QuitOnSignals quitOnSignals;
@@ -81,17 +92,13 @@ int main(int argc, char* argv[])
     case Action::WorldPicture:
         break;
     }
-    QCoreApplication app(argc, argv);
     if (!command.DataFolder) {
         const mapview::CommandLineFolderChoice chosen =
             mapview::CommandLineFolder(currentFolder, DefaultDataFolder(arguments.value(0), currentFolder),
                                        mapview::ViewerSettings().lastFolder(), mapview::FolderFactsOnDisk());
         if (!chosen.HoldsMaps) {
-            std::fputs(QStringLiteral("mapviewer: no maps in '%1' (give the map folder: mapviewer FOLDER ...)\n")
-                           .arg(chosen.Folder)
-                           .toLocal8Bit()
-                           .constData(),
-                       stderr);
+            mapview::Message(mapview::CommandLineText::tr("no maps in '%1' (give the map folder: mapviewer FOLDER ...)")
+                                 .arg(chosen.Folder));
             return 2;
         }
         command.setDataFolder(chosen.Folder);

@@ -1,5 +1,7 @@
 #include "app/render_command.h"
 
+#include "app/command_output.h"
+
 #include "scene/map_export.h"
 #include "scene/map_loader.h"
 
@@ -9,16 +11,15 @@ namespace mapview {
 
 namespace {
 
-// The command line speaks English, the window Russian.
 QString FailureLine(const ExportFailure& failure)
 {
     switch (failure.What) {
     case ExportFailure::Kind::NoPicture:
-        return QStringLiteral("map %1 has no usable picture").arg(failure.Map);
+        return CommandLineText::tr("map %1 has no usable picture").arg(failure.Map);
     case ExportFailure::Kind::BadScale:
-        return QStringLiteral("scale %1 is not between 1 and %2").arg(failure.Scale).arg(kLargestExportScale);
+        return CommandLineText::tr("scale %1 is not between 1 and %2").arg(failure.Scale).arg(kLargestExportScale);
     case ExportFailure::Kind::TooLarge:
-        return QStringLiteral("map %1 at scale %2 would be %3 x %4 pixels, too large to write")
+        return CommandLineText::tr("map %1 at scale %2 would be %3 x %4 pixels, too large to write")
             .arg(failure.Map)
             .arg(failure.Scale)
             .arg(failure.Width)
@@ -26,7 +27,7 @@ QString FailureLine(const ExportFailure& failure)
     case ExportFailure::Kind::CannotWrite:
         break;
     }
-    return QStringLiteral("cannot write %1: %2").arg(failure.Path, failure.SystemReason);
+    return CommandLineText::tr("cannot write %1: %2").arg(failure.Path, failure.SystemReason);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ bool IsFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
         return true;
-    Message(QStringLiteral("no such folder: '%1'").arg(folder));
+    Message(CommandLineText::tr("no such folder: '%1'").arg(folder));
     return false;
 }
 
@@ -90,7 +90,7 @@ int RunRoute(const RouteRequest& request)
             out += RouteStepText(*index, step, items.name(step.Entry.RequiredItem)).toUtf8() + '\n';
     }
     if (!route)
-        Message(QStringLiteral("no route from map %1 to map %2").arg(request.From).arg(request.To));
+        Message(CommandLineText::tr("no route from map %1 to map %2").arg(request.From).arg(request.To));
     if (!WriteResult(out))
         return 2;
     return route ? 0 : 1;

@@ -89,19 +89,19 @@ QHash<MapNumber, NodePicture> LandThumbnails(const QString& dataFolder, const Wo
 int RunWorldGraph(const WorldGraphRequest& request)
 {
     if (!IsWorldGraphOutput(request.Output))
-        return Fail(QStringLiteral("the output file must end in .dot, .svg or .png: '%1'").arg(request.Output));
+        return Fail(CommandLineText::tr("the output file must end in .dot, .svg or .png: '%1'").arg(request.Output));
     if (!QFileInfo(request.DataFolder).isDir())
-        return Fail(QStringLiteral("no such folder: '%1'").arg(request.DataFolder));
+        return Fail(CommandLineText::tr("no such folder: '%1'").arg(request.DataFolder));
     const bool toStandardOutput = request.Output == QLatin1String("-");
     // Opened first: an output that cannot be written is told before the
     // world is read and laid out, and nothing is left of it on any failure.
     QSaveFile file(request.Output);
     if (!toStandardOutput && !file.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("cannot write '%1': %2").arg(request.Output, file.errorString()));
+        return Fail(CommandLineText::tr("cannot write '%1': %2").arg(request.Output, file.errorString()));
 
     std::optional<WorldIndex> index = BuildWorldIndex(request.DataFolder);
     if (!index)
-        return Fail(QStringLiteral("the maps could not be read"));
+        return Fail(CommandLineText::tr("the maps could not be read"));
     if (request.Around) {
         // A centre nothing lists may still have exits of its own.
         index->addUnlistedMaps(request.DataFolder, {*request.Around});
@@ -126,7 +126,7 @@ int RunWorldGraph(const WorldGraphRequest& request)
             const int row = laidOut.landOf(*request.Around);
             if (row < 0)
                 return Fail(
-                    QStringLiteral("map %1 lies in no land: the catalogue does not list it").arg(*request.Around));
+                    CommandLineText::tr("map %1 lies in no land: the catalogue does not list it").arg(*request.Around));
             const MapNumber land = laidOut.Lands[row].Number;
             graph = graph.around(land, request.Radius);
             drawing.Highlighted = land;
@@ -134,8 +134,8 @@ int RunWorldGraph(const WorldGraphRequest& request)
         if (format != GraphFormat::Dot) {
             thumbnailFolder.emplace();
             if (!thumbnailFolder->isValid())
-                return Fail(
-                    QStringLiteral("no temporary folder for the thumbnails: %1").arg(thumbnailFolder->errorString()));
+                return Fail(CommandLineText::tr("no temporary folder for the thumbnails: %1")
+                                .arg(thumbnailFolder->errorString()));
             thumbnails = LandThumbnails(request.DataFolder, laidOut, graph, *thumbnailFolder);
             drawing.Picture = [&](const WorldGraphNode& node) -> std::optional<NodePicture> {
                 const auto found = thumbnails.constFind(node.Map);
@@ -174,11 +174,11 @@ int RunWorldGraph(const WorldGraphRequest& request)
     if (toStandardOutput) {
         const bool written = std::fwrite(bytes->constData(), 1, size_t(bytes->size()), stdout) == size_t(bytes->size());
         if (std::fflush(stdout) != 0 || !written)
-            return Fail(QStringLiteral("the graph could not be written to standard output"));
+            return Fail(CommandLineText::tr("the graph could not be written to standard output"));
         return 0;
     }
     if (file.write(*bytes) != bytes->size() || !file.commit())
-        return Fail(QStringLiteral("cannot write '%1': %2").arg(request.Output, file.errorString()));
+        return Fail(CommandLineText::tr("cannot write '%1': %2").arg(request.Output, file.errorString()));
     return 0;
 }
 

@@ -77,7 +77,7 @@ QByteArray LayoutJson(const WorldLands& lands)
 int RunWorldLayout(const WorldLayoutRequest& request)
 {
     if (!QFileInfo(request.DataFolder).isDir()) {
-        Message(QStringLiteral("no such folder: %1").arg(Quoted(request.DataFolder)));
+        Message(CommandLineText::tr("no such folder: %1").arg(Quoted(request.DataFolder)));
         return 2;
     }
     const std::optional<WorldIndex> index = ReadWorld(request.DataFolder);

@@ -29,7 +29,7 @@ QString ScaleText(int reduction)
 int RunWorldPicture(const WorldPictureRequest& request)
 {
     if (!QFileInfo(request.DataFolder).isDir()) {
-        Message(QStringLiteral("no such folder: %1").arg(Quoted(request.DataFolder)));
+        Message(CommandLineText::tr("no such folder: %1").arg(Quoted(request.DataFolder)));
         return 2;
     }
     const std::optional<WorldIndex> index = ReadWorld(request.DataFolder);
@@ -37,17 +37,17 @@ int RunWorldPicture(const WorldPictureRequest& request)
         return 2;
     const WorldLands lands = LayOutLands(*index);
     if (lands.Lands.isEmpty()) {
-        Message(QStringLiteral("no maps in %1").arg(Quoted(request.DataFolder)));
+        Message(CommandLineText::tr("no maps in %1").arg(Quoted(request.DataFolder)));
         return 2;
     }
     const int row = request.Land ? lands.landOf(*request.Land) : 0;
     if (row < 0) {
-        Message(QStringLiteral("map %1 is not in the catalogue").arg(*request.Land));
+        Message(CommandLineText::tr("map %1 is not in the catalogue").arg(*request.Land));
         return 2;
     }
     const Land& land = lands.Lands[row];
     if (land.Width <= 0 || land.Height <= 0) {
-        Message(QStringLiteral("land %1 has no picture").arg(land.Number));
+        Message(CommandLineText::tr("land %1 has no picture").arg(land.Number));
         return 2;
     }
     const int reduction = request.Reduction;
@@ -58,14 +58,14 @@ int RunWorldPicture(const WorldPictureRequest& request)
         int smaller = reduction;
         while (smaller <= 64 && !fits(smaller))
             smaller *= 2;
-        QString line = QStringLiteral("land %1 at scale %2 would be %3 x %4 pixels, more than %5 a side")
+        QString line = CommandLineText::tr("land %1 at scale %2 would be %3 x %4 pixels, more than %5 a side")
                            .arg(land.Number)
                            .arg(ScaleText(reduction))
                            .arg(Reduced(land.Width, reduction))
                            .arg(Reduced(land.Height, reduction))
                            .arg(kMostPngSide);
-        line += smaller <= 64 ? QStringLiteral("; --scale %1 fits").arg(ScaleText(smaller))
-                              : QStringLiteral("; no scale down to 1/64 fits");
+        line += smaller <= 64 ? CommandLineText::tr("; --scale %1 fits").arg(ScaleText(smaller))
+                              : CommandLineText::tr("; no scale down to 1/64 fits");
         Message(line);
         return 2;
     }
@@ -73,7 +73,7 @@ int RunWorldPicture(const WorldPictureRequest& request)
     QSaveFile file(request.Output);
     const auto fail = [&](const QString& reason) {
         file.cancelWriting();
-        Message(QStringLiteral("cannot write %1: %2").arg(request.Output, reason));
+        Message(CommandLineText::tr("cannot write %1: %2").arg(request.Output, reason));
         return 2;
     };
     if (!file.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 
 #include "scene/map_rendering.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -11,6 +12,12 @@
 namespace mapview {
 
 namespace {
+
+// The window's messages about a picture not saved; the command line words
+// the same failures in its own texts.
+struct MapExportTr {
+    Q_DECLARE_TR_FUNCTIONS(MapExport)
+};
 
 // Whole blocks, row by row: a scaling transformation may round block edges.
 QImage ScaledByBlocks(const QImage& image, int scale)
@@ -48,8 +55,7 @@ QImage ExportedPicture(const LoadedMap& map, const ExportOptions& options)
     return ScaledByBlocks(rendering, options.Scale);
 }
 
-std::optional<ExportFailure> ExportMapPicture(const LoadedMap& map, const QString& path,
-                                              const ExportOptions& options)
+std::optional<ExportFailure> ExportMapPicture(const LoadedMap& map, const QString& path, const ExportOptions& options)
 {
     ExportFailure failure;
     failure.Map = map.Number;
@@ -100,11 +106,11 @@ QString ExportFailureText(const ExportFailure& failure)
     using Cause = ExportFailure::Cause;
     switch (failure.What) {
     case Kind::NoPicture:
-        return QStringLiteral("У карты %1 нет изображения, которое можно сохранить.").arg(failure.Map);
+        return MapExportTr::tr("У карты %1 нет изображения, которое можно сохранить.").arg(failure.Map);
     case Kind::BadScale:
-        return QStringLiteral("Масштаб %1 не от 1 до %2.").arg(failure.Scale).arg(kLargestExportScale);
+        return MapExportTr::tr("Масштаб %1 не от 1 до %2.").arg(failure.Scale).arg(kLargestExportScale);
     case Kind::TooLarge:
-        return QStringLiteral("Карта %1 в масштабе %2 заняла бы %3 × %4 точек: слишком большое изображение.")
+        return MapExportTr::tr("Карта %1 в масштабе %2 заняла бы %3 × %4 точек: слишком большое изображение.")
             .arg(failure.Map)
             .arg(failure.Scale)
             .arg(failure.Width)
@@ -115,22 +121,22 @@ QString ExportFailureText(const ExportFailure& failure)
     QString why;
     switch (failure.Why) {
     case Cause::FolderInTheWay:
-        why = QStringLiteral("под этим именем уже есть папка");
+        why = MapExportTr::tr("под этим именем уже есть папка");
         break;
     case Cause::NoFolder:
-        why = QStringLiteral("такой папки нет");
+        why = MapExportTr::tr("такой папки нет");
         break;
     case Cause::NoPermission:
-        why = QStringLiteral("нет права записи в папку");
+        why = MapExportTr::tr("нет права записи в папку");
         break;
     case Cause::Other:
-        why = QStringLiteral("ошибка записи");
+        why = MapExportTr::tr("ошибка записи");
         break;
     }
     // A file name may hold a line break; the message stays one line.
     QString path = failure.Path;
     path.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return QStringLiteral("Не удалось сохранить %1: %2.").arg(path, why);
+    return MapExportTr::tr("Не удалось сохранить %1: %2.").arg(path, why);
 }
 
 } // namespace mapview

@@ -89,7 +89,7 @@ QVariant AtlasTableModel::data(const QModelIndex& index, int role) const
         // Counts as stored in the file, as the main window shows them; say so
         // where the file holds fewer records.
         const auto read = [](int stored, int read) {
-            return read != stored ? QStringLiteral("Записей в файле: %1").arg(read) : QString();
+            return read != stored ? AtlasTableModel::tr("Записей в файле: %1").arg(read) : QString();
         };
         switch (index.column()) {
         case Monsters:
@@ -133,12 +133,13 @@ QVariant AtlasTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::ToolTipRole && section == Entrances)
-        return QStringLiteral("Сколько выходов других карт ведёт сюда");
+        return tr("Сколько выходов других карт ведёт сюда");
     if (role != Qt::DisplayRole)
         return {};
-    static const char16_t* const names[ColumnCount] = {u"№",      u"Название", u"Размер", u"Монстры", u"Опыт",
-                                                       u"Гварды", u"Сундуки",  u"Выходы", u"Входы"};
-    return section >= 0 && section < ColumnCount ? QString::fromUtf16(names[section]) : QVariant();
+    static const char* const names[ColumnCount] = {QT_TR_NOOP("№"),       QT_TR_NOOP("Название"), QT_TR_NOOP("Размер"),
+                                                   QT_TR_NOOP("Монстры"), QT_TR_NOOP("Опыт"),     QT_TR_NOOP("Гварды"),
+                                                   QT_TR_NOOP("Сундуки"), QT_TR_NOOP("Выходы"),   QT_TR_NOOP("Входы")};
+    return section >= 0 && section < ColumnCount ? tr(names[section]) : QVariant();
 }
 
 void AtlasFilterModel::setSearchText(const QString& text)

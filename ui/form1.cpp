@@ -79,11 +79,11 @@ QLabel* Form1::addLabel(QWidget* parent, const char* name, QRect pixels, const Q
 void Form1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Просмотрщик карт — карты, монстры и порталы игрового мира"));
+    setWindowTitle(tr("Просмотрщик карт — карты, монстры и порталы игрового мира"));
     resize(860, 613);
 
     // Labels first: they lie below every other kind of control.
-    addLabel(this, "Label1", Twips(120, 3600, 1335, 255), QStringLiteral("Всего монстров:"));
+    addLabel(this, "Label1", Twips(120, 3600, 1335, 255), tr("Всего монстров:"));
     label2_ = addLabel(this, "Label2", Twips(1560, 3600, 375, 255), QStringLiteral("000"));
     label15_ = addLabel(this, "Label15", Twips(2040, 3600, 375, 255), QStringLiteral("0"));
     SetPaletteColour(label15_, QPalette::WindowText, QColor(255, 0, 0));
@@ -98,19 +98,17 @@ void Form1::buildControls()
         QString text;
     } legend[] = {
         {"Label16", Twips(2670, 5190, 5505, 195),
-         QStringLiteral("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)")},
-        {"Label18", Twips(2670, 5400, 5475, 195),
-         QStringLiteral("Красной широкой окружностью показано место появления")},
+         tr("Вход\\Выход (Щелкая на нем вы автоматически перемеаетесь на карту)")},
+        {"Label18", Twips(2670, 5400, 5475, 195), tr("Красной широкой окружностью показано место появления")},
         {"Label19", Twips(2670, 5670, 5475, 735),
-         QStringLiteral("Мобы(зомбы,троли и тд) не показываются на многих картах т.к. администрация игры не кидает "
-                        "с патчами файлы в которых описаны все мобы")},
-        {"Label20", Twips(2670, 6450, 5505, 315),
-         QStringLiteral("Узкой окружностью отмечаются спрятанные обьекты,сундуки.")},
-        {"Label26", Twips(2670, 6840, 4995, 285), QStringLiteral("Мобы гварды обведены красным кружком")},
+         tr("Мобы(зомбы,троли и тд) не показываются на многих картах т.к. администрация игры не кидает "
+            "с патчами файлы в которых описаны все мобы")},
+        {"Label20", Twips(2670, 6450, 5505, 315), tr("Узкой окружностью отмечаются спрятанные обьекты,сундуки.")},
+        {"Label26", Twips(2670, 6840, 4995, 285), tr("Мобы гварды обведены красным кружком")},
     };
     for (const auto& help : legend)
         addLabel(this, help.name, help.place, help.text)->setWordWrap(true);
-    label25_ = addLabel(this, "Label25", Twips(2670, 7260, 5565, 1875), QStringLiteral("Label25"));
+    label25_ = addLabel(this, "Label25", Twips(2670, 7260, 5565, 1875), tr("Label25"));
     QLabel* label17 = addLabel(this, "Label17", Twips(8700, 8130, 405, 285), QString());
     label17->setAutoFillBackground(true);
     SetPaletteColour(label17, QPalette::Window, QColor(255, 0, 255));
@@ -123,7 +121,7 @@ void Form1::buildControls()
     file1_->setObjectName(QStringLiteral("File1"));
     file1_->setGeometry(Twips(30, 3960, 2385, 5160));
 
-    check1_ = new QCheckBox(QStringLiteral("Check1"), this);
+    check1_ = new QCheckBox(tr("Check1"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
     check1_->setGeometry(Twips(2700, 3960, 1095, 345));
 
@@ -142,7 +140,7 @@ void Form1::buildControls()
     frame2_->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame2_->setAutoFillBackground(true);
     SetPaletteColour(frame2_, QPalette::Window, palette().color(QPalette::Inactive, QPalette::Highlight));
-    addLabel(frame2_, "Label23", Twips(150, 270, 3885, 255), QStringLiteral("Итемс необходимый для прохода  в портал"));
+    addLabel(frame2_, "Label23", Twips(150, 270, 3885, 255), tr("Итемс необходимый для прохода  в портал"));
     label21_ = addLabel(frame2_, "Label21", Twips(150, 570, 3885, 825), QString());
     label22_ = addLabel(frame2_, "Label22", Twips(150, 1440, 3885, 915), QString());
     label21_->setWordWrap(true);
@@ -159,7 +157,7 @@ void Form1::buildControls()
 
     // A real label, so that a screen reader reads it; a click on it opens the
     // folder dialog.
-    emptyLabel_ = new QLabel(QStringLiteral("В папке нет карт. Откройте папку с картами: Ctrl+O"), this);
+    emptyLabel_ = new QLabel(tr("В папке нет карт. Откройте папку с картами: Ctrl+O"), this);
     emptyLabel_->setObjectName(QStringLiteral("EmptyFolder"));
     emptyLabel_->setTextFormat(Qt::PlainText);
     emptyLabel_->setAlignment(Qt::AlignCenter);
@@ -192,7 +190,7 @@ void Form1::buildControls()
     connect(check1_, &QCheckBox::toggled, this, &Form1::Check1_Click);
 
     // The canvas's menu; the plain view in its place offers the same.
-    saveAction_ = new QAction(QStringLiteral("Сохранить карту как PNG…"), this);
+    saveAction_ = new QAction(tr("Сохранить карту как PNG…"), this);
     saveAction_->setEnabled(false);
     connect(saveAction_, &QAction::triggered, this, &Form1::saveMapPictureAs);
     for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)})

@@ -39,10 +39,24 @@ const std::vector<Field>& ColumnsOf(SearchSubject what)
 
 QString FieldTitle(Field field)
 {
-    static const char16_t* const titles[] = {u"Карта", u"X",      u"Y",       u"Вид",       u"HP",
-                                             u"Атака", u"Защита", u"Резист",  u"Дальность", u"Опыт",
-                                             u"Гвард", u"Куда",   u"Предмет", u"Уровень",   u"Шагов"};
-    return QString::fromUtf16(titles[field]);
+    static const char* const titles[] = {
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Карта"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "X"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Y"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Вид"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "HP"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Атака"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Защита"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Резист"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Дальность"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Опыт"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Гвард"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Куда"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Предмет"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Уровень"),
+        QT_TRANSLATE_NOOP("mapview::SearchResultsModel", "Шагов"),
+    };
+    return SearchResultsModel::tr(titles[field]);
 }
 
 // The value a field holds, for the columns that show a number.
@@ -216,7 +230,7 @@ QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation
     if (role == FieldRole)
         return int(field);
     if (role == Qt::ToolTipRole && field == Field::StepsField)
-        return QStringLiteral("Сколько выходов от показанной карты; «—»: туда не дойти");
+        return tr("Сколько выходов от показанной карты; «—»: туда не дойти");
     if (role == Qt::DisplayRole)
         return FieldTitle(field);
     return {};
@@ -309,7 +323,7 @@ int SearchResultsModel::mapRank(MapNumber n)
 
 QString SearchResultCountText(int count)
 {
-    return QStringLiteral("Найдено: %1").arg(count);
+    return SearchResultsModel::tr("Найдено: %n", nullptr, count);
 }
 
 QIcon KindFigureIcon(int16_t kind)

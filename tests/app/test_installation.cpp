@@ -18,13 +18,18 @@ struct Run {
     QString Err;
 };
 
-Run RunProgram(const QString& program, const QStringList& arguments)
+// language is what the program is asked to speak through LANGUAGE (which
+// Qt reads before LC_ALL); empty for its own choice in the C locale.
+Run RunProgram(const QString& program, const QStringList& arguments, const QString& language = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // man renders hyphens and quotes as ASCII in the C locale, and a width
     // that breaks no option name.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    if (!language.isEmpty())
+        environment.insert(QStringLiteral("LANGUAGE"), language);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -54,6 +59,7 @@ private slots:
     void validatorsAccept_data();
     void validatorsAccept();
     void filesNameOneApplication();
+    void manualNamesEveryHelpOption_data();
     void manualNamesEveryHelpOption();
 
 private:
@@ -80,6 +86,7 @@ void TestInstallation::installsEveryFile_data()
     QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/" + kId + ".svg" << false;
     QTest::newRow("metainfo") << "share/metainfo/" + kId + ".metainfo.xml" << false;
     QTest::newRow("manual page") << "share/man/man1/mapviewer.1.gz" << false;
+    QTest::newRow("Russian manual page") << "share/man/ru/man1/mapviewer.1.gz" << false;
     QTest::newRow("copyright") << "share/doc/mapviewer/copyright" << false;
     QTest::newRow("changelog") << "share/doc/mapviewer/changelog.gz" << false;
 }
@@ -107,6 +114,7 @@ void TestInstallation::validatorsAccept_data()
     QTest::newRow("appstreamcli") << "appstreamcli" << QStringList{"validate", "--no-net"}
                                   << "share/metainfo/" + kId + ".metainfo.xml";
     QTest::newRow("man") << "man" << QStringList{"--warnings", "-l"} << "share/man/man1/mapviewer.1.gz";
+    QTest::newRow("man, Russian") << "man" << QStringList{"--warnings", "-l"} << "share/man/ru/man1/mapviewer.1.gz";
 }
 
 void TestInstallation::validatorsAccept()
@@ -128,7 +136,8 @@ void TestInstallation::validatorsAccept()
         QVERIFY2(!complaint.match(run.Out).hasMatch(), qPrintable(run.Out));
     } else {
         QVERIFY2(run.Out.startsWith(QStringLiteral("MAPVIEWER(1)")), qPrintable(run.Out.left(200)));
-        QVERIFY(run.Out.contains(QStringLiteral("\nSYNOPSIS\n")));
+        const bool russian = file.contains(QLatin1String("/ru/"));
+        QVERIFY(run.Out.contains(russian ? QStringLiteral("\nОБЗОР\n") : QStringLiteral("\nSYNOPSIS\n")));
     }
 }
 
@@ -157,11 +166,22 @@ void TestInstallation::filesNameOneApplication()
     QCOMPARE(release.match(metainfo).captured(1), QStringLiteral(MAPVIEWER_VERSION));
 }
 
-// Every option --help lists is documented in the manual page, so that the two
-// keep in step as options are added.
+void TestInstallation::manualNamesEveryHelpOption_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("manualPage");
+    QTest::newRow("English") << QString() << "share/man/man1/mapviewer.1.gz";
+    QTest::newRow("Russian") << "ru"
+                             << "share/man/ru/man1/mapviewer.1.gz";
+}
+
+// Every option --help lists is documented in the manual page of its
+// language, so that they keep in step as options are added.
 void TestInstallation::manualNamesEveryHelpOption()
 {
-    const Run help = RunProgram(installed(QStringLiteral("bin/mapviewer")), {QStringLiteral("--help")});
+    QFETCH(QString, language);
+    QFETCH(QString, manualPage);
+    const Run help = RunProgram(installed(QStringLiteral("bin/mapviewer")), {QStringLiteral("--help")}, language);
     QVERIFY(help.Finished);
     QCOMPARE(help.Status, 0);
     static const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z0-9-]*"));
@@ -173,8 +193,7 @@ void TestInstallation::manualNamesEveryHelpOption()
 
     // The source, with roff's escaped hyphens made plain: rendering may break
     // a long option name at one of its hyphens.
-    const Run unpacked = RunProgram(QStringLiteral("gzip"),
-                                    {QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/mapviewer.1.gz"))});
+    const Run unpacked = RunProgram(QStringLiteral("gzip"), {QStringLiteral("-dc"), installed(manualPage)});
     QVERIFY2(unpacked.Finished && unpacked.Status == 0, qPrintable(unpacked.Err));
     QString manual = unpacked.Out;
     manual.replace(QStringLiteral("\\-"), QStringLiteral("-"));

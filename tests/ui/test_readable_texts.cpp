@@ -1,6 +1,7 @@
 #include "scene/hover_texts.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
+#include "translations/language.h"
 #include "ui/map_line_label.h"
 #include "ui/text_line_list.h"
 
@@ -10,7 +11,26 @@
 
 using namespace mapview;
 
+Q_DECLARE_METATYPE(Language)
+
 namespace {
+
+// The window's texts in language for one test: the layout must hold the
+// English texts as it holds the Russian ones.
+struct TextsIn {
+    explicit TextsIn(Language language)
+    {
+        InstallTranslations(*QCoreApplication::instance(), Audience::Window, language);
+    }
+    ~TextsIn() { RemoveTranslations(*QCoreApplication::instance()); }
+};
+
+void AddLanguageRows(const char* name)
+{
+    for (const auto& [language, suffix] :
+         {std::pair(Language::Russian, "Russian"), std::pair(Language::English, "English")})
+        QTest::addRow("%s, %s", name, suffix) << language;
+}
 
 const QString kWindowFamily = QStringLiteral("DejaVu Sans Condensed");
 
@@ -33,6 +53,7 @@ class TestReadableTexts : public QObject {
 private slots:
     void fixedTextsFitTheirLabels_data();
     void fixedTextsFitTheirLabels();
+    void checkBoxCaptionFits_data();
     void checkBoxCaptionFits();
     void mapLineKeepsItsStatistics_data();
     void mapLineKeepsItsStatistics();
@@ -43,16 +64,22 @@ private slots:
 void TestReadableTexts::fixedTextsFitTheirLabels_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text"); // empty: the label's own text
-    for (const char* name : {"Label1", "Label16", "Label18", "Label19", "Label20", "Label26", "Label23"})
-        QTest::newRow(name) << QString::fromLatin1(name) << QString();
-    QTest::newRow("Label25, widest monster") << QStringLiteral("Label25") << WidestMonsterText();
+    QTest::addColumn<bool>("widestMonster"); // else the label's own text
+    QTest::addColumn<Language>("language");
+    for (const auto language : {Language::Russian, Language::English}) {
+        const char* in = language == Language::Russian ? "Russian" : "English";
+        for (const char* name : {"Label1", "Label16", "Label18", "Label19", "Label20", "Label26", "Label23"})
+            QTest::addRow("%s, %s", name, in) << QString::fromLatin1(name) << false << language;
+        QTest::addRow("Label25, widest monster, %s", in) << QStringLiteral("Label25") << true << language;
+    }
 }
 
 void TestReadableTexts::fixedTextsFitTheirLabels()
 {
     QFETCH(QString, name);
-    QFETCH(QString, text);
+    QFETCH(bool, widestMonster);
+    QFETCH(Language, language);
+    const TextsIn texts(language);
     TestWorld world;
     WindowDriver window(world.maps());
     auto* label = window.form.findChild<QLabel*>(name);
@@ -60,8 +87,7 @@ void TestReadableTexts::fixedTextsFitTheirLabels()
     // Measured with the font the label really draws with; a fallback face
     // would pass or fail by chance.
     QCOMPARE(QFontInfo(label->font()).family(), kWindowFamily);
-    if (text.isEmpty())
-        text = label->text();
+    const QString text = widestMonster ? WidestMonsterText() : label->text();
     const QRect room = label->contentsRect();
     const QRect needed = label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text);
     QVERIFY2(room.contains(needed),
@@ -74,8 +100,16 @@ void TestReadableTexts::fixedTextsFitTheirLabels()
                             .arg(room.height())));
 }
 
+void TestReadableTexts::checkBoxCaptionFits_data()
+{
+    QTest::addColumn<Language>("language");
+    AddLanguageRows("Check1");
+}
+
 void TestReadableTexts::checkBoxCaptionFits()
 {
+    QFETCH(Language, language);
+    const TextsIn texts(language);
     TestWorld world;
     WindowDriver window(world.maps());
     auto* check1 = window.control<QCheckBox>("Check1");
@@ -91,15 +125,24 @@ void TestReadableTexts::mapLineKeepsItsStatistics_data()
     QTest::addColumn<QString>("title"); // as the title field holds it
     QTest::addColumn<QString>("statistics");
     QTest::addColumn<bool>("shortened");
-    QTest::newRow("short title") << QStringLiteral("Озеро") << MonsterStatistics(2, 30) << false;
-    QTest::newRow("30 characters, largest total") << kLongTitle << MonsterStatistics(32767, 1073676289) << true;
-    QTest::newRow("30 characters, lowest total") << kLongTitle << MonsterStatistics(32767, -1073709056) << true;
-    QTest::newRow("NUL filler") << QStringLiteral("Озеро").leftJustified(30, QChar(0)) << MonsterStatistics(1, 3)
-                                << false;
-    QTest::newRow("line breaks in the title")
-        << QStringLiteral("Лес\r\nу реки,\tсеверная окраина!!") << MonsterStatistics(32767, 1073676289) << true;
-    QTest::newRow("no title") << QString() << MonsterStatistics(-32768, 0) << false;
-    QTest::newRow("before the monsters are read") << kLongTitle << QString() << false;
+    QTest::addColumn<Language>("language");
+    for (const auto language : {Language::Russian, Language::English}) {
+        const char* in = language == Language::Russian ? "Russian" : "English";
+        // The statistics as the loaded map holds them, in the window's language.
+        const TextsIn texts(language);
+        QTest::addRow("short title, %s", in)
+            << QStringLiteral("Озеро") << MonsterStatistics(2, 30) << false << language;
+        QTest::addRow("30 characters, largest total, %s", in)
+            << kLongTitle << MonsterStatistics(32767, 1073676289) << true << language;
+        QTest::addRow("30 characters, lowest total, %s", in)
+            << kLongTitle << MonsterStatistics(32767, -1073709056) << true << language;
+        QTest::addRow("NUL filler, %s", in)
+            << QStringLiteral("Озеро").leftJustified(30, QChar(0)) << MonsterStatistics(1, 3) << false << language;
+        QTest::addRow("line breaks in the title, %s", in) << QStringLiteral("Лес\r\nу реки,\tсеверная окраина!!")
+                                                          << MonsterStatistics(32767, 1073676289) << true << language;
+        QTest::addRow("no title, %s", in) << QString() << MonsterStatistics(-32768, 0) << false << language;
+        QTest::addRow("before the monsters are read, %s", in) << kLongTitle << QString() << false << language;
+    }
 }
 
 void TestReadableTexts::mapLineKeepsItsStatistics()
@@ -107,6 +150,8 @@ void TestReadableTexts::mapLineKeepsItsStatistics()
     QFETCH(QString, title);
     QFETCH(QString, statistics);
     QFETCH(bool, shortened);
+    QFETCH(Language, language);
+    const TextsIn texts(language);
     TestWorld world;
     WindowDriver window(world.maps());
     auto* label = window.form.findChild<MapLineLabel*>(QStringLiteral("Label14"));

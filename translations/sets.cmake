@@ -1,0 +1,23 @@
+# What lupdate reads for each translation file and how; the update target
+# and the check that the files are up to date both take it from here.
+#
+# The window's texts (ui/ and scene/) are written in Russian: window_en.ts
+# translates them into English. The command line's (app/) are written in
+# English: command_line_ru.ts translates them into Russian. A file never
+# holds texts already in its own language, so nothing in it stays
+# untranslated, except for counts: a text written in Russian still needs
+# Russian's three plural forms ("%n карта", "%n карты", "%n карт"), so
+# window_ru.ts holds the window's counts alone (lupdate -pluralonly), and
+# command_line_en.ts the command line's in English's two.
+set(MAPVIEW_TRANSLATIONS window_en window_ru command_line_ru command_line_en)
+set(MAPVIEW_TRANSLATION_SOURCES_window_en ui scene)
+set(MAPVIEW_TRANSLATION_SOURCES_window_ru ui scene)
+set(MAPVIEW_TRANSLATION_SOURCES_command_line_ru app)
+set(MAPVIEW_TRANSLATION_SOURCES_command_line_en app)
+set(MAPVIEW_TRANSLATION_LANGUAGES_window_en -source-language ru_RU -target-language en)
+set(MAPVIEW_TRANSLATION_LANGUAGES_window_ru -source-language ru_RU -target-language ru -pluralonly)
+set(MAPVIEW_TRANSLATION_LANGUAGES_command_line_ru -source-language en_US -target-language ru)
+set(MAPVIEW_TRANSLATION_LANGUAGES_command_line_en -source-language en_US -target-language en -pluralonly)
+# No line numbers: the files change only when a text does. Run from the
+# source folder, where the includes ("ui/form1.h") start.
+set(MAPVIEW_LUPDATE_OPTIONS -silent -locations none -extensions cpp,h -I .)
