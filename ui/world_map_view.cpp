@@ -209,9 +209,14 @@ void WorldMapView::paintEvent(QPaintEvent* event)
         painter.setBrush(selected_ == map ? palette().color(QPalette::Highlight).lighter(170)
                                           : palette().color(QPalette::Window));
         painter.drawRect(box);
-        const QString label = metrics.elidedText(looks_[i].Label, Qt::ElideRight, int(box.width()) - 4);
+        // Each line cut to the box: a label never reaches into another box.
+        QStringList lines = looks_[i].Label.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = metrics.elidedText(line, Qt::ElideRight, int(box.width()) - 4);
+        const QString label = lines.join(QLatin1Char('\n'));
         if (thumbnails_) {
-            const QRectF textBox(box.left(), box.bottom() - metrics.height() - 2, box.width(), metrics.height() + 2);
+            const qreal textHeight = metrics.height() * qreal(lines.size()) + 2;
+            const QRectF textBox(box.left(), box.bottom() - textHeight, box.width(), textHeight);
             const QImage picture = pictures_.value(map);
             if (!picture.isNull()) {
                 const QRectF room = box.adjusted(3, 3, -3, -textBox.height() - 1);
