@@ -114,6 +114,20 @@ char* Text(QByteArray& bytes)
     return bytes.data();
 }
 
+std::optional<MapNumber> RootOf(const WorldGraph& graph, const GraphDrawing& drawing)
+{
+    if (drawing.Highlighted && graph.contains(*drawing.Highlighted))
+        return drawing.Highlighted;
+    if (graph.Nodes.isEmpty())
+        return std::nullopt;
+    qsizetype best = 0;
+    for (qsizetype i = 1; i < graph.Nodes.size(); ++i) {
+        if (graph.edgesAt(int(i)).size() > graph.edgesAt(int(best)).size())
+            best = i;
+    }
+    return graph.Nodes[best].Map;
+}
+
 // A world graph as a Graphviz graph, laid out, closed on destruction.
 class LaidOutGraph {
 public:
@@ -145,8 +159,15 @@ public:
         // straight between the moved boxes (no "splines": Graphviz routes
         // none).
         agattr(graph_, AGRAPH, Text("overlap"), Text(spread_ ? "true" : sfdp ? "prism" : "scale"));
-        if (spread_)
+        if (spread_) {
             agattr(graph_, AGRAPH, Text("splines"), Text(""));
+            // The rings' centre: the highlighted map, else the map with the
+            // most edges. Named, so that twopi need not look for one.
+            if (std::optional<MapNumber> root = RootOf(graph, drawing)) {
+                QByteArray name = QByteArray::number(*root);
+                agattr(graph_, AGRAPH, Text("root"), Text(name));
+            }
+        }
         if (drawing.Engine == LayoutEngine::Neato)
             agattr(graph_, AGRAPH, Text("epsilon"), Text("0.01"));
         agattr(graph_, AGNODE, Text("shape"), Text("box"));

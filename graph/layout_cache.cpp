@@ -5,13 +5,25 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace mapview {
 
 namespace {
 
 constexpr char kLayoutMagic[4] = {'M', 'V', 'L', 'Y'};
-constexpr quint32 kLayoutVersion = 1;
+constexpr quint32 kLayoutVersion = 2;
+// Edge flags: arrowheads at A and at B, and a straight edge stored by its
+// two ends (a hundred thousand of them in a whole world: a third less to
+// read than four points each).
+constexpr quint8 kArrowAtA = 1;
+constexpr quint8 kArrowAtB = 2;
+constexpr quint8 kStraight = 4;
+
+bool IsStoredStraight(const QList<QPointF>& points)
+{
+    return points.size() == 4 && points[0] == points[1] && points[2] == points[3];
+}
 constexpr QByteArrayView kLayoutKind("layout");
 constexpr int kKeyBytes = 32;
 // Farther than any layout goes, in points: a position beyond, or not a
@@ -152,10 +164,17 @@ QByteArray LayoutCache::Encode(const GraphLayout& layout)
     for (const GraphLayout::Edge& edge : layout.Edges) {
         PutU32(out, quint32(edge.A));
         PutU32(out, quint32(edge.B));
-        out.append(char((edge.ArrowAtA ? 1 : 0) | (edge.ArrowAtB ? 2 : 0)));
-        PutU32(out, quint32(edge.Points.size()));
-        for (const QPointF& point : edge.Points)
-            PutPoint(out, point);
+        const bool straight = IsStoredStraight(edge.Points);
+        out.append(
+            char((edge.ArrowAtA ? kArrowAtA : 0) | (edge.ArrowAtB ? kArrowAtB : 0) | (straight ? kStraight : 0)));
+        if (straight) {
+            PutPoint(out, edge.Points.first());
+            PutPoint(out, edge.Points.last());
+        } else {
+            PutU32(out, quint32(edge.Points.size()));
+            for (const QPointF& point : edge.Points)
+                PutPoint(out, point);
+        }
         if (edge.ArrowAtA)
             PutPoint(out, *edge.ArrowAtA);
         if (edge.ArrowAtB)
@@ -181,33 +200,52 @@ std::optional<GraphLayout> LayoutCache::Decode(QByteArrayView bytes)
     layout.Nodes.reserve(nodes);
     for (quint32 i = 0; in.ok() && i < nodes; ++i) {
         GraphLayout::Node node;
-        node.Map = MapNumber(in.i32());
+        const qint32 map = in.i32();
+        node.Map = MapNumber(map);
         node.Centre = in.point();
         const QPointF nodeSize = in.point();
         // By map number, each once, as the hit tests and look-ups need.
-        if (nodeSize.x() < 0 || nodeSize.y() < 0 || (!layout.Nodes.isEmpty() && layout.Nodes.last().Map >= node.Map))
+        if (map != node.Map || nodeSize.x() < 0 || nodeSize.y() < 0 ||
+            (!layout.Nodes.isEmpty() && layout.Nodes.last().Map >= node.Map))
             return std::nullopt;
         node.Size = QSizeF(nodeSize.x(), nodeSize.y());
         layout.Nodes.append(node);
     }
-    const quint32 edges = in.count(13);
+    // Which map numbers have nodes: one look each for the edges' ends,
+    // where a search of the nodes costs a tenth of the whole read.
+    std::vector<bool> isNode(size_t(1) << 16);
+    for (const GraphLayout::Node& node : std::as_const(layout.Nodes))
+        isNode[size_t(quint16(node.Map))] = true;
+    const auto known = [&](MapNumber map) { return isNode[size_t(quint16(map))]; };
+    const quint32 edges = in.count(25);
     layout.Edges.reserve(edges);
     for (quint32 i = 0; in.ok() && i < edges; ++i) {
         GraphLayout::Edge edge;
-        edge.A = MapNumber(in.i32());
-        edge.B = MapNumber(in.i32());
-        const quint8 arrows = in.u8();
-        const quint32 points = in.count(8);
-        // A start and three points a piece.
-        if (!in.ok() || arrows > 3 || points < 4 || (points - 1) % 3 != 0 || layout.nodeIndex(edge.A) < 0 ||
-            layout.nodeIndex(edge.B) < 0)
+        const qint32 a = in.i32();
+        const qint32 b = in.i32();
+        edge.A = MapNumber(a);
+        edge.B = MapNumber(b);
+        if (a != edge.A || b != edge.B)
             return std::nullopt;
-        edge.Points.reserve(points);
-        for (quint32 k = 0; k < points; ++k)
-            edge.Points.append(in.point());
-        if (arrows & 1)
+        const quint8 flags = in.u8();
+        if (!in.ok() || flags > (kArrowAtA | kArrowAtB | kStraight) || !known(edge.A) || !known(edge.B))
+            return std::nullopt;
+        if (flags & kStraight) {
+            const QPointF from = in.point();
+            const QPointF to = in.point();
+            edge.Points = {from, from, to, to};
+        } else {
+            const quint32 points = in.count(8);
+            // A start and three points a piece.
+            if (!in.ok() || points < 4 || (points - 1) % 3 != 0)
+                return std::nullopt;
+            edge.Points.reserve(points);
+            for (quint32 k = 0; k < points; ++k)
+                edge.Points.append(in.point());
+        }
+        if (flags & kArrowAtA)
             edge.ArrowAtA = in.point();
-        if (arrows & 2)
+        if (flags & kArrowAtB)
             edge.ArrowAtB = in.point();
         layout.Edges.append(std::move(edge));
     }

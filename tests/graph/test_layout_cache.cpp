@@ -66,6 +66,7 @@ private slots:
     void keyFollowsWhatMovesNodes_data();
     void keyFollowsWhatMovesNodes();
     void damagedEntriesAreMisses();
+    void everyCutOfTheBytesIsRefused_data();
     void everyCutOfTheBytesIsRefused();
 };
 
@@ -157,12 +158,29 @@ void LayoutCacheTest::damagedEntriesAreMisses()
     QVERIFY(cache.get(place, Key(graph)));
 }
 
+void LayoutCacheTest::everyCutOfTheBytesIsRefused_data()
+{
+    QTest::addColumn<LayoutEngine>("engine");
+    QTest::newRow("straight edges, stored by their ends") << LayoutEngine::Spread;
+    QTest::newRow("Graphviz's curves") << LayoutEngine::Neato;
+}
+
 void LayoutCacheTest::everyCutOfTheBytesIsRefused()
 {
+    QFETCH(LayoutEngine, engine);
     // What the checksums do not see (bytes of another program's version, or
     // made under another key): Decode alone must stay within the bytes.
-    const QByteArray bytes = LayoutCache::Encode(LaidOut(Chain(3)));
-    QVERIFY(LayoutCache::Decode(bytes));
+    GraphDrawing drawing;
+    drawing.Engine = engine;
+    const GraphLayout layout = *LayOutWorldGraph(Chain(3), drawing);
+    const QByteArray bytes = LayoutCache::Encode(layout);
+    const std::optional<GraphLayout> decoded = LayoutCache::Decode(bytes);
+    QVERIFY(decoded);
+    CompareLayouts(*decoded, layout);
+    for (qsizetype i = 0; i < layout.Edges.size(); ++i) {
+        for (qsizetype k = 0; k < layout.Edges[i].Points.size(); ++k)
+            QVERIFY(QLineF(decoded->Edges[i].Points[k], layout.Edges[i].Points[k]).length() < 0.01);
+    }
     for (qsizetype cut = 0; cut < bytes.size(); ++cut)
         QVERIFY2(!LayoutCache::Decode(QByteArrayView(bytes).first(cut)), qPrintable(QString::number(cut)));
     QVERIFY(!LayoutCache::Decode(bytes + QByteArray(1, '\0')));
