@@ -352,6 +352,10 @@ void WorldMapWindow::relayoutLands()
 {
     if (ticketScope_ == Scope::Lands)
         return;
+    // A neighbourhood on its way is dropped by the request below: it is to
+    // be laid out again when its scope comes back.
+    if (ticketScope_ == Scope::Neighbours)
+        laidOutScope_.reset();
     if (landsLaidOut_ && lands_) {
         // Those made already come at once; the rest go on being made.
         thumbnails_.requestLands(session_.dataFolder(), lands_->Lands, kLandThumbnailSize);

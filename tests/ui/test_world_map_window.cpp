@@ -413,6 +413,11 @@ void TestWorldMapWindow::landsShowTheirTerrainWhenClicked()
     WindowDriver driver(lands.maps());
     WorldMapWindow& window = openOn(driver);
     auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("pages"));
+    window.setRadius(1);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window) == (QList<MapNumber>{1, 2, 3, 5}), 10000);
+    // A neighbourhood on its way when the lands are asked for.
+    driver.session.showMap(6);
+    QVERIFY(window.isBusy());
     window.setScope(WorldMapWindow::Scope::Lands);
     QCOMPARE(pages->currentWidget(), window.landView());
     WorldMapView& view = *window.landView();
@@ -425,7 +430,13 @@ void TestWorldMapWindow::landsShowTheirTerrainWhenClicked()
     const int land3 = view.layout().nodeIndex(3);
     const QString tip = view.nodeTooltip(land3);
     QVERIFY2(tip.contains(QStringLiteral("Болото")) && tip.contains(QStringLiteral("Карт: 2")), qPrintable(tip));
-    // The lands of more than one map get thumbnails, drawn off this thread.
+
+    // Back to the neighbours: the one the lands replaced is laid out now.
+    window.setScope(WorldMapWindow::Scope::Neighbours);
+    QCOMPARE(pages->currentWidget(), window.view());
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window) == (QList<MapNumber>{5, 6}), 10000);
+    window.setScope(WorldMapWindow::Scope::Lands);
+    QVERIFY(view.hasGraph());
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QPoint at = view.viewport()->mapTo(&window, *view.nodeOnScreen(3));
