@@ -205,18 +205,12 @@ void WorldMapView::paintEvent(QPaintEvent* event)
     QPen plain(ink, 1);
     plain.setCosmetic(true);
     painter.setBrush(Qt::NoBrush);
-    // Thousands of lines across the view (a whole world of random exits)
-    // are a mesh in which smoothing shows nothing, and it cost most of the
-    // paint: they are drawn without it.
-    constexpr qsizetype kMostSmoothLines = 1000;
-    painter.setRenderHint(QPainter::Antialiasing, lines[0].size() + lines[1].size() <= kMostSmoothLines);
     for (int style = 0; style < 2; ++style) {
         plain.setStyle(style ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(plain);
         painter.drawLines(lines[style]);
         painter.drawPath(curves[style]);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
     plain.setStyle(Qt::SolidLine);
     painter.setPen(plain);
     painter.setBrush(ink);
