@@ -175,6 +175,9 @@ void WholeWorldFromCache(benchmark::State& state)
     }
     WorldMapView view;
     view.resize(900, 600);
+    // Painted into a kept picture, as a window paints into its kept backing
+    // store: a new one each time would cost its fresh pages' first touch.
+    QImage painted(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         std::optional<GraphLayout> kept = cache.get(place, WorldLayoutJob::WholeWorldKey(World()));
         if (!kept) {
@@ -183,7 +186,7 @@ void WholeWorldFromCache(benchmark::State& state)
         }
         view.setGraph(std::move(*kept), LooksOf(World()), {}, false);
         view.centreOn(kCentre);
-        const QPixmap painted = view.viewport()->grab();
+        view.viewport()->render(&painted);
         benchmark::DoNotOptimize(painted);
     }
     state.counters["bytes"] =
@@ -217,13 +220,14 @@ void WholeWorldFromCacheView(benchmark::State& state)
     }
     WorldMapView view;
     view.resize(900, 600);
+    QImage painted(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         state.PauseTiming();
         GraphLayout copy = *laidOut;
         state.ResumeTiming();
         view.setGraph(std::move(copy), LooksOf(World()), {}, false);
         view.centreOn(kCentre);
-        const QPixmap painted = view.viewport()->grab();
+        view.viewport()->render(&painted);
         benchmark::DoNotOptimize(painted);
     }
 }
