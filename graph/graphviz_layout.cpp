@@ -450,6 +450,63 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
     return result;
 }
 
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether line, as Graphviz writes DOT, starts an edge statement: a map
+// number, " -> " and another.
+bool StartsEdge(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == '\t' || line[i] == ' '))
+        ++i;
+    if (i < line.size() && line[i] == '-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < line.size() && IsDigit(line[i]))
+        ++i;
+    return i > digits && line.sliced(i).startsWith(" -> ");
+}
+
+// dot without its edge statements. Graphviz ends each statement with ';' at
+// the end of a line, its attributes perhaps wrapped over several lines;
+// Spread's DOT has no text that could hold one.
+QByteArray WithoutEdges(const QByteArray& dot)
+{
+    QByteArray kept;
+    kept.reserve(dot.size() / 4);
+    bool inEdge = false;
+    for (qsizetype start = 0; start < dot.size();) {
+        qsizetype end = dot.indexOf('\n', start);
+        if (end < 0)
+            end = dot.size();
+        const QByteArrayView line(dot.constData() + start, end - start);
+        if (!inEdge && StartsEdge(line))
+            inEdge = true;
+        if (inEdge) {
+            QByteArrayView trimmed = line.trimmed();
+            if (trimmed.endsWith(';'))
+                inEdge = false;
+        } else {
+            kept.append(line.data(), line.size());
+            kept.append('\n');
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+} // namespace
+
+std::optional<GraphLayout> ReadLaidOutDotNodes(const QByteArray& dot, QString* error)
+{
+    return ReadLaidOutDot(WithoutEdges(dot), error);
+}
+
 std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
 {
     const Session session;

@@ -81,4 +81,9 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
 // graph.
 std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error = nullptr);
 
+// The same for Graphviz's DOT of a Spread layout, nodes only: its edge
+// statements are passed over unread (Graphviz's parser took a second for a
+// whole world's hundred thousand), and DrawStraightEdges draws the edges.
+std::optional<GraphLayout> ReadLaidOutDotNodes(const QByteArray& dot, QString* error = nullptr);
+
 } // namespace mapview

@@ -205,8 +205,10 @@ void WorldLayoutJob::startChild(quint64 ticket, const QString& dataFolder, std::
                              world, key, ticket, clock] {
                     Result result;
                     result.Ticket = ticket;
-                    result.Layout = ReadLaidOutDot(dot, &result.Error);
-                    if (result.Layout && EngineFor(*world) == LayoutEngine::Spread)
+                    const bool spread = EngineFor(*world) == LayoutEngine::Spread;
+                    result.Layout =
+                        spread ? ReadLaidOutDotNodes(dot, &result.Error) : ReadLaidOutDot(dot, &result.Error);
+                    if (result.Layout && spread)
                         DrawStraightEdges(*result.Layout, *world);
                     // Kept even when no longer wanted: the next opening
                     // draws it at once.

@@ -31,8 +31,12 @@ WorldGraph RandomWorld(int n, int seed)
         }
     }
     for (const auto& [a, b] : joined)
-        graph.Edges.append(
-            {.A = MapNumber(a), .B = MapNumber(b), .BothWays = (a + b) % 2 == 0, .Forward = {}, .Backward = {}});
+        graph.Edges.append({.A = MapNumber(a),
+                            .B = MapNumber(b),
+                            .BothWays = (a + b) % 2 == 0,
+                            .Dashed = (a * b) % 3 == 0,
+                            .Forward = {},
+                            .Backward = {}});
     graph.finish();
     return graph;
 }
@@ -159,16 +163,24 @@ void SpreadLayoutTest::dotOfASpreadLayoutReadsBack()
     const std::optional<GraphLayout> laidOut = LayOutWorldGraph(graph, drawing);
     const std::optional<QByteArray> dot = RenderWorldGraph(graph, drawing, GraphFormat::Dot);
     QVERIFY(laidOut && dot);
-    std::optional<GraphLayout> read = ReadLaidOutDot(*dot);
-    QVERIFY(read);
-    DrawStraightEdges(*read, graph);
-    QCOMPARE(read->Nodes.size(), laidOut->Nodes.size());
-    for (qsizetype i = 0; i < read->Nodes.size(); ++i) {
-        QVERIFY(QLineF(read->Nodes[i].Centre, laidOut->Nodes[i].Centre).length() < 0.1);
-        QVERIFY(std::abs(read->Nodes[i].Size.width() - laidOut->Nodes[i].Size.width()) < 0.1);
+    // Edge statements both ways and dashed are wrapped over two lines.
+    QVERIFY(dot->contains("dir=both,\n"));
+    // Read whole, and read without its edges, as the window does: the
+    // same places either way, the edges drawn from the graph.
+    for (const bool nodesOnly : {false, true}) {
+        std::optional<GraphLayout> read = nodesOnly ? ReadLaidOutDotNodes(*dot) : ReadLaidOutDot(*dot);
+        QVERIFY(read);
+        QCOMPARE(read->Edges.size(), nodesOnly ? 0 : laidOut->Edges.size());
+        DrawStraightEdges(*read, graph);
+        QCOMPARE(read->Nodes.size(), laidOut->Nodes.size());
+        for (qsizetype i = 0; i < read->Nodes.size(); ++i) {
+            QCOMPARE(read->Nodes[i].Map, laidOut->Nodes[i].Map);
+            QVERIFY(QLineF(read->Nodes[i].Centre, laidOut->Nodes[i].Centre).length() < 0.1);
+            QVERIFY(std::abs(read->Nodes[i].Size.width() - laidOut->Nodes[i].Size.width()) < 0.1);
+        }
+        QCOMPARE(read->Edges.size(), laidOut->Edges.size());
+        QCOMPARE(OverlappingPairs(*read), 0);
     }
-    QCOMPARE(read->Edges.size(), laidOut->Edges.size());
-    QCOMPARE(OverlappingPairs(*read), 0);
 }
 
 QTEST_GUILESS_MAIN(SpreadLayoutTest)
