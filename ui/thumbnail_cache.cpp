@@ -21,7 +21,7 @@ constexpr int kLandDrawnTimes = 4;
 constexpr int64_t kLandMostReducedSide = 4096;
 // Thumbnails kept in memory, about 40 KB each: beyond this, those the
 // newest request does not ask for are let go.
-constexpr qsizetype kMostKeptMaps = 4096;
+constexpr qsizetype kMostKeptMaps = 1024;
 
 // A buffer that refuses to be written once its request is no longer
 // wanted: the land's drawing stops at its next band of rows.
