@@ -1,5 +1,7 @@
 #include "graph/graphviz_layout.h"
 
+#include "graph/spread_layout.h"
+
 #include <QFile>
 #include <QScopeGuard>
 
@@ -74,7 +76,15 @@ constexpr double kBitmapInches = (kMostGraphPixels - 32) / double(kBitmapDpi);
 
 const char* EngineName(LayoutEngine engine)
 {
-    return engine == LayoutEngine::Sfdp ? "sfdp" : "neato";
+    switch (engine) {
+    case LayoutEngine::Sfdp:
+        return "sfdp";
+    case LayoutEngine::Spread:
+        return "twopi";
+    case LayoutEngine::Neato:
+        break;
+    }
+    return "neato";
 }
 
 // Graphviz reads \N, \G, \n and the like in labels and tooltips, and turns
@@ -104,6 +114,20 @@ char* Text(QByteArray& bytes)
     return bytes.data();
 }
 
+std::optional<MapNumber> RootOf(const WorldGraph& graph, const GraphDrawing& drawing)
+{
+    if (drawing.Highlighted && graph.contains(*drawing.Highlighted))
+        return drawing.Highlighted;
+    if (graph.Nodes.isEmpty())
+        return std::nullopt;
+    qsizetype best = 0;
+    for (qsizetype i = 1; i < graph.Nodes.size(); ++i) {
+        if (graph.edgesAt(int(i)).size() > graph.edgesAt(int(best)).size())
+            best = i;
+    }
+    return graph.Nodes[best].Map;
+}
+
 // A world graph as a Graphviz graph, laid out, closed on destruction.
 class LaidOutGraph {
 public:
@@ -119,7 +143,8 @@ public:
             // picture of gigapixels; a drawing larger than the size is
             // scaled down to fit, a smaller one left as it is.
             QByteArray dpi = QByteArray::number(kBitmapDpi);
-            QByteArray size = QByteArray::number(kBitmapInches, 'f', 2) + ',' + QByteArray::number(kBitmapInches, 'f', 2);
+            QByteArray size =
+                QByteArray::number(kBitmapInches, 'f', 2) + ',' + QByteArray::number(kBitmapInches, 'f', 2);
             agattr(graph_, AGRAPH, Text("dpi"), Text(dpi));
             agattr(graph_, AGRAPH, Text("size"), Text(size));
         }
@@ -129,20 +154,42 @@ public:
         // stops earlier than by default: its last hundred iterations of 130
         // moved the boxes of such a neighbourhood little and cost 0.4 s.
         const bool sfdp = drawing.Engine == LayoutEngine::Sfdp;
-        agattr(graph_, AGRAPH, Text("overlap"), Text(sfdp ? "prism" : "scale"));
-        if (!sfdp)
+        spread_ = drawing.Engine == LayoutEngine::Spread;
+        // Spread: places only. The grid removes overlaps, and edges are drawn
+        // straight between the moved boxes (no "splines": Graphviz routes
+        // none).
+        agattr(graph_, AGRAPH, Text("overlap"), Text(spread_ ? "true" : sfdp ? "prism" : "scale"));
+        if (spread_) {
+            agattr(graph_, AGRAPH, Text("splines"), Text(""));
+            // The rings' centre: the highlighted map, else the map with the
+            // most edges. Named, so that twopi need not look for one.
+            if (std::optional<MapNumber> root = RootOf(graph, drawing)) {
+                QByteArray name = QByteArray::number(*root);
+                agattr(graph_, AGRAPH, Text("root"), Text(name));
+            }
+        }
+        if (drawing.Engine == LayoutEngine::Neato)
             agattr(graph_, AGRAPH, Text("epsilon"), Text("0.01"));
         agattr(graph_, AGNODE, Text("shape"), Text("box"));
         agattr(graph_, AGNODE, Text("fontsize"), Text("10"));
         Agsym_t* label = agattr(graph_, AGNODE, Text("label"), Text(""));
         Agsym_t* style = agattr(graph_, AGNODE, Text("style"), Text(""));
         Agsym_t* nodeTip = drawing.NodeTooltip ? agattr(graph_, AGNODE, Text("tooltip"), Text("")) : nullptr;
+        Agsym_t* spreadWidth = nullptr;
+        Agsym_t* spreadHeight = nullptr;
         if (!drawing.NodeSize.isEmpty()) {
             QByteArray width = QByteArray::number(drawing.NodeSize.width() / 72, 'g', 6);
             QByteArray height = QByteArray::number(drawing.NodeSize.height() / 72, 'g', 6);
             agattr(graph_, AGNODE, Text("fixedsize"), Text("true"));
             agattr(graph_, AGNODE, Text("width"), Text(width));
             agattr(graph_, AGNODE, Text("height"), Text(height));
+        } else if (spread_) {
+            // Sized from the labels' characters, which are then left out:
+            // a font engine measuring ten thousand labels is most of the
+            // time a large layout would take.
+            agattr(graph_, AGNODE, Text("fixedsize"), Text("true"));
+            spreadWidth = agattr(graph_, AGNODE, Text("width"), Text("0.75"));
+            spreadHeight = agattr(graph_, AGNODE, Text("height"), Text("0.5"));
         }
         Agsym_t* image = nullptr;
         Agsym_t* imagePos = nullptr;
@@ -162,8 +209,15 @@ public:
         for (const WorldGraphNode& node : graph.Nodes) {
             QByteArray name = QByteArray::number(node.Map);
             Agnode_t* n = agnode(graph_, Text(name), 1);
-            QByteArray text = EscapedText(node.Label);
+            QByteArray text = spread_ ? QByteArray() : EscapedText(node.Label);
             agxset(n, label, Text(text));
+            if (spreadWidth) {
+                const QSizeF box = LabelBox(node.Label);
+                QByteArray width = QByteArray::number(box.width() / 72, 'g', 6);
+                QByteArray height = QByteArray::number(box.height() / 72, 'g', 6);
+                agxset(n, spreadWidth, Text(width));
+                agxset(n, spreadHeight, Text(height));
+            }
             const bool bold = drawing.Highlighted == node.Map;
             if (!node.HasPicture || bold) {
                 QByteArray styles =
@@ -221,6 +275,25 @@ public:
     bool laidOut() const { return laidOut_; }
     Agraph_t* graph() const { return graph_; }
 
+    // The positions as a view takes them. A Spread layout is moved to its
+    // grid here, in Graphviz's graph too, so that DOT written after holds
+    // the grid's places.
+    GraphLayout finish(const WorldGraph& graph)
+    {
+        GraphLayout layout = positions(graph);
+        if (!spread_)
+            return layout;
+        SpreadOnGrid(layout);
+        DrawStraightEdges(layout, graph);
+        const qreal top = layout.Bounds.bottom();
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const QPointF centre = layout.Nodes[qsizetype(i)].Centre;
+            ND_coord(nodes_[i]) = pointf{centre.x(), top - centre.y()};
+        }
+        GD_bb(graph_) = boxf{{layout.Bounds.left(), 0}, {layout.Bounds.right(), layout.Bounds.height()}};
+        return layout;
+    }
+
     GraphLayout positions(const WorldGraph& graph) const
     {
         GraphLayout layout;
@@ -264,6 +337,7 @@ public:
 private:
     GVC_t* context_;
     Agraph_t* graph_ = nullptr;
+    bool spread_ = false;
     std::vector<Agnode_t*> nodes_;
     std::vector<Agedge_t*> edges_;
     bool laidOut_ = false;
@@ -319,29 +393,44 @@ bool EmbedPictures(QByteArray& svg, const WorldGraph& graph, const GraphDrawing&
 
 LayoutEngine EngineFor(const WorldGraph& graph)
 {
-    return graph.Nodes.size() <= kNeatoMostNodes ? LayoutEngine::Neato : LayoutEngine::Sfdp;
+    return graph.Nodes.size() <= kNeatoMostNodes ? LayoutEngine::Neato : LayoutEngine::Spread;
+}
+
+QByteArray LayoutSettings(const GraphDrawing& drawing)
+{
+    // Bumped whenever the layout code places nodes differently.
+    constexpr int kLayoutCodeVersion = 1;
+    return QByteArray("v") + QByteArray::number(kLayoutCodeVersion) + ' ' + EngineName(drawing.Engine) + ' ' +
+        QByteArray::number(drawing.NodeSize.width()) + 'x' + QByteArray::number(drawing.NodeSize.height()) + ' ' +
+        QByteArray::number(kSpreadGap) + ' ' + QByteArray::number(kSpreadCellsPerNode) + ' ' +
+        QByteArray::number(LabelBox(QStringLiteral("ЖЖЖЖ")).width());
 }
 
 std::optional<GraphLayout> LayOutWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, QString* error)
 {
     const Session session;
-    const LaidOutGraph laidOut(session, graph, drawing);
+    LaidOutGraph laidOut(session, graph, drawing);
     if (!laidOut.laidOut()) {
         session.fail(error, QStringLiteral("the graph could not be laid out"));
         return std::nullopt;
     }
-    return laidOut.positions(graph);
+    return laidOut.finish(graph);
 }
 
 std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing, GraphFormat format,
                                            QString* error)
 {
     const Session session;
-    const LaidOutGraph laidOut(session, graph, drawing, format == GraphFormat::Png);
+    // A drawing shows Graphviz's own edges, which Spread does not route.
+    GraphDrawing settings = drawing;
+    if (format != GraphFormat::Dot && settings.Engine == LayoutEngine::Spread)
+        settings.Engine = LayoutEngine::Sfdp;
+    LaidOutGraph laidOut(session, graph, settings, format == GraphFormat::Png);
     if (!laidOut.laidOut()) {
         session.fail(error, QStringLiteral("the graph could not be laid out"));
         return std::nullopt;
     }
+    laidOut.finish(graph);
     const char* name = format == GraphFormat::Svg ? "svg" : format == GraphFormat::Png ? "png" : "dot";
     char* bytes = nullptr;
     unsigned int length = 0;
@@ -359,6 +448,63 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
         return std::nullopt;
     }
     return result;
+}
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether line, as Graphviz writes DOT, starts an edge statement: a map
+// number, " -> " and another.
+bool StartsEdge(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == '\t' || line[i] == ' '))
+        ++i;
+    if (i < line.size() && line[i] == '-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < line.size() && IsDigit(line[i]))
+        ++i;
+    return i > digits && line.sliced(i).startsWith(" -> ");
+}
+
+// dot without its edge statements. Graphviz ends each statement with ';' at
+// the end of a line, its attributes perhaps wrapped over several lines;
+// Spread's DOT has no text that could hold one.
+QByteArray WithoutEdges(const QByteArray& dot)
+{
+    QByteArray kept;
+    kept.reserve(dot.size() / 4);
+    bool inEdge = false;
+    for (qsizetype start = 0; start < dot.size();) {
+        qsizetype end = dot.indexOf('\n', start);
+        if (end < 0)
+            end = dot.size();
+        const QByteArrayView line(dot.constData() + start, end - start);
+        if (!inEdge && StartsEdge(line))
+            inEdge = true;
+        if (inEdge) {
+            QByteArrayView trimmed = line.trimmed();
+            if (trimmed.endsWith(';'))
+                inEdge = false;
+        } else {
+            kept.append(line.data(), line.size());
+            kept.append('\n');
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+} // namespace
+
+std::optional<GraphLayout> ReadLaidOutDotNodes(const QByteArray& dot, QString* error)
+{
+    return ReadLaidOutDot(WithoutEdges(dot), error);
 }
 
 std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
@@ -404,10 +550,9 @@ std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error)
     std::sort(layout.Nodes.begin(), layout.Nodes.end(),
               [](const GraphLayout::Node& x, const GraphLayout::Node& y) { return x.Map < y.Map; });
     // "1" and "01" are two nodes to the parser and one map to us.
-    const auto twice = std::adjacent_find(layout.Nodes.cbegin(), layout.Nodes.cend(),
-                                          [](const GraphLayout::Node& x, const GraphLayout::Node& y) {
-                                              return x.Map == y.Map;
-                                          });
+    const auto twice =
+        std::adjacent_find(layout.Nodes.cbegin(), layout.Nodes.cend(),
+                           [](const GraphLayout::Node& x, const GraphLayout::Node& y) { return x.Map == y.Map; });
     if (twice != layout.Nodes.cend())
         return fail(QStringLiteral("map %1 has two nodes").arg(twice->Map));
 

@@ -19,10 +19,16 @@ namespace mapview {
 // belongs in a child process, `mapviewer --world-graph - ...`, which can be
 // killed when its result is no longer wanted; ReadLaidOutDot reads its output.
 
-enum class LayoutEngine { Neato, Sfdp };
+// Spread: twopi's rings around a root, then every box moved to a cell of its
+// own on a grid (graph/spread_layout.h), edges straight. On the 10,000-map
+// benchmark world it takes about 1.3 s of CPU, where sfdp alone took 5 s
+// and sfdp with its overlap removal 22 s; labels are not measured by a font
+// engine but estimated (LabelBox). Drawings (SVG, PNG) of a large graph use
+// sfdp: they draw Graphviz's own edges.
+enum class LayoutEngine { Neato, Sfdp, Spread };
 
 // neato up to this many nodes (a neighbourhood of radius 2 has hundreds),
-// sfdp above: neato's cost grows with the square of the nodes.
+// Spread above: neato's cost grows with the square of the nodes.
 inline constexpr int kNeatoMostNodes = 2000;
 LayoutEngine EngineFor(const WorldGraph& graph);
 
@@ -49,6 +55,11 @@ struct GraphDrawing {
     std::function<std::optional<NodePicture>(const WorldGraphNode&)> Picture;
 };
 
+// Names what, besides the graph, decides where Spread puts a node: part of a
+// kept layout's key (graph/layout_cache.h), so that a program that lays out
+// differently does not reuse another's layouts.
+QByteArray LayoutSettings(const GraphDrawing& drawing);
+
 // The graph laid out; nothing when Graphviz fails, with its reason in error.
 std::optional<GraphLayout> LayOutWorldGraph(const WorldGraph& graph, const GraphDrawing& drawing,
                                             QString* error = nullptr);
@@ -65,7 +76,14 @@ std::optional<QByteArray> RenderWorldGraph(const WorldGraph& graph, const GraphD
 // The positions from a laid-out DOT graph, as LayOutWorldGraph gives them:
 // node names are map numbers, and nodes and edges come sorted. Nothing when
 // the text is not a graph, or a node lacks its position or a map number for
-// a name.
+// a name. A Spread layout's DOT has no edge positions (its edges are
+// straight): DrawStraightEdges (graph/spread_layout.h) draws them from the
+// graph.
 std::optional<GraphLayout> ReadLaidOutDot(const QByteArray& dot, QString* error = nullptr);
+
+// The same for Graphviz's DOT of a Spread layout, nodes only: its edge
+// statements are passed over unread (Graphviz's parser took a second for a
+// whole world's hundred thousand), and DrawStraightEdges draws the edges.
+std::optional<GraphLayout> ReadLaidOutDotNodes(const QByteArray& dot, QString* error = nullptr);
 
 } // namespace mapview

@@ -3,6 +3,7 @@
 #include "data/item_database.h"
 #include "data/world_index_builder.h"
 #include "scene/map_rendering.h"
+#include "ui/world_map_work.h"
 
 namespace mapview {
 
@@ -12,6 +13,13 @@ MapSession::MapSession(QString dataFolder, QObject* parent)
 { }
 
 MapSession::~MapSession() = default;
+
+WorldMapWork& MapSession::worldMapWork()
+{
+    if (!worldMapWork_)
+        worldMapWork_ = new WorldMapWork(this);
+    return *worldMapWork_;
+}
 
 WorldIndexBuilder& MapSession::worldIndex()
 {

@@ -15,6 +15,7 @@
 namespace mapview {
 
 class WorldIndexBuilder;
+class WorldMapWork;
 
 // One data folder as the player sees it: the map shown, whether it shows
 // plain, the marker under the pointer, and the world's index. No widget: the
@@ -54,6 +55,8 @@ public:
     // shared by every window that needs it; it builds when started.
     WorldIndexBuilder& worldIndex();
     bool hasWorldIndex() const { return world_ != nullptr; }
+    // The world map's layouts and thumbnails, made when first asked for.
+    WorldMapWork& worldMapWork();
 
 public slots:
     // Shows map n as chosen from a list: no arrival ring. The map shown so
@@ -110,6 +113,7 @@ private:
     int hoveredExit_ = 0;
     MarkerHit hoveredMonster_;
     WorldIndexBuilder* world_ = nullptr;
+    WorldMapWork* worldMapWork_ = nullptr;
 };
 
 } // namespace mapview

@@ -51,16 +51,21 @@ void WorldMapView::setGraph(GraphLayout layout, QList<NodeLook> nodes, QList<boo
     dashedEdges_ = std::move(dashedEdges);
     dashedEdges_.resize(layout_.Edges.size());
     thumbnails_ = thumbnails;
-    paths_.clear();
-    paths_.reserve(layout_.Edges.size());
+    // Bounds only: a whole world has a hundred thousand edges, and a path
+    // each cost more than reading its layout back. Paths are made as edges
+    // come into sight.
+    edgeBounds_.clear();
+    edgeBounds_.reserve(layout_.Edges.size());
     for (const GraphLayout::Edge& edge : layout_.Edges) {
-        QPainterPath path;
-        if (!edge.Points.isEmpty()) {
-            path.moveTo(edge.Points.first());
-            for (qsizetype i = 1; i + 2 < edge.Points.size(); i += 3)
-                path.cubicTo(edge.Points[i], edge.Points[i + 1], edge.Points[i + 2]);
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        for (qsizetype i = 0; i < edge.Points.size(); ++i) {
+            const QPointF p = edge.Points[i];
+            left = i ? std::min(left, p.x()) : p.x();
+            right = i ? std::max(right, p.x()) : p.x();
+            top = i ? std::min(top, p.y()) : p.y();
+            bottom = i ? std::max(bottom, p.y()) : p.y();
         }
-        paths_.append(path);
+        edgeBounds_.append(QRectF(QPointF(left, top), QPointF(right, bottom)));
     }
     route_.clear();
     hovered_.reset();
@@ -168,22 +173,63 @@ void WorldMapView::paintEvent(QPaintEvent* event)
 
     const QColor ink = palette().color(QPalette::Text);
     const QColor routeInk(200, 40, 40);
+    // Plain edges gathered by style and drawn in one call each: a whole
+    // world's view crosses thousands of them. Arrowheads only where their
+    // tips are in sight. Route edges go on top, one at a time.
+    QList<QLineF> lines[2];
+    QPainterPath curves[2];
+    QPainterPath heads;
+    QList<qsizetype> onRoute;
+    const QRectF sight = exposed.adjusted(-10, -10, 10, 10);
     for (qsizetype i = 0; i < layout_.Edges.size(); ++i) {
         const GraphLayout::Edge& edge = layout_.Edges[i];
-        if (!paths_[i].controlPointRect().adjusted(-10, -10, 10, 10).intersects(exposed))
+        if (!edgeBounds_[i].adjusted(-10, -10, 10, 10).intersects(exposed) || edge.Points.isEmpty())
             continue;
-        const bool onRoute = !route_.isEmpty() && routeHas(edge.A, edge.B);
-        QPen pen(onRoute ? routeInk : ink, onRoute ? 2.5 : 1);
-        pen.setCosmetic(!onRoute);
+        if (!route_.isEmpty() && routeHas(edge.A, edge.B)) {
+            onRoute.append(i);
+            continue;
+        }
+        const int style = dashedEdges_[i] ? 1 : 0;
+        if (edge.Points.size() == 4 && edge.Points[0] == edge.Points[1] && edge.Points[2] == edge.Points[3]) {
+            lines[style].append(QLineF(edge.Points.first(), edge.Points.last()));
+        } else {
+            curves[style].moveTo(edge.Points.first());
+            for (qsizetype k = 1; k + 2 < edge.Points.size(); k += 3)
+                curves[style].cubicTo(edge.Points[k], edge.Points[k + 1], edge.Points[k + 2]);
+        }
+        if (edge.ArrowAtB && sight.contains(*edge.ArrowAtB))
+            AddArrow(heads, *edge.ArrowAtB, edge.Points.last());
+        if (edge.ArrowAtA && sight.contains(*edge.ArrowAtA))
+            AddArrow(heads, *edge.ArrowAtA, edge.Points.first());
+    }
+    QPen plain(ink, 1);
+    plain.setCosmetic(true);
+    painter.setBrush(Qt::NoBrush);
+    for (int style = 0; style < 2; ++style) {
+        plain.setStyle(style ? Qt::DashLine : Qt::SolidLine);
+        painter.setPen(plain);
+        painter.drawLines(lines[style]);
+        painter.drawPath(curves[style]);
+    }
+    plain.setStyle(Qt::SolidLine);
+    painter.setPen(plain);
+    painter.setBrush(ink);
+    painter.drawPath(heads);
+    for (const qsizetype i : std::as_const(onRoute)) {
+        const GraphLayout::Edge& edge = layout_.Edges[i];
+        QPainterPath path(edge.Points.first());
+        for (qsizetype k = 1; k + 2 < edge.Points.size(); k += 3)
+            path.cubicTo(edge.Points[k], edge.Points[k + 1], edge.Points[k + 2]);
+        QPen pen(routeInk, 2.5);
         if (dashedEdges_[i])
             pen.setStyle(Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(paths_[i]);
+        painter.drawPath(path);
         QPainterPath arrows;
-        if (edge.ArrowAtB && !edge.Points.isEmpty())
+        if (edge.ArrowAtB)
             AddArrow(arrows, *edge.ArrowAtB, edge.Points.last());
-        if (edge.ArrowAtA && !edge.Points.isEmpty())
+        if (edge.ArrowAtA)
             AddArrow(arrows, *edge.ArrowAtA, edge.Points.first());
         if (!arrows.isEmpty()) {
             pen.setStyle(Qt::SolidLine);
@@ -209,9 +255,14 @@ void WorldMapView::paintEvent(QPaintEvent* event)
         painter.setBrush(selected_ == map ? palette().color(QPalette::Highlight).lighter(170)
                                           : palette().color(QPalette::Window));
         painter.drawRect(box);
-        const QString label = metrics.elidedText(looks_[i].Label, Qt::ElideRight, int(box.width()) - 4);
+        // Each line cut to the box: a label never reaches into another box.
+        QStringList lines = looks_[i].Label.split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = metrics.elidedText(line, Qt::ElideRight, int(box.width()) - 4);
+        const QString label = lines.join(QLatin1Char('\n'));
         if (thumbnails_) {
-            const QRectF textBox(box.left(), box.bottom() - metrics.height() - 2, box.width(), metrics.height() + 2);
+            const qreal textHeight = metrics.height() * qreal(lines.size()) + 2;
+            const QRectF textBox(box.left(), box.bottom() - textHeight, box.width(), textHeight);
             const QImage picture = pictures_.value(map);
             if (!picture.isNull()) {
                 const QRectF room = box.adjusted(3, 3, -3, -textBox.height() - 1);

@@ -87,7 +87,7 @@ private:
     GraphLayout layout_;
     QList<NodeLook> looks_;
     QList<bool> dashedEdges_;
-    QList<QPainterPath> paths_; // per edge, in layout points
+    QList<QRectF> edgeBounds_; // per edge, its control points' bounds in layout points
     bool thumbnails_ = false;
     QHash<MapNumber, QImage> pictures_;
     std::optional<MapNumber> highlighted_;

@@ -2,10 +2,11 @@
 
 #include "data/world_index_builder.h"
 #include "graph/graphviz_layout.h"
-#include "scene/map_picture.h"
 #include "ui/map_session.h"
-#include "ui/result_mailbox.h"
+#include "ui/terrain_page.h"
+#include "ui/thumbnail_cache.h"
 #include "ui/world_map_view.h"
+#include "ui/world_map_work.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,21 +14,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QThreadPool>
+#include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <csignal>
-
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
 
 namespace mapview {
 
@@ -36,46 +28,38 @@ namespace {
 // A thumbnail with a line for its label below, in layout points.
 const QSizeF kThumbnailNode(130, 112);
 const QSize kThumbnailSize(120, 90);
+// A land's thumbnail with its title and count below.
+const QSizeF kLandNode(172, 150);
+const QSize kLandThumbnailSize(160, 112);
 
 } // namespace
 
-// Where pool threads hand their results to the window, and learn whether
-// their thumbnails are still wanted.
-struct WorldMapWindow::Mailbox : ResultMailbox<WorldMapWindow> {
-    using ResultMailbox::ResultMailbox;
-    std::atomic<quint64> ThumbnailGeneration{0};
-
-    bool alive(quint64 thumbnailGeneration) const
-    {
-        return isOpen() && ThumbnailGeneration.load() == thumbnailGeneration;
-    }
-};
-
 WorldMapWindow::WorldMapWindow(MapSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex()),
-      mailbox_(std::make_shared<Mailbox>(this)), pool_(std::make_unique<QThreadPool>()),
-      program_(QCoreApplication::applicationFilePath()),
+      layouts_(session.worldMapWork().layouts()), thumbnails_(session.worldMapWork().thumbnails()),
       items_(std::make_unique<ItemNames>(session.dataFolder()))
 {
-    // A layout and the thumbnails after it; a pool of its own, so that the
-    // window's end waits for its work only, and the program's for none.
-    pool_->setMaxThreadCount(2);
-    pool_->setObjectName(QStringLiteral("world map"));
     buildControls();
     connect(&builder_, &WorldIndexBuilder::finished, this, &WorldMapWindow::onIndexFinished);
     connect(&builder_, &WorldIndexBuilder::started, this, &WorldMapWindow::updateBusy);
     connect(&session_, &MapSession::mapShown, this, &WorldMapWindow::onMapShown);
+    connect(&layouts_, &WorldLayoutJob::finished, this, &WorldMapWindow::onLaidOut);
+    connect(&layouts_, &WorldLayoutJob::busyChanged, this, &WorldMapWindow::updateBusy);
+    connect(&thumbnails_, &ThumbnailCache::thumbnailReady, view_, &WorldMapView::setThumbnail);
+    connect(&thumbnails_, &ThumbnailCache::landThumbnailReady, landView_, &WorldMapView::setThumbnail);
 }
 
 WorldMapWindow::~WorldMapWindow()
 {
-    mailbox_->letGo();
-    stopWholeWorld();
-    // Waiting pool work is dropped; what runs stops at its next check
-    // (thumbnails between pictures) or, for a layout Graphviz cannot be
-    // interrupted in, ends with the neighbourhood's bounded size.
-    pool_->clear();
-    pool_->waitForDone();
+    // The work is the session's, which outlives the window: what was asked
+    // for the window is dropped, the child killed.
+    layouts_.cancel();
+    thumbnails_.cancel();
+}
+
+void WorldMapWindow::setLayoutProgram(const QString& path)
+{
+    layouts_.setLayoutProgram(path);
 }
 
 void WorldMapWindow::buildControls()
@@ -89,6 +73,10 @@ void WorldMapWindow::buildControls()
     neighbours_->setChecked(true);
     wholeWorld_ = new QRadioButton(QStringLiteral("Весь мир"), this);
     wholeWorld_->setObjectName(QStringLiteral("wholeWorld"));
+    landsScope_ = new QRadioButton(tr("Земли"), this);
+    landsScope_->setObjectName(QStringLiteral("lands"));
+    terrainScope_ = new QRadioButton(tr("Местность"), this);
+    terrainScope_->setObjectName(QStringLiteral("terrain"));
     radius_ = new QSpinBox(this);
     radius_->setObjectName(QStringLiteral("radius"));
     radius_->setRange(1, 5);
@@ -111,14 +99,25 @@ void WorldMapWindow::buildControls()
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setTextFormat(Qt::PlainText);
-    view_ = new WorldMapView(this);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    view_ = new WorldMapView(pages_);
     view_->nodeTooltip = [this](int row) { return nodeTooltip(row); };
     view_->edgeTooltip = [this](int row) { return edgeTooltip(row); };
+    landView_ = new WorldMapView(pages_);
+    landView_->setObjectName(QStringLiteral("landGraph"));
+    landView_->nodeTooltip = [this](int row) { return landTooltip(row); };
+    terrainPage_ = MakeTerrainPage(session_, pages_);
+    pages_->addWidget(view_);
+    pages_->addWidget(landView_);
+    pages_->addWidget(terrainPage_);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(neighbours_);
     controls->addWidget(radius_);
     controls->addWidget(wholeWorld_);
+    controls->addWidget(landsScope_);
+    controls->addWidget(terrainScope_);
     controls->addSpacing(12);
     controls->addWidget(withoutItems_);
     controls->addWidget(withoutLevelLimits_);
@@ -128,7 +127,7 @@ void WorldMapWindow::buildControls()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search_);
     layout->addLayout(controls);
-    layout->addWidget(view_, 1);
+    layout->addWidget(pages_, 1);
     layout->addWidget(status_);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -139,11 +138,19 @@ void WorldMapWindow::buildControls()
         search_->selectAll();
     });
 
-    connect(neighbours_, &QRadioButton::toggled, this, &WorldMapWindow::relayout);
+    // One of the four is checked at a time: a change is two toggles, and
+    // the checked one's lays out.
+    for (QRadioButton* scope : {neighbours_, wholeWorld_, landsScope_, terrainScope_}) {
+        connect(scope, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                relayout();
+        });
+    }
     connect(radius_, &QSpinBox::valueChanged, this, &WorldMapWindow::relayout);
     connect(search_, &QLineEdit::returnPressed, this, &WorldMapWindow::onSearch);
     connect(view_, &WorldMapView::nodeClicked, &session_, &MapSession::showMap);
     connect(view_, &WorldMapView::nodeHovered, this, &WorldMapWindow::onHovered);
+    connect(landView_, &WorldMapView::nodeClicked, this, &WorldMapWindow::onLandClicked);
     const auto rehover = [this] { onHovered(view_->hovered()); };
     connect(withoutItems_, &QCheckBox::toggled, this, rehover);
     connect(withoutLevelLimits_, &QCheckBox::toggled, this, rehover);
@@ -151,12 +158,31 @@ void WorldMapWindow::buildControls()
 
 WorldMapWindow::Scope WorldMapWindow::scope() const
 {
-    return wholeWorld_->isChecked() ? Scope::WholeWorld : Scope::Neighbours;
+    if (wholeWorld_->isChecked())
+        return Scope::WholeWorld;
+    if (landsScope_->isChecked())
+        return Scope::Lands;
+    if (terrainScope_->isChecked())
+        return Scope::Terrain;
+    return Scope::Neighbours;
 }
 
 void WorldMapWindow::setScope(Scope scope)
 {
-    (scope == Scope::WholeWorld ? wholeWorld_ : neighbours_)->setChecked(true);
+    switch (scope) {
+    case Scope::Neighbours:
+        neighbours_->setChecked(true);
+        break;
+    case Scope::WholeWorld:
+        wholeWorld_->setChecked(true);
+        break;
+    case Scope::Lands:
+        landsScope_->setChecked(true);
+        break;
+    case Scope::Terrain:
+        terrainScope_->setChecked(true);
+        break;
+    }
 }
 
 int WorldMapWindow::radius() const
@@ -171,12 +197,12 @@ void WorldMapWindow::setRadius(int radius)
 
 bool WorldMapWindow::isBusy() const
 {
-    return neighbourhoodRunning_ || child_ != nullptr || parsing_ || (!world_ && builder_.isBuilding());
+    return layouts_.isBusy() || (!world_ && builder_.isBuilding());
 }
 
 qint64 WorldMapWindow::layoutProcessId() const
 {
-    return child_ ? child_->processId() : 0;
+    return layouts_.childProcessId();
 }
 
 QString WorldMapWindow::status() const
@@ -210,14 +236,14 @@ void WorldMapWindow::showEvent(QShowEvent* event)
 
 void WorldMapWindow::closeEvent(QCloseEvent* event)
 {
-    // Nobody looks at what is on its way: the child is killed and the pool's
+    // Nobody looks at what is on its way: the child is killed and the
     // results are dropped; the next opening lays out again what is missing.
-    stopWholeWorld();
-    ++generation_;
-    mailbox_->ThumbnailGeneration = ++thumbnailGeneration_;
-    pending_.reset();
+    layouts_.cancel();
+    thumbnails_.cancel();
+    ticketScope_.reset();
     laidOutCentre_.reset();
     laidOutScope_.reset();
+    landsLaidOut_ = false;
     dirty_ = true;
     builder_.letGo(this);
     updateBusy();
@@ -227,6 +253,8 @@ void WorldMapWindow::closeEvent(QCloseEvent* event)
 void WorldMapWindow::onIndexFinished()
 {
     world_ = std::make_shared<const WorldGraph>(BuildWorldGraph(builder_.index()));
+    lands_.reset();
+    landsLaidOut_ = false;
     laidOutScope_.reset();
     laidOutCentre_.reset();
     relayout();
@@ -245,8 +273,26 @@ void WorldMapWindow::relayout()
         return;
     }
     dirty_ = false;
+    const Scope shownScope = scope();
+    pages_->setCurrentWidget(shownScope == Scope::Lands         ? static_cast<QWidget*>(landView_)
+                                 : shownScope == Scope::Terrain ? terrainPage_
+                                                                : view_);
+    radius_->setEnabled(shownScope == Scope::Neighbours);
     const std::optional<MapNumber> shown = session_.shownNumber();
     view_->setHighlighted(shown);
+    if (shownScope == Scope::Terrain) {
+        // The terrain page does its own work, and only while shown.
+        stopWholeWorld();
+        if (ticketScope_ == Scope::Neighbours || ticketScope_ == Scope::Lands) {
+            layouts_.cancel();
+            ticketScope_.reset();
+            if (laidOutScope_ == Scope::Neighbours)
+                laidOutScope_.reset();
+        }
+        thumbnails_.cancel();
+        updateBusy();
+        return;
+    }
     if (!world_) {
         if (builder_.hasIndex()) {
             world_ = std::make_shared<const WorldGraph>(BuildWorldGraph(builder_.index()));
@@ -259,25 +305,29 @@ void WorldMapWindow::relayout()
         }
     }
 
-    if (scope() == Scope::WholeWorld) {
-        radius_->setEnabled(false);
+    if (shownScope == Scope::Lands) {
+        stopWholeWorld();
+        relayoutLands();
+        return;
+    }
+
+    if (shownScope == Scope::WholeWorld) {
         if (laidOutScope_ == Scope::WholeWorld) {
             if (shown)
                 view_->centreOn(*shown);
             return;
         }
-        if (!child_ && !parsing_)
+        if (ticketScope_ != Scope::WholeWorld)
             startWholeWorld();
         return;
     }
 
-    radius_->setEnabled(true);
     stopWholeWorld();
     if (laidOutScope_ == Scope::Neighbours && laidOutCentre_ == shown && laidOutRadius_ == radius())
         return;
-    ++generation_;
     if (!shown || !world_->contains(*shown)) {
-        pending_.reset();
+        layouts_.cancel();
+        ticketScope_.reset();
         view_->clear();
         laidOutScope_.reset();
         status_->setText(shown ? QStringLiteral("Карты %1 нет на карте мира.").arg(*shown)
@@ -285,133 +335,91 @@ void WorldMapWindow::relayout()
         updateBusy();
         return;
     }
-    Request request;
-    request.Generation = generation_;
-    request.Graph = std::make_shared<const WorldGraph>(world_->around(*shown, radius()));
-    request.Centre = shown;
+    auto part = std::make_shared<const WorldGraph>(world_->around(*shown, radius()));
+    GraphDrawing drawing;
+    drawing.Engine = EngineFor(*part);
+    drawing.NodeSize = kThumbnailNode;
+    drawing.Highlighted = shown;
     laidOutScope_ = Scope::Neighbours;
     laidOutCentre_ = shown;
     laidOutRadius_ = radius();
-    startNeighbourhood(std::move(request));
+    ticket_ = layouts_.layOut(std::move(part), std::move(drawing));
+    ticketScope_ = Scope::Neighbours;
+    updateBusy();
 }
 
-void WorldMapWindow::startNeighbourhood(Request request)
+void WorldMapWindow::relayoutLands()
 {
-    // One layout at a time: Graphviz takes one lock for the process anyway,
-    // and only the newest request is worth running next.
-    if (neighbourhoodRunning_) {
-        pending_ = std::move(request);
+    if (ticketScope_ == Scope::Lands)
+        return;
+    // A neighbourhood on its way is dropped by the request below: it is to
+    // be laid out again when its scope comes back.
+    if (ticketScope_ == Scope::Neighbours)
+        laidOutScope_.reset();
+    if (landsLaidOut_ && lands_) {
+        // Those made already come at once; the rest go on being made.
+        thumbnails_.requestLands(session_.dataFolder(), lands_->Lands, kLandThumbnailSize);
         return;
     }
-    neighbourhoodRunning_ = true;
+    if (!lands_) {
+        // Milliseconds for ten thousand maps: the lands' placement reads
+        // nothing, the index holds every size and exit.
+        lands_ = LayOutLands(builder_.index());
+        landGraph_ = BuildLandGraph(builder_.index(), *lands_);
+    }
+    GraphDrawing drawing;
+    const auto graph = std::make_shared<const WorldGraph>(AsWorldGraph(landGraph_));
+    drawing.Engine = EngineFor(*graph);
+    drawing.NodeSize = kLandNode;
+    ticket_ = layouts_.layOut(graph, std::move(drawing));
+    ticketScope_ = Scope::Lands;
+    status_->setText(tr("Раскладываются земли…"));
     updateBusy();
-    pool_->start([mailbox = mailbox_, request = std::move(request)] {
-        GraphDrawing drawing;
-        drawing.Engine = EngineFor(*request.Graph);
-        drawing.NodeSize = kThumbnailNode;
-        drawing.Highlighted = request.Centre;
-        QString error;
-        std::optional<GraphLayout> layout = LayOutWorldGraph(*request.Graph, drawing, &error);
-        mailbox->post([generation = request.Generation, layout = std::move(layout),
-                       error](WorldMapWindow& window) mutable {
-            window.neighbourhoodRunning_ = false;
-            window.applyLayout(generation, std::move(layout), error, true);
-            if (window.pending_) {
-                Request next = std::move(*window.pending_);
-                window.pending_.reset();
-                window.startNeighbourhood(std::move(next));
-            }
-            window.updateBusy();
-        });
-    });
 }
 
 void WorldMapWindow::startWholeWorld()
 {
-    stopWholeWorld();
-    ++generation_;
-    pending_.reset();
-    laidOutScope_ = Scope::WholeWorld;
+    laidOutScope_.reset();
     status_->setText(QStringLiteral("Раскладывается весь мир…"));
-    child_ = new QProcess(this);
-    child_->setProgram(program_);
-    child_->setArguments({session_.dataFolder(), QStringLiteral("--world-graph"), QStringLiteral("-")});
-#ifdef Q_OS_LINUX
-    // The layout may run for minutes: it must not outlive a viewer killed
-    // outright, which has no chance to kill it. The death signal follows the
-    // thread that forks, this one, which lives as long as the program.
-    const pid_t viewer = ::getpid();
-    child_->setChildProcessModifier([viewer] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // Killed between the fork and the line above: no signal will come.
-        if (::getppid() != viewer)
-            ::_exit(127);
-    });
-#endif
-    const quint64 generation = generation_;
-    wholeWorldClock_.start();
-    connect(child_, &QProcess::finished, this, [this, generation](int code, QProcess::ExitStatus how) {
-        QProcess* child = child_;
-        child_ = nullptr;
-        child->deleteLater();
-        if (generation != generation_)
-            return;
-        if (how != QProcess::NormalExit || code != 0) {
-            const QString reason = QString::fromLocal8Bit(child->readAllStandardError()).trimmed();
-            status_->setText(
-                QStringLiteral("Весь мир не разложен: %1").arg(reason.isEmpty() ? child->errorString() : reason));
-            laidOutScope_.reset();
-            updateBusy();
-            return;
-        }
-        parsing_ = true;
-        pool_->start([mailbox = mailbox_, dot = child->readAllStandardOutput(), generation] {
-            QString error;
-            std::optional<GraphLayout> layout = ReadLaidOutDot(dot, &error);
-            mailbox->post([generation, layout = std::move(layout), error](WorldMapWindow& window) mutable {
-                window.parsing_ = false;
-                window.applyLayout(generation, std::move(layout), error, false);
-                if (generation == window.generation_)
-                    window.status_->setText(QStringLiteral("Весь мир разложен за %1 с.")
-                                                .arg(double(window.wholeWorldClock_.elapsed()) / 1000, 0, 'f', 1));
-                window.updateBusy();
-            });
-        });
-        updateBusy();
-    });
-    connect(child_, &QProcess::errorOccurred, this, [this, generation](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || generation != generation_ || !child_)
-            return;
-        status_->setText(QStringLiteral("Весь мир не разложен: %1").arg(child_->errorString()));
-        child_->deleteLater();
-        child_ = nullptr;
-        laidOutScope_.reset();
-        updateBusy();
-    });
-    child_->start(QIODevice::ReadOnly);
+    ticket_ = layouts_.layOutWholeWorld(session_.dataFolder(), world_);
+    ticketScope_ = Scope::WholeWorld;
     updateBusy();
 }
 
 void WorldMapWindow::stopWholeWorld()
 {
-    if (!child_)
+    if (ticketScope_ != Scope::WholeWorld)
         return;
-    QProcess* child = child_;
-    child_ = nullptr;
-    child->disconnect(this);
-    // Killed, not asked: a layout cannot be interrupted. The process is
-    // reaped when the event loop hears of its end.
-    child->kill();
-    connect(child, &QProcess::finished, child, &QObject::deleteLater);
-    if (laidOutScope_ == Scope::WholeWorld && !parsing_)
-        laidOutScope_.reset();
+    layouts_.cancel();
+    ticketScope_.reset();
     updateBusy();
 }
 
-void WorldMapWindow::applyLayout(quint64 generation, std::optional<GraphLayout> layout, const QString& error,
-                                 bool thumbnails)
+void WorldMapWindow::onLaidOut(const WorldLayoutJob::Result& result)
 {
-    if (generation != generation_ || !world_)
+    if (result.Ticket != ticket_ || !ticketScope_)
+        return;
+    const Scope scope = *ticketScope_;
+    ticketScope_.reset();
+    if (scope == Scope::Lands) {
+        applyLands(result.Layout, result.Error);
+    } else if (scope == Scope::WholeWorld) {
+        laidOutScope_ = Scope::WholeWorld;
+        applyLayout(result.Layout, result.Error, false);
+        if (result.Layout) {
+            const QString seconds = QString::number(double(result.Milliseconds) / 1000, 'f', 1);
+            status_->setText(result.FromCache ? tr("Весь мир разложен за %1 с. (сохранённая раскладка)").arg(seconds)
+                                              : QStringLiteral("Весь мир разложен за %1 с.").arg(seconds));
+        }
+    } else {
+        applyLayout(result.Layout, result.Error, true);
+    }
+    updateBusy();
+}
+
+void WorldMapWindow::applyLayout(std::optional<GraphLayout> layout, const QString& error, bool thumbnails)
+{
+    if (!world_)
         return;
     if (!layout) {
         view_->clear();
@@ -419,7 +427,6 @@ void WorldMapWindow::applyLayout(quint64 generation, std::optional<GraphLayout> 
         status_->setText(QStringLiteral("Граф не разложен: %1").arg(error));
         return;
     }
-    layout->index();
     QList<WorldMapView::NodeLook> looks;
     looks.reserve(layout->Nodes.size());
     for (const GraphLayout::Node& node : layout->Nodes) {
@@ -443,8 +450,6 @@ void WorldMapWindow::applyLayout(quint64 generation, std::optional<GraphLayout> 
         dashed.append(isDashed);
     }
     view_->setGraph(std::move(*layout), std::move(looks), std::move(dashed), thumbnails);
-    for (auto it = thumbnails_.cbegin(); thumbnails && it != thumbnails_.cend(); ++it)
-        view_->setThumbnail(it.key(), it->Picture);
     const std::optional<MapNumber> shown = session_.shownNumber();
     view_->setHighlighted(shown);
     if (shown)
@@ -452,49 +457,87 @@ void WorldMapWindow::applyLayout(quint64 generation, std::optional<GraphLayout> 
     if (thumbnails) {
         status_->setText(QStringLiteral("Карт: %1").arg(view_->layout().Nodes.size()));
         requestThumbnails();
+    } else {
+        thumbnails_.cancel();
     }
     ++layoutsShown_;
     emit laidOut();
 }
 
+void WorldMapWindow::applyLands(std::optional<GraphLayout> layout, const QString& error)
+{
+    if (!layout || !lands_) {
+        landView_->clear();
+        status_->setText(QStringLiteral("Граф не разложен: %1").arg(error));
+        return;
+    }
+    const WorldGraph graph = AsWorldGraph(landGraph_);
+    QList<WorldMapView::NodeLook> looks;
+    looks.reserve(layout->Nodes.size());
+    for (const GraphLayout::Node& node : layout->Nodes) {
+        const int row = graph.nodeIndex(node.Map);
+        looks.append({row >= 0 ? graph.Nodes[row].Label : QString(), row < 0 || !graph.Nodes[row].HasPicture});
+    }
+    QList<bool> dashed;
+    for (const GraphLayout::Edge& edge : layout->Edges) {
+        bool isDashed = false;
+        for (const LandGraphEdge& candidate : std::as_const(landGraph_.Edges)) {
+            if (candidate.A == edge.A && candidate.B == edge.B)
+                isDashed = candidate.Dashed;
+        }
+        dashed.append(isDashed);
+    }
+    landView_->setGraph(std::move(*layout), std::move(looks), std::move(dashed), true);
+    landsLaidOut_ = true;
+    status_->setText(tr("Земель: %n", nullptr, int(landGraph_.Nodes.size())));
+    // Drawn from every map of each land: on the pool, the nearest first.
+    thumbnails_.requestLands(session_.dataFolder(), lands_->Lands, kLandThumbnailSize);
+    ++layoutsShown_;
+    emit laidOut();
+}
+
+void WorldMapWindow::onLandClicked(MapNumber land)
+{
+    const int row = landGraph_.nodeIndex(land);
+    if (row < 0)
+        return;
+    // The land's terrain, around the map that names it.
+    session_.showMap(landGraph_.Nodes[row].Largest);
+    setScope(Scope::Terrain);
+}
+
+QString WorldMapWindow::landTooltip(int row) const
+{
+    if (row < 0 || row >= landView_->layout().Nodes.size())
+        return {};
+    const int node = landGraph_.nodeIndex(landView_->layout().Nodes[row].Map);
+    return node < 0 ? QString() : LandTooltip(landGraph_.Nodes[node]);
+}
+
 void WorldMapWindow::requestThumbnails()
 {
-    struct Job {
-        MapNumber Map;
-        QString Path;
-        FileStamp Known;
-    };
-    QList<Job> jobs;
+    QList<ThumbnailCache::MapPicture> maps;
     for (const GraphLayout::Node& node : view_->layout().Nodes) {
         const int row = world_->nodeIndex(node.Map);
         if (row < 0 || !world_->Nodes[row].HasPicture)
             continue;
-        const auto cached = thumbnails_.constFind(node.Map);
-        jobs.append({node.Map, MapFilePath(session_.dataFolder(), node.Map, MapFile::Picture),
-                     cached == thumbnails_.cend() ? FileStamp{} : cached->Stamp});
+        maps.append({node.Map, MapFilePath(session_.dataFolder(), node.Map, MapFile::Picture)});
     }
-    const quint64 generation = ++thumbnailGeneration_;
-    mailbox_->ThumbnailGeneration = generation;
-    if (jobs.isEmpty())
-        return;
-    pool_->start([mailbox = mailbox_, jobs = std::move(jobs), generation] {
-        for (const Job& job : jobs) {
-            // Stops between pictures once the neighbourhood moved on or the
-            // window is gone: the window's end waits for this pool.
-            if (!mailbox->alive(generation))
-                return;
-            const FileStamp stamp = StampOfFile(job.Path);
-            if (stamp.isFile() && stamp == job.Known)
-                continue;
-            QImage picture = DecodeMapPictureFile(job.Path, QImage());
-            if (!picture.isNull())
-                picture = picture.scaled(kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            mailbox->post([map = job.Map, stamp, picture](WorldMapWindow& window) {
-                window.thumbnails_.insert(map, {stamp, picture});
-                window.view_->setThumbnail(map, picture);
-            });
+    // The shown map's neighbours first: they are what the view shows first.
+    const std::optional<MapNumber> shown = session_.shownNumber();
+    if (shown) {
+        const int centre = view_->layout().nodeIndex(*shown);
+        if (centre >= 0) {
+            const QPointF at = view_->layout().Nodes[centre].Centre;
+            const auto distance = [&](const ThumbnailCache::MapPicture& map) {
+                const QPointF d = view_->layout().Nodes[view_->layout().nodeIndex(map.Map)].Centre - at;
+                return d.x() * d.x() + d.y() * d.y();
+            };
+            std::stable_sort(maps.begin(), maps.end(),
+                             [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
         }
-    });
+    }
+    thumbnails_.request(maps, kThumbnailSize);
 }
 
 RouteOptions WorldMapWindow::routeOptions() const

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "data/land_graph.h"
 #include "data/map_files.h"
-#include "data/regular_file.h"
 #include "data/world_graph.h"
+#include "data/world_lands.h"
 #include "data/world_route.h"
 #include "graph/graph_layout.h"
+#include "ui/world_layout_job.h"
 
-#include <QElapsedTimer>
-#include <QHash>
-#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -17,26 +16,26 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProcess;
 class QProgressBar;
 class QRadioButton;
 class QSpinBox;
-class QThreadPool;
+class QStackedWidget;
 
 namespace mapview {
 
 class MapSession;
+class ThumbnailCache;
 class WorldIndexBuilder;
 class WorldMapView;
 
-// The world as a graph around the session's shown map, or all of it. Layouts
-// never hold the GUI thread: a neighbourhood is laid out on a pool thread,
-// the whole world by a child process of the viewer that is killed as soon as
-// its result is no longer wanted.
+// The world as a graph around the session's shown map, all of it, or its
+// lands; and the shown map's land as terrain. Widgets and wiring: the
+// layouts and thumbnails are the session's work (WorldMapWork), which never
+// holds the GUI thread. A page does no work while hidden.
 class WorldMapWindow : public QWidget {
     Q_OBJECT
 public:
-    enum class Scope { Neighbours, WholeWorld };
+    enum class Scope { Neighbours, WholeWorld, Lands, Terrain };
 
     explicit WorldMapWindow(MapSession& session, QWidget* parent = nullptr);
     ~WorldMapWindow() override;
@@ -46,9 +45,10 @@ public:
 
     // The program run for the whole world's layout; the running program by
     // default (tests run the viewer, not themselves).
-    void setLayoutProgram(const QString& path) { program_ = path; }
+    void setLayoutProgram(const QString& path);
 
     WorldMapView* view() const { return view_; }
+    WorldMapView* landView() const { return landView_; }
     Scope scope() const;
     void setScope(Scope scope);
     int radius() const;
@@ -70,40 +70,35 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Mailbox;
-    struct Request {
-        quint64 Generation = 0;
-        std::shared_ptr<const WorldGraph> Graph;
-        std::optional<MapNumber> Centre;
-    };
-
     void buildControls();
     void onIndexFinished();
     void onMapShown(MapNumber n);
     void relayout();
-    void startNeighbourhood(Request request);
+    void relayoutLands();
     void startWholeWorld();
     void stopWholeWorld();
-    void applyLayout(quint64 generation, std::optional<GraphLayout> layout, const QString& error, bool thumbnails);
+    void onLaidOut(const WorldLayoutJob::Result& result);
+    void applyLayout(std::optional<GraphLayout> layout, const QString& error, bool thumbnails);
+    void applyLands(std::optional<GraphLayout> layout, const QString& error);
     void requestThumbnails();
+    void onLandClicked(MapNumber land);
     void onHovered(std::optional<MapNumber> map);
     void onSearch();
     void updateBusy();
     QString nodeTooltip(int row) const;
     QString edgeTooltip(int row) const;
+    QString landTooltip(int row) const;
     RouteOptions routeOptions() const;
 
     MapSession& session_;
     WorldIndexBuilder& builder_;
-    std::shared_ptr<Mailbox> mailbox_;
-    std::unique_ptr<QThreadPool> pool_;
-    QString program_;
+    WorldLayoutJob& layouts_;
+    ThumbnailCache& thumbnails_;
     std::shared_ptr<const WorldGraph> world_;
     std::unique_ptr<ItemNames> items_;
-    // Bumped by every change that makes a layout on its way useless.
-    quint64 generation_ = 0;
-    bool neighbourhoodRunning_ = false;
-    std::optional<Request> pending_;
+    // The layout on its way, and what it is for.
+    quint64 ticket_ = 0;
+    std::optional<Scope> ticketScope_;
     bool dirty_ = true;
     // What the view shows: for following loads without laying out again.
     std::optional<MapNumber> laidOutCentre_;
@@ -111,26 +106,25 @@ private:
     std::optional<Scope> laidOutScope_;
     int layoutsShown_ = 0;
 
-    QProcess* child_ = nullptr;
-    QElapsedTimer wholeWorldClock_;
-    bool parsing_ = false;
-
-    struct Thumbnail {
-        FileStamp Stamp;
-        QImage Picture;
-    };
-    QHash<MapNumber, Thumbnail> thumbnails_;
-    quint64 thumbnailGeneration_ = 0;
+    // The lands of the index the world graph was made of; laid out once.
+    std::optional<WorldLands> lands_;
+    LandGraph landGraph_;
+    bool landsLaidOut_ = false;
 
     QRadioButton* neighbours_ = nullptr;
     QRadioButton* wholeWorld_ = nullptr;
+    QRadioButton* landsScope_ = nullptr;
+    QRadioButton* terrainScope_ = nullptr;
     QSpinBox* radius_ = nullptr;
     QCheckBox* withoutItems_ = nullptr;
     QCheckBox* withoutLevelLimits_ = nullptr;
     QLineEdit* search_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QLabel* status_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
     WorldMapView* view_ = nullptr;
+    WorldMapView* landView_ = nullptr;
+    QWidget* terrainPage_ = nullptr;
 };
 
 } // namespace mapview

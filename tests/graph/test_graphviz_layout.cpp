@@ -145,7 +145,8 @@ void GraphvizLayoutTest::implausibleDotIsRefused_data()
 
     // Each would be one map shown twice, or hit tables sized by a number
     // nobody checked.
-    QTest::newRow("one map, two nodes") << QByteArray(R"(1 [pos="1,1", width=1, height=1]; 01 [pos="5,5", width=1, height=1])")
+    QTest::newRow("one map, two nodes") << QByteArray(
+                                               R"(1 [pos="1,1", width=1, height=1]; 01 [pos="5,5", width=1, height=1])")
                                         << false;
     QTest::newRow("position not a number") << QByteArray(R"(1 [pos="nan,1", width=1, height=1])") << false;
     QTest::newRow("infinite width") << QByteArray(R"(1 [pos="1,1", width=inf, height=1])") << false;

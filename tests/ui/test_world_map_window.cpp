@@ -1,4 +1,6 @@
 #include "data/world_index_builder.h"
+#include "graph/layout_cache.h"
+#include "tests/support/land_graph_world.h"
 #include "tests/support/process_census.h"
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -56,6 +59,13 @@ bool Settled(const WorldMapWindow& window)
     return !window.isBusy() && window.view()->hasGraph();
 }
 
+// Whole worlds laid out by earlier cases are kept: a case that needs the
+// child to run forgets them first.
+void ForgetKeptLayouts()
+{
+    QDir(LayoutCache::DefaultFolder()).removeRecursively();
+}
+
 } // namespace
 
 class TestWorldMapWindow : public QObject {
@@ -75,16 +85,20 @@ private slots:
     void closingDuringAWholeWorldLayoutKillsIt();
     void endingDuringBackgroundWorkLeavesNothing_data();
     void endingDuringBackgroundWorkLeavesNothing();
+    void landsShowTheirTerrainWhenClicked();
 
 private:
     // Opens the world map of a driver showing map 1, laid out.
     WorldMapWindow& openOn(WindowDriver& driver, MapNumber shown = 1);
 
     std::unique_ptr<TestWorld> world_;
+    // Kept layouts and thumbnails go here, not to the user's cache.
+    QTemporaryDir cache_;
 };
 
 void TestWorldMapWindow::initTestCase()
 {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
     world_ = std::make_unique<TestWorld>();
     WriteChainWorld(*world_);
 }
@@ -261,16 +275,30 @@ void TestWorldMapWindow::hoverHighlightsTheRoute()
 void TestWorldMapWindow::wholeWorldFromTheChildProcess()
 {
     WindowDriver driver(world_->maps());
+    ForgetKeptLayouts();
     WorldMapWindow& window = openOn(driver);
     window.setScope(WorldMapWindow::Scope::WholeWorld);
     QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window).size() == 6, 20000);
     QCOMPARE(NodesOf(window), (QList<MapNumber>{1, 2, 3, 4, 5, 6}));
     QVERIFY2(window.status().contains(QStringLiteral("разложен за")), qPrintable(window.status()));
+    QVERIFY2(!window.status().contains(QStringLiteral("сохранённая")), qPrintable(window.status()));
     QCOMPARE(window.layoutProcessId(), 0);
+    const GraphLayout first = window.view()->layout();
+
+    // Opened again: the kept layout, with no child at all.
+    window.close();
+    window.view()->clear();
+    window.setLayoutProgram(QStringLiteral("/nonexistent/layout-program"));
+    driver.windows.showWorldMap();
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window).size() == 6, 20000);
+    QVERIFY2(window.status().contains(QStringLiteral("сохранённая")), qPrintable(window.status()));
+    for (qsizetype i = 0; i < first.Nodes.size(); ++i)
+        QCOMPARE(window.view()->layout().Nodes[i].Centre.toPoint(), first.Nodes[i].Centre.toPoint());
 }
 
 void TestWorldMapWindow::closingDuringAWholeWorldLayoutKillsIt()
 {
+    ForgetKeptLayouts();
     WindowDriver driver(world_->maps());
     WorldMapWindow& window = openOn(driver);
     QTRY_VERIFY_WITH_TIMEOUT(Settled(window), 10000);
@@ -313,6 +341,7 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing_data()
 void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
 {
     QFETCH(QString, work);
+    ForgetKeptLayouts();
     WorldIndexBuilder::joinCancelledBuilds();
     // Qt scales pictures on its global pool and keeps the threads idle a
     // while; that pool is none of ours, and its threads are let go here.
@@ -375,6 +404,55 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
     QThreadPool::globalInstance()->waitForDone();
     // A joined thread leaves the task list as the kernel lets it go.
     QTRY_VERIFY2_WITH_TIMEOUT(NoThreadBeyond(threadsBefore), qPrintable(ThreadNames().join(u',')), 2000);
+}
+
+void TestWorldMapWindow::landsShowTheirTerrainWhenClicked()
+{
+    TestWorld lands;
+    WriteLandWorld(lands, QStringLiteral("Болото"));
+    WindowDriver driver(lands.maps());
+    WorldMapWindow& window = openOn(driver);
+    auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("pages"));
+    window.setRadius(1);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window) == (QList<MapNumber>{1, 2, 3, 5}), 10000);
+    // A neighbourhood on its way when the lands are asked for.
+    driver.session.showMap(6);
+    QVERIFY(window.isBusy());
+    window.setScope(WorldMapWindow::Scope::Lands);
+    QCOMPARE(pages->currentWidget(), window.landView());
+    WorldMapView& view = *window.landView();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy() && view.hasGraph(), 10000);
+    QList<MapNumber> shown;
+    for (const GraphLayout::Node& node : view.layout().Nodes)
+        shown.append(node.Map);
+    QCOMPARE(shown, (QList<MapNumber>{1, 3, 5, 6}));
+    // A land is named by its largest map (4, 50 x 60, over 3's 40 x 40).
+    const int land3 = view.layout().nodeIndex(3);
+    const QString tip = view.nodeTooltip(land3);
+    QVERIFY2(tip.contains(QStringLiteral("Болото")) && tip.contains(QStringLiteral("Карт: 2")), qPrintable(tip));
+
+    // Back to the neighbours: the one the lands replaced is laid out now.
+    window.setScope(WorldMapWindow::Scope::Neighbours);
+    QCOMPARE(pages->currentWidget(), window.view());
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(window) && NodesOf(window) == (QList<MapNumber>{5, 6}), 10000);
+    window.setScope(WorldMapWindow::Scope::Lands);
+    QVERIFY(view.hasGraph());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QPoint at = view.viewport()->mapTo(&window, *view.nodeOnScreen(3));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    QCOMPARE(driver.session.shownNumber(), std::optional<MapNumber>(4));
+    QCOMPARE(window.scope(), WorldMapWindow::Scope::Terrain);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("terrainPage"));
+    // The terrain page asks nothing of the graph's work.
+    QVERIFY(!window.isBusy());
+    QCOMPARE(window.layoutProcessId(), 0);
+
+    // Back to the lands: laid out already.
+    const int layouts = window.layoutsShown();
+    window.setScope(WorldMapWindow::Scope::Lands);
+    QVERIFY(!window.isBusy());
+    QCOMPARE(window.layoutsShown(), layouts);
 }
 
 QTEST_MAIN(TestWorldMapWindow)
