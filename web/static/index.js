@@ -1,0 +1,185 @@
+// The world page: one land as a deep-zoom map of its tiles, each map outlined,
+// a chooser of the lands and a link to every map.
+'use strict';
+
+(function () {
+  const mv = window.mapviewer;
+  const TILE = 256;
+
+  let world = null;
+  let shown = null; // {land, map, maps}
+
+  function landLabel(land, lineOf) {
+    const count = land.maps.length;
+    return lineOf(land.land) + ' — ' + count + ' ' + mv.plural(count, 'карта', 'карты', 'карт');
+  }
+
+  function chosenLand() {
+    const wanted = mv.wholeNumber(mv.hashParameters().get('land') || '');
+    return world.lands.find((l) => l.land === wanted) || world.lands[0] || null;
+  }
+
+  // A tile is written when its square of land pixels overlaps a map's
+  // rectangle; asking only for those keeps failed loads out of the console.
+  function tileExists(maps, land, coords) {
+    if (coords.x < 0 || coords.y < 0 || coords.z < 0 || coords.z > land.maxZoom) return false;
+    const side = TILE * 2 ** (land.maxZoom - coords.z);
+    const left = coords.x * side;
+    const top = coords.y * side;
+    if (left >= land.width || top >= land.height) return false;
+    for (const m of maps) {
+      if (left < m.x + m.width && m.x < left + side && top < m.y + m.height && m.y < top + side) return true;
+    }
+    return false;
+  }
+
+  const LandTiles = L.TileLayer.extend({
+    initialize(url, options, land, maps) {
+      L.TileLayer.prototype.initialize.call(this, url, options);
+      this._mvLand = land;
+      this._mvMaps = maps;
+    },
+    createTile(coords, done) {
+      // coords.z is already the native level: Leaflet clamps it to maxNativeZoom.
+      if (tileExists(this._mvMaps, this._mvLand, coords))
+        return L.TileLayer.prototype.createTile.call(this, coords, done);
+      const empty = document.createElement('div');
+      setTimeout(() => done(null, empty), 0);
+      return empty;
+    },
+  });
+
+  function showLand(land) {
+    if (shown) shown.map.remove();
+    const container = document.getElementById('map');
+    const scale = 2 ** land.maxZoom;
+    const at = (x, y) => L.latLng(-y / scale, x / scale);
+    const maps = world.maps.filter(
+      (m) => m.land === land.land && Number.isInteger(m.x) && Number.isInteger(m.y) && m.width > 0 && m.height > 0
+    );
+    const bounds = L.latLngBounds(at(0, land.height), at(land.width, 0));
+    const map = L.map(container, {
+      crs: L.CRS.Simple,
+      minZoom: 0,
+      maxZoom: land.maxZoom + 2,
+      zoomSnap: 1,
+      attributionControl: false,
+      preferCanvas: true,
+    });
+    new LandTiles(
+      mv.root + '/tiles/' + land.land + '/{z}/{x}/{y}.png',
+      {
+        tileSize: TILE,
+        minZoom: 0,
+        maxZoom: land.maxZoom + 2,
+        maxNativeZoom: land.maxZoom,
+        noWrap: true,
+        bounds,
+        keepBuffer: 1,
+      },
+      land,
+      maps
+    ).addTo(map);
+
+    // Outlines are drawn on one canvas and found by one handler: a land may
+    // hold thousands of maps.
+    const renderer = L.canvas({ padding: 0.2 });
+    for (const m of maps) {
+      L.rectangle(L.latLngBounds(at(m.x, m.y + m.height), at(m.x + m.width, m.y)), {
+        renderer,
+        interactive: false,
+        color: '#ffd24a',
+        weight: 1,
+        fill: false,
+      }).addTo(map);
+    }
+    map.fitBounds(bounds);
+
+    // The smallest outline under the pointer wins, so a map lying inside a
+    // larger one can still be reached.
+    const mapAt = (latlng) => {
+      const x = latlng.lng * scale;
+      const y = -latlng.lat * scale;
+      let best = null;
+      for (const m of maps) {
+        if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) {
+          if (!best || m.width * m.height <= best.width * best.height) best = m;
+        }
+      }
+      return best;
+    };
+    const tip = L.tooltip({ direction: 'top', offset: [0, -8], className: 'mv-tip' });
+    let hovered = null;
+    map.on('mousemove', (e) => {
+      const m = mapAt(e.latlng);
+      container.classList.toggle('mv-over-link', !!m);
+      if (!m) {
+        if (hovered) map.closeTooltip(tip);
+        hovered = null;
+        return;
+      }
+      if (m !== hovered) tip.setContent(mv.el('div', { text: m.line }));
+      hovered = m;
+      tip.setLatLng(e.latlng);
+      if (!map.hasLayer(tip)) map.openTooltip(tip);
+    });
+    map.on('mouseout', () => {
+      hovered = null;
+      container.classList.remove('mv-over-link');
+      map.closeTooltip(tip);
+    });
+    map.on('click', (e) => {
+      const m = mapAt(e.latlng);
+      const url = m && mv.mapPageUrl(m.map);
+      if (url) location.href = url;
+    });
+
+    shown = { land, map, maps, at, scale, mapAt };
+    document.getElementById('land').value = String(land.land);
+  }
+
+  function fillChooser(lineOf) {
+    const chooser = document.getElementById('land');
+    for (const land of world.lands) chooser.append(mv.el('option', { value: String(land.land), text: landLabel(land, lineOf) }));
+    chooser.addEventListener('change', () => {
+      location.hash = 'land=' + chooser.value;
+    });
+  }
+
+  function fillMapList() {
+    const list = document.getElementById('maps');
+    const items = document.createDocumentFragment();
+    for (const m of world.maps) {
+      const url = mv.mapPageUrl(m.map);
+      if (url) items.append(mv.el('li', null, mv.el('a', { href: url, text: m.line })));
+    }
+    list.append(items);
+  }
+
+  mv.load('world')
+    .then((data) => {
+      world = data;
+      const lineOf = mv.lineIndex(world);
+      fillChooser(lineOf);
+      const land = chosenLand();
+      if (land) showLand(land);
+      else mv.showProblem('В мире нет ни одной земли с картинками карт.');
+      fillMapList();
+      window.addEventListener('hashchange', () => {
+        const next = chosenLand();
+        if (next && (!shown || next !== shown.land)) showLand(next);
+      });
+      document.body.dataset.ready = '1';
+    })
+    .catch((error) => mv.showProblem('Не удалось прочитать данные мира: ' + error.message));
+
+  // For the browser test: the shown land and where a land pixel is on screen.
+  window.mapviewerPage = {
+    shown: () => shown,
+    screenPoint(x, y) {
+      const p = shown.map.latLngToContainerPoint(shown.at(x, y));
+      const box = shown.map.getContainer().getBoundingClientRect();
+      return [box.left + p.x, box.top + p.y];
+    },
+  };
+})();
