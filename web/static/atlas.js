@@ -85,7 +85,7 @@
     });
     filter.addEventListener('input', render);
     render();
-    document.body.dataset.ready = '1';
+    mv.ready();
   }
 
   mv.load('atlas')

@@ -147,6 +147,14 @@
     return (n) => (lines.has(n) ? lines.get(n) : '(' + n + ')');
   }
 
+  // Marks the page as usable, with the time it took since navigation began
+  // (the browser test waits for it; timing runs read it).
+  function ready() {
+    if (document.body.dataset.ready === '1') return;
+    document.body.dataset.readyAt = String(Math.round(performance.now()));
+    document.body.dataset.ready = '1';
+  }
+
   window.mapviewer = {
     root,
     load,
@@ -160,5 +168,6 @@
     plural,
     showProblem,
     lineIndex,
+    ready,
   };
 })();

@@ -81,18 +81,18 @@
       maps
     ).addTo(map);
 
-    // Outlines are drawn on one canvas and found by one handler: a land may
-    // hold thousands of maps.
-    const renderer = L.canvas({ padding: 0.2 });
-    for (const m of maps) {
-      L.rectangle(L.latLngBounds(at(m.x, m.y + m.height), at(m.x + m.width, m.y)), {
-        renderer,
-        interactive: false,
-        color: '#ffd24a',
-        weight: 1,
-        fill: false,
-      }).addTo(map);
-    }
+    // Outlines are one line of many rings on one canvas, found by one
+    // handler: a land may hold thousands of maps, and a layer each would cost
+    // seconds to make.
+    const rings = maps.map((m) => [
+      at(m.x, m.y),
+      at(m.x + m.width, m.y),
+      at(m.x + m.width, m.y + m.height),
+      at(m.x, m.y + m.height),
+      at(m.x, m.y),
+    ]);
+    if (rings.length)
+      L.polyline(rings, { renderer: L.canvas({ padding: 0.2 }), interactive: false, color: '#ffd24a', weight: 1, className: 'mv-outlines' }).addTo(map);
     map.fitBounds(bounds);
 
     // The smallest outline under the pointer wins, so a map lying inside a
@@ -140,7 +140,9 @@
 
   function fillChooser(lineOf) {
     const chooser = document.getElementById('land');
-    for (const land of world.lands) chooser.append(mv.el('option', { value: String(land.land), text: landLabel(land, lineOf) }));
+    const options = document.createDocumentFragment();
+    for (const land of world.lands) options.append(new Option(landLabel(land, lineOf), String(land.land)));
+    chooser.append(options);
     chooser.addEventListener('change', () => {
       location.hash = 'land=' + chooser.value;
     });
@@ -151,7 +153,13 @@
     const items = document.createDocumentFragment();
     for (const m of world.maps) {
       const url = mv.mapPageUrl(m.map);
-      if (url) items.append(mv.el('li', null, mv.el('a', { href: url, text: m.line })));
+      if (!url) continue;
+      const link = document.createElement('a');
+      link.href = url;
+      link.textContent = m.line;
+      const item = document.createElement('li');
+      item.append(link);
+      items.append(item);
     }
     list.append(items);
   }
@@ -169,7 +177,7 @@
         const next = chosenLand();
         if (next && (!shown || next !== shown.land)) showLand(next);
       });
-      document.body.dataset.ready = '1';
+      mv.ready();
     })
     .catch((error) => mv.showProblem('Не удалось прочитать данные мира: ' + error.message));
 

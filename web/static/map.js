@@ -163,7 +163,7 @@
       return [box.left + p.x, box.top + p.y];
     };
     window.mapviewerPage = page;
-    document.body.dataset.ready = '1';
+    mv.ready();
   }
 
   if (number === null) {

@@ -303,7 +303,7 @@
     status.textContent = run.results.done ? (run.count ? found : 'ничего не найдено') : found + ', есть ещё';
     more.hidden = run.results.done;
     document.body.dataset.searched = String(generation);
-    document.body.dataset.ready = '1';
+    mv.ready();
   }
 
   let current = null;
