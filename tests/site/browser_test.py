@@ -213,10 +213,16 @@ class Site(unittest.TestCase):
             self.assertEqual(self.wait('const t = document.querySelector(".leaflet-tooltip");'
                                        'return t && t.textContent;', 5), m['line'])
 
-        # The chooser shows another land; the list links every map.
-        links = self.driver.execute_script(
-            'return [...document.querySelectorAll("#maps a")].map((a) => [a.textContent, a.getAttribute("href")]);')
-        self.assertEqual(links, [[m['line'], './maps/%d.html' % m['map']] for m in self.world['maps']])
+        # The list links every map, in number order, the last ones once scrolled to.
+        expected = [[m['line'], './maps/%d.html' % m['map']] for m in self.world['maps']]
+        read_links = ('return [...document.querySelectorAll("#maps a")]'
+                      '.map((a) => [a.textContent, a.getAttribute("href")]);')
+        links = self.driver.execute_script(read_links)
+        self.assertEqual(links, expected[:len(links)])
+        self.driver.execute_script('const a = document.querySelector(".mv-map-list"); a.scrollTop = a.scrollHeight;')
+        self.wait('return document.querySelector("#maps li:nth-last-child(2) a").textContent === %s'
+                  % json.dumps(expected[-1][0]))
+        # The chooser shows another land.
         other = self.world['lands'][-1]
         self.driver.get(self.site_url + 'index.html#land=%d' % other['land'])
         self.driver.refresh()
@@ -258,14 +264,15 @@ class Site(unittest.TestCase):
                         continue
                     self.hover(self.map_point(*at))
                     shown = self.tooltip_lines()
-                    self.assertEqual(shown, marker['hover'], (n, subject, marker['index']))
+                    title = [marker['targetLine']] if subject == 'exits' else []
+                    self.assertEqual(shown, title + marker['hover'], (n, subject, marker['index']))
                     if subject == 'monsters':
                         expected = monster_lines_from_record(records[(n, marker['index'])])
                         self.assertEqual([s for s, e in zip(shown, expected) if e is not None],
                                          [e for e in expected if e is not None])
                     else:
                         r = exits[(n, marker['index'])]
-                        self.assertIn(self.line(r['target']), shown)
+                        self.assertEqual(shown[0], self.line(r['target']))
                         self.assertIn('Вход на локацию № %d' % r['target'], shown)
                         if r['item'] > 0:
                             name = self.world['items'][str(r['item'])]['name']
@@ -333,11 +340,18 @@ class Site(unittest.TestCase):
     # ---- the atlas ------------------------------------------------------------
 
     def atlas_column(self, column):
-        return self.driver.execute_script(
-            'return [...document.querySelectorAll("#atlas tbody tr")].map((r) => r.cells[%d].textContent);' % column)
+        """The column's texts in the order shown; the rows in the page must be its start."""
+        atlas = {r[0]: r for r in self.atlas['rows']}
+        order = self.driver.execute_script('return window.mapviewerPage.order();')
+        in_page = self.driver.execute_script(
+            'return [...document.querySelectorAll("#atlas tbody tr:not(.mv-spacer)")]'
+            '.map((r) => r.cells[%d].textContent);' % column)
+        texts = ['' if atlas[n][column] is None else str(atlas[n][column]) for n in order]
+        self.assertEqual(in_page, texts[:len(in_page)])
+        return texts
 
     def test_atlas_sorts_by_any_column_and_filters(self):
-        atlas = read_data(self.site, 'atlas')
+        atlas = self.atlas = read_data(self.site, 'atlas')
         self.open('atlas.html', shot='atlas')
         self.assertEqual(self.atlas_column(0), [str(r[0]) for r in atlas['rows']])
         headers = self.driver.find_elements(By.CSS_SELECTOR, '#atlas thead th')
@@ -461,7 +475,9 @@ class Site(unittest.TestCase):
     def test_route_gives_what_route_gives(self):
         self.open('search.html')
         numbers = sorted(self.lines)
-        pairs = [(1, -3, ()), (1, 901, ()), (901, -3, ('no-items',)), (-3, 6, ('no-level-limits',)),
+        # Through the sample world, out of the added maps, into them (no way),
+        # with each option, and a map to itself.
+        pairs = [(1, -3, ()), (901, -3, ('no-items',)), (1, 901, ()), (-3, 6, ('no-level-limits',)),
                  (numbers[-1], numbers[0], ('no-items', 'no-level-limits')), (2, 2, ())]
         for start, end, options in pairs:
             with self.subTest(start=start, end=end, options=options):
@@ -472,7 +488,8 @@ class Site(unittest.TestCase):
                 if expected['steps'] is None:
                     self.assertEqual(status, 'пути нет')
         # Each step names its maps and leads to the exit taken.
-        shown = self.route(1, 901)
+        shown = self.route(901, -3)
+        self.assertTrue(shown)
         links = self.driver.find_elements(By.CSS_SELECTOR, '#route-steps a')
         self.assertEqual(len(links), len(shown))
         for link, step in zip(links, shown):

@@ -149,10 +149,64 @@
 
   // Marks the page as usable, with the time it took since navigation began
   // (the browser test waits for it; timing runs read it).
+  // The mark waits for the frame after, so that the time includes the layout
+  // and painting of what the page built.
   function ready() {
-    if (document.body.dataset.ready === '1') return;
-    document.body.dataset.readyAt = String(Math.round(performance.now()));
-    document.body.dataset.ready = '1';
+    if (document.body.dataset.ready) return;
+    document.body.dataset.ready = 'pending';
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        document.body.dataset.readyAt = String(Math.round(performance.now()));
+        document.body.dataset.ready = '1';
+      }, 0)
+    );
+  }
+
+  // A long list of which only the items in sight of its scrolling box are in
+  // the page, between two spacers as tall as the items left out. make(i)
+  // builds item i (an element whose height is the first one's).
+  function virtualList(box, list, count, make) {
+    const MARGIN = 30;
+    const above = document.createElement('li');
+    const below = document.createElement('li');
+    above.className = below.className = 'mv-spacer';
+    const made = new Map();
+    let height = 0;
+    let painted = '';
+    const itemOf = (i) => {
+      if (!made.has(i)) made.set(i, make(i));
+      return made.get(i);
+    };
+    const paint = () => {
+      if (!count) return;
+      if (!height) {
+        list.replaceChildren(itemOf(0));
+        height = list.firstChild.getBoundingClientRect().height || 20;
+      }
+      const offset = box.scrollTop - list.offsetTop;
+      const first = Math.max(0, Math.floor(offset / height) - MARGIN);
+      const last = Math.min(count, first + Math.ceil(box.clientHeight / height) + 2 * MARGIN);
+      if (painted === first + ':' + last) return;
+      painted = first + ':' + last;
+      above.style.height = first * height + 'px';
+      below.style.height = (count - last) * height + 'px';
+      const items = [above];
+      for (let i = first; i < last; ++i) items.push(itemOf(i));
+      items.push(below);
+      list.replaceChildren(...items);
+    };
+    let requested = false;
+    const request = () => {
+      if (requested) return;
+      requested = true;
+      requestAnimationFrame(() => {
+        requested = false;
+        paint();
+      });
+    };
+    box.addEventListener('scroll', request, { passive: true });
+    window.addEventListener('resize', request);
+    paint();
   }
 
   window.mapviewer = {
@@ -169,5 +223,6 @@
     showProblem,
     lineIndex,
     ready,
+    virtualList,
   };
 })();

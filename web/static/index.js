@@ -138,43 +138,50 @@
     document.getElementById('land').value = String(land.land);
   }
 
-  function fillChooser(lineOf) {
+  // Thousands of lands of one map each would make thousands of options: the
+  // chooser holds the shown land until it is first used.
+  function fillChooser(lineOf, land) {
     const chooser = document.getElementById('land');
-    const options = document.createDocumentFragment();
-    for (const land of world.lands) options.append(new Option(landLabel(land, lineOf), String(land.land)));
-    chooser.append(options);
+    if (land) chooser.append(new Option(landLabel(land, lineOf), String(land.land)));
+    const fill = () => {
+      if (chooser.options.length === world.lands.length) return;
+      const value = chooser.value;
+      const options = document.createDocumentFragment();
+      for (const l of world.lands) options.append(new Option(landLabel(l, lineOf), String(l.land)));
+      chooser.replaceChildren(options);
+      chooser.value = value;
+    };
+    for (const event of ['pointerdown', 'focus', 'keydown']) chooser.addEventListener(event, fill);
     chooser.addEventListener('change', () => {
       location.hash = 'land=' + chooser.value;
     });
+    return fill;
   }
 
   function fillMapList() {
-    const list = document.getElementById('maps');
-    const items = document.createDocumentFragment();
-    for (const m of world.maps) {
-      const url = mv.mapPageUrl(m.map);
-      if (!url) continue;
+    const links = world.maps.filter((m) => mv.mapPageUrl(m.map));
+    mv.virtualList(document.querySelector('.mv-map-list'), document.getElementById('maps'), links.length, (i) => {
       const link = document.createElement('a');
-      link.href = url;
-      link.textContent = m.line;
+      link.href = mv.mapPageUrl(links[i].map);
+      link.textContent = links[i].line;
       const item = document.createElement('li');
       item.append(link);
-      items.append(item);
-    }
-    list.append(items);
+      return item;
+    });
   }
 
   mv.load('world')
     .then((data) => {
       world = data;
       const lineOf = mv.lineIndex(world);
-      fillChooser(lineOf);
       const land = chosenLand();
+      const fillLands = fillChooser(lineOf, land);
       if (land) showLand(land);
       else mv.showProblem('В мире нет ни одной земли с картинками карт.');
       fillMapList();
       window.addEventListener('hashchange', () => {
         const next = chosenLand();
+        fillLands();
         if (next && (!shown || next !== shown.land)) showLand(next);
       });
       mv.ready();

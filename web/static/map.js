@@ -27,10 +27,12 @@
     return null;
   }
 
+  // The target's title line, then the viewer's hover lines of the exit:
+  // number, item, level.
   function exitLines(exit) {
-    if (Array.isArray(exit.hover) && exit.hover.length) return exit.hover;
     const lines = [];
-    if (exit.targetLine !== null && exit.targetLine !== undefined) lines.push(exit.targetLine);
+    if (typeof exit.targetLine === 'string') lines.push(exit.targetLine);
+    if (Array.isArray(exit.hover) && exit.hover.length) return lines.concat(exit.hover);
     lines.push('Вход на локацию № ' + exit.target);
     if (exit.itemName) lines.push(exit.itemName);
     if (exit.levelText) lines.push(exit.levelText);

@@ -389,10 +389,22 @@
     const sorted = [...itemNames.entries()].sort((a, b) => a[0] - b[0]);
     for (const [id, name] of sorted) items.append(mv.el('option', { value: String(id), text: (name || 'предмет') + ' (№ ' + id + ')' }));
 
-    const lines = document.getElementById('map-lines');
-    const options = document.createDocumentFragment();
-    for (const m of world.maps) options.append(mv.el('option', { value: String(m.map), label: m.line }));
-    lines.append(options);
+    // The list of maps for "Откуда" and "Куда" is made when one of them is
+    // first used: thousands of options cost a page's first moments.
+    const fillLines = () => {
+      const lines = document.getElementById('map-lines');
+      if (lines.options.length) return;
+      const options = document.createDocumentFragment();
+      for (const m of world.maps) {
+        const option = document.createElement('option');
+        option.value = String(m.map);
+        option.label = m.line;
+        options.append(option);
+      }
+      lines.append(options);
+    };
+    form.elements.from.addEventListener('focus', fillLines);
+    routeForm.elements.to.addEventListener('focus', fillLines);
   }
 
   Promise.all([mv.load('world'), mv.load('routes')])
