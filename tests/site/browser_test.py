@@ -504,6 +504,8 @@ class Site(unittest.TestCase):
         self.assertEqual(self.line(901), QUOTED + '(901)')
         for page in ('index.html', 'atlas.html', 'search.html', 'maps/900.html', 'maps/901.html'):
             self.open(page)
+            if page == 'search.html':
+                self.search('monsters', {}, 900)
             self.assertEqual(self.driver.execute_script('return document.querySelectorAll("img[src=x], b").length'),
                              0, page)
             text = self.driver.find_element(By.TAG_NAME, 'body').text

@@ -106,15 +106,22 @@
 
     const page = { map, data, arrival: null, marked: null, layers: [] };
 
-    // Brings a map point into view, at 1:1 or nearer: the view stays when the
-    // point is already shown clear of the edges, else centres on it.
+    // Brings a map point into view, at 1:1 or nearer, as a scroll area
+    // would: the view stays when the point is shown already, else it is
+    // centred on the point as far as the picture's edges allow.
     const bringIntoView = (latlng) => {
       const zoom = Math.max(map.getZoom(), 0);
       const p = map.latLngToContainerPoint(latlng);
       const size = map.getSize();
-      const margin = 24;
+      const margin = 8;
       const shown = p.x >= margin && p.y >= margin && p.x <= size.x - margin && p.y <= size.y - margin;
-      if (zoom !== map.getZoom() || !shown) map.setView(latlng, zoom, { animate: false });
+      if (zoom === map.getZoom() && shown) return;
+      const scale = 2 ** zoom;
+      const span = [size.x / scale, size.y / scale]; // map pixels in view
+      const clamp = (v, high) => Math.max(0, Math.min(v, Math.max(0, high)));
+      const left = clamp(latlng.lng - span[0] / 2, width - span[0]);
+      const top = clamp(-latlng.lat - span[1] / 2, height - span[1]);
+      map.setView(L.latLng(-(top + span[1] / 2), left + span[0] / 2), zoom, { animate: false });
     };
 
     const followHash = () => {
