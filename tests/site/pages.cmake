@@ -1,4 +1,4 @@
-# The website in headless Chromium (tests/site/browser_test.py): the sample
+# The website in headless Chromium (browser_test.py): the sample
 # world, with two maps of markup titles added, written by `mapviewer --site`
 # and driven through Selenium. Debian's python3-selenium belongs to Debian's
 # own Python, so the test runs /usr/bin/python3 rather than whatever python3
