@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The website in headless Chromium.
 
-Writes the sample world (worldgen) with two maps of markup titles added
-(site_hostile_maps), makes its site with `mapviewer --site`, opens the pages
+Writes the sample world (worldgen) with maps of markup titles and crowded
+maps added (site_extra_maps), makes its site with `mapviewer --site`, opens the pages
 from file:// through Selenium and checks them against the command line
 (`--find --json`, `--route --json`) and the site's own data. Every page is
 checked for console errors and for requests that leave the site's folder.
 Screenshots of the pages are kept under ARTIFACTS/screenshots.
 
-    browser_test.py --mapviewer P --worldgen P --hostile-maps P --artifacts DIR
+    browser_test.py --mapviewer P --worldgen P --extra-maps P --artifacts DIR
 
 Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
 """
@@ -92,7 +92,7 @@ class Site(unittest.TestCase):
         cls.shots.mkdir()
         world = artifacts / 'world'
         subprocess.run([ARGS.worldgen, str(world)], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run([ARGS.hostile_maps, str(world)], check=True)
+        subprocess.run([ARGS.extra_maps, str(world)], check=True)
         cls.maps = world / 'maps'
         cls.site = artifacts / 'site'
         subprocess.run([ARGS.mapviewer, str(cls.maps), '--site', str(cls.site)], check=True,
@@ -149,27 +149,30 @@ class Site(unittest.TestCase):
             print('screenshot: %s' % path, file=sys.stderr)
 
     def wait_ready(self):
-        WebDriverWait(self.driver, 20).until(
+        WebDriverWait(self.driver, 20, poll_frequency=0.05).until(
             lambda d: d.execute_script('return document.body && document.body.dataset.ready === "1"'))
         problem = self.driver.execute_script(
             'const p = document.getElementById("problem"); return p && !p.hidden ? p.textContent : ""')
         self.assertEqual(problem, '')
 
     def wait(self, script, timeout=20):
-        return WebDriverWait(self.driver, timeout).until(lambda d: d.execute_script(script))
+        return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda d: d.execute_script(script))
+
+    def requests(self):
+        """The URLs asked for since the last call; each must lie in the site."""
+        urls = []
+        for entry in self.driver.get_log('performance'):
+            message = json.loads(entry['message'])['message']
+            if message['method'] == 'Network.requestWillBeSent':
+                urls.append(message['params']['request']['url'])
+        outside = [u for u in urls if not (u.startswith(self.site_url) or u.startswith('data:') or u == 'about:blank')]
+        self.assertEqual(outside, [], 'requests outside the site')
+        return urls
 
     def check_logs(self):
         errors = [e for e in self.driver.get_log('browser') if e['level'] in ('SEVERE', 'WARNING')]
         self.assertEqual(errors, [], 'console')
-        outside = []
-        for entry in self.driver.get_log('performance'):
-            message = json.loads(entry['message'])['message']
-            if message['method'] != 'Network.requestWillBeSent':
-                continue
-            url = message['params']['request']['url']
-            if not (url.startswith(self.site_url) or url.startswith('data:') or url == 'about:blank'):
-                outside.append(url)
-        self.assertEqual(outside, [], 'requests outside the site')
+        self.requests()
 
     def hover(self, point):
         """Moves the pointer to a point of the page given in client pixels."""
@@ -395,8 +398,8 @@ class Site(unittest.TestCase):
             'if (e.type === "checkbox") e.checked = arguments[2]; else e.value = arguments[2];',
             form, name, value)
 
-    def search(self, subject, filters, start=None, options=()):
-        """Fills the search form, runs it and reads every result, page by page."""
+    def search(self, subject, filters, start=None, options=(), every_page=True):
+        """Fills the search form, runs it and reads the results: every page, or the first."""
         driver = self.driver
         before = driver.execute_script('return document.body.dataset.searched')
         driver.execute_script(
@@ -415,23 +418,21 @@ class Site(unittest.TestCase):
             self.set_field('search', option, option in options)
         driver.find_element(By.CSS_SELECTOR, '#search button[type=submit]').click()
         self.wait('return document.body.dataset.searched !== %s' % json.dumps(before))
-        while True:
-            searched = driver.execute_script('return document.body.dataset.searched')
-            more = driver.find_element(By.ID, 'more')
-            if not more.is_displayed():
-                break
-            count = len(driver.find_elements(By.CSS_SELECTOR, '#results tbody tr'))
+        more = driver.find_element(By.ID, 'more')
+        searched = driver.execute_script('return document.body.dataset.searched')
+        while every_page and more.is_displayed():
+            count = driver.execute_script('return document.getElementById("results").tBodies[0].rows.length')
             more.click()
-            self.wait('return document.querySelectorAll("#results tbody tr").length > %d'
+            self.wait('return document.getElementById("results").tBodies[0].rows.length > %d'
                       ' || document.getElementById("more").hidden' % count)
-            self.assertEqual(driver.execute_script('return document.body.dataset.searched'), searched)
+        self.assertEqual(driver.execute_script('return document.body.dataset.searched'), searched)
         return driver.execute_script(
             'return [...document.querySelectorAll("#results tbody tr")].map((r) => JSON.parse(r.dataset.record));')
 
     def test_search_gives_what_find_gives(self):
         item = min(int(i) for i in self.world['items']) if self.world['items'] else 1
         cases = [
-            ('monsters', {}, None, ()),
+            ('monsters', {'max-exp': '150'}, None, ()),
             ('monsters', {'kind': '1,other', 'min-exp': '5', 'max-hp': '60'}, 1, ()),
             ('monsters', {'guards': True}, 3, ('no-items',)),
             ('monsters', {'min-hp': '30', 'max-exp': '20'}, 900, ('no-level-limits',)),
@@ -442,9 +443,17 @@ class Site(unittest.TestCase):
             ('exits', {'item-filter': str(item)}, 1, ()),
             ('hidden', {}, -3, ()),
             ('hidden', {}, None, ()),
+            # The records from 904 lie in the last chunk, the next nearest in the first.
+            ('monsters', {}, 904, ()),
+            ('monsters', {'kind': '3,other', 'guards': True}, 904, ('no-level-limits',)),
+            ('exits', {'max-level': '20'}, 904, ()),
         ]
         names = {'item-filter': 'item'}
+        self.assertGreater(len(self.world['findChunks']['monsters']), 1)
         self.open('search.html', shot='search')
+        # The first page needs only the first chunk of monsters.
+        loaded = [u for u in self.requests() if '/data/find/' in u]
+        self.assertEqual(loaded, [self.site_url + 'data/find/monsters/0.js'])
         for subject, filters, start, options in cases:
             with self.subTest(subject=subject, filters=filters, start=start, options=options):
                 shown = self.search(subject, filters, start, options)
@@ -456,7 +465,7 @@ class Site(unittest.TestCase):
                 expected = self.cli(*arguments)
                 self.assertEqual(shown, expected)
         # The first row shows its map's line and leads to the marker.
-        self.search('monsters', {}, 900)
+        self.search('monsters', {}, 900, every_page=False)
         first = self.driver.find_element(By.CSS_SELECTOR, '#results tbody tr a')
         self.assertEqual(first.text, self.line(900))
         self.assertEqual(first.get_attribute('href'), self.site_url + 'maps/900.html#marker=monsters,1')
@@ -505,7 +514,7 @@ class Site(unittest.TestCase):
         for page in ('index.html', 'atlas.html', 'search.html', 'maps/900.html', 'maps/901.html'):
             self.open(page)
             if page == 'search.html':
-                self.search('monsters', {}, 900)
+                self.search('monsters', {}, 900, every_page=False)
             self.assertEqual(self.driver.execute_script('return document.querySelectorAll("img[src=x], b").length'),
                              0, page)
             text = self.driver.find_element(By.TAG_NAME, 'body').text
@@ -524,7 +533,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--mapviewer', required=True)
     parser.add_argument('--worldgen', required=True)
-    parser.add_argument('--hostile-maps', required=True)
+    parser.add_argument('--extra-maps', required=True)
     parser.add_argument('--artifacts', required=True)
     ARGS, rest = parser.parse_known_args()
     missing = [str(p) for p in (CHROMIUM, CHROMEDRIVER) if not p.exists()]

@@ -3,7 +3,7 @@
 without the writer: for working on the pages, and for timing them on a world
 of any size (--maps N).
 
-    fake_site.py OUT_DIR [--maps N] [--monsters M]
+    fake_site.py OUT_DIR [--maps N] [--monsters M] [--one-land]
 
 The pages come from web/ beside this repository's tests/, Leaflet from
 Debian's libjs-leaflet. Pictures and tiles are flat colours: the pages only
@@ -60,11 +60,11 @@ def monster_lines(m):
             'Гвард %d' % m['guard']]
 
 
-def make_world(count, monsters_per_map):
+def make_world(count, monsters_per_map, one_land=False):
     """Maps 1..count: a land of a grid of maps joined at their edges, the rest
     lands of their own; map 2 has a hostile title; exit targets include an
-    unlisted map 30000."""
-    side = max(2, int(count ** 0.5 * 0.45))
+    unlisted map 30000. With one_land, every map lies in the grid."""
+    side = max(2, int(count ** 0.5 * 0.45)) if not one_land else max(2, int((count - 1) ** 0.5) + 1)
     grid = min(count, side * side)
     maps = []
     for n in range(1, count + 1):
@@ -113,12 +113,12 @@ def make_world(count, monsters_per_map):
     return maps, exits, monsters
 
 
-def write_site(out, count, monsters_per_map):
+def write_site(out, count, monsters_per_map, one_land=False):
     out = pathlib.Path(out)
     if out.exists():
         shutil.rmtree(out)
     out.mkdir(parents=True)
-    maps, exits, monsters = make_world(count, monsters_per_map)
+    maps, exits, monsters = make_world(count, monsters_per_map, one_land)
     line_of = {m['map']: m['line'] for m in maps}
     items = {'3': {'name': 'Ключ <b>от</b> ворот', 'picture': 'items/3.png'}}
 
@@ -239,8 +239,9 @@ def main():
     parser.add_argument('out')
     parser.add_argument('--maps', type=int, default=12)
     parser.add_argument('--monsters', type=int, default=6)
+    parser.add_argument('--one-land', action='store_true', help='every map in one land')
     arguments = parser.parse_args()
-    write_site(arguments.out, arguments.maps, arguments.monsters)
+    write_site(arguments.out, arguments.maps, arguments.monsters, arguments.one_land)
 
 
 if __name__ == '__main__':

@@ -1,11 +1,12 @@
 # The website in headless Chromium (browser_test.py): the sample
-# world, with two maps of markup titles added, written by `mapviewer --site`
+# world, with maps of markup titles and crowded maps added (extra_maps.cpp),
+# written by `mapviewer --site`
 # and driven through Selenium. Debian's python3-selenium belongs to Debian's
 # own Python, so the test runs /usr/bin/python3 rather than whatever python3
 # comes first in PATH. Skipped (status 77) where Chromium, its driver or
 # Selenium is missing; script/bootstrap installs them.
-add_executable(site_hostile_maps ${CMAKE_CURRENT_LIST_DIR}/hostile_maps.cpp)
-target_link_libraries(site_hostile_maps PRIVATE gamewriter)
+add_executable(site_extra_maps ${CMAKE_CURRENT_LIST_DIR}/extra_maps.cpp)
+target_link_libraries(site_extra_maps PRIVATE gamewriter)
 find_program(MAPVIEW_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT MAPVIEW_SYSTEM_PYTHON3)
   set(MAPVIEW_SYSTEM_PYTHON3 python3)
@@ -14,7 +15,7 @@ add_test(NAME site.browser
   COMMAND ${MAPVIEW_SYSTEM_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/browser_test.py
     --mapviewer $<TARGET_FILE:mapviewer>
     --worldgen $<TARGET_FILE:worldgen>
-    --hostile-maps $<TARGET_FILE:site_hostile_maps>
+    --extra-maps $<TARGET_FILE:site_extra_maps>
     --artifacts ${CMAKE_CURRENT_BINARY_DIR}/site-browser)
 set_tests_properties(site.browser PROPERTIES
   LABELS "site;browser"
