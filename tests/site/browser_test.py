@@ -417,14 +417,13 @@ class Site(unittest.TestCase):
         for option in ('no-items', 'no-level-limits'):
             self.set_field('search', option, option in options)
         driver.find_element(By.CSS_SELECTOR, '#search button[type=submit]').click()
-        self.wait('return document.body.dataset.searched !== %s' % json.dumps(before))
+        self.wait('return document.body.dataset.searched !== %s && document.body.dataset.busy === ""'
+                  % json.dumps(before))
         more = driver.find_element(By.ID, 'more')
         searched = driver.execute_script('return document.body.dataset.searched')
         while every_page and more.is_displayed():
-            count = driver.execute_script('return document.getElementById("results").tBodies[0].rows.length')
             more.click()
-            self.wait('return document.getElementById("results").tBodies[0].rows.length > %d'
-                      ' || document.getElementById("more").hidden' % count)
+            self.wait('return document.body.dataset.busy === ""')
         self.assertEqual(driver.execute_script('return document.body.dataset.searched'), searched)
         return driver.execute_script(
             'return [...document.querySelectorAll("#results tbody tr")].map((r) => JSON.parse(r.dataset.record));')

@@ -290,20 +290,29 @@
     return tr;
   }
 
+  // Pages being read; the browser test waits for none.
+  let reading = 0;
+
   async function showPage(run) {
     more.hidden = true;
     status.textContent = 'ищу…';
-    const rows = await run.results.page();
-    if (run.generation !== generation) return;
-    const fragment = document.createDocumentFragment();
-    for (const r of rows) fragment.append(resultRow(run.results.query.subject, r));
-    table.tBodies[0].append(fragment);
-    run.count += rows.length;
-    const found = run.count + ' ' + mv.plural(run.count, 'находка', 'находки', 'находок');
-    status.textContent = run.results.done ? (run.count ? found : 'ничего не найдено') : found + ', есть ещё';
-    more.hidden = run.results.done;
-    document.body.dataset.searched = String(generation);
-    mv.ready();
+    ++reading;
+    document.body.dataset.busy = '1';
+    try {
+      const rows = await run.results.page();
+      if (run.generation !== generation) return; // a newer search took over
+      const fragment = document.createDocumentFragment();
+      for (const r of rows) fragment.append(resultRow(run.results.query.subject, r));
+      table.tBodies[0].append(fragment);
+      run.count += rows.length;
+      const found = run.count + ' ' + mv.plural(run.count, 'находка', 'находки', 'находок');
+      status.textContent = run.results.done ? (run.count ? found : 'ничего не найдено') : found + ', есть ещё';
+      more.hidden = run.results.done;
+      document.body.dataset.searched = String(generation);
+      mv.ready();
+    } finally {
+      if (--reading === 0) document.body.dataset.busy = '';
+    }
   }
 
   let current = null;
