@@ -57,7 +57,11 @@
     const maps = world.maps.filter(
       (m) => m.land === land.land && Number.isInteger(m.x) && Number.isInteger(m.y) && m.width > 0 && m.height > 0
     );
-    const bounds = L.latLngBounds(at(0, land.height), at(land.width, 0));
+    // A land of maps without readable pictures has no size and no tiles.
+    const note = document.getElementById('problem');
+    note.hidden = maps.length > 0;
+    note.textContent = maps.length ? '' : 'У карт этой земли нет картинок.';
+    const bounds = L.latLngBounds(at(0, Math.max(land.height, 1)), at(Math.max(land.width, 1), 0));
     const map = L.map(container, {
       crs: L.CRS.Simple,
       minZoom: 0,
