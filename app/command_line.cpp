@@ -23,6 +23,7 @@ const char* const kHelp = QT_TRANSLATE_NOOP("CommandLine",
                    "       mapviewer [FOLDER] --world-graph OUT [--lands] [--around N] [--radius R]\n"
                    "       mapviewer [FOLDER] --world-layout [--json]\n"
                    "       mapviewer [FOLDER] --world-picture OUT [--land N] [--scale S] [--plain]\n"
+                   "       mapviewer [FOLDER] --site OUT_DIR [--jobs N]\n"
                    "\n"
                    "Shows the maps of a game's map folder in a window, or answers from them on\n"
                    "the command line without one.\n"
@@ -71,6 +72,10 @@ const char* const kHelp = QT_TRANSLATE_NOOP("CommandLine",
                    "                      the PNG file OUT; --scale S is 1, 1/2, 1/4 ... 1/64 here,\n"
                    "                      each pixel the mean of an S-wide square\n"
                    "  --land N            the land that holds map N (default: the largest)\n"
+                   "  --site OUT_DIR      write the world as a static website (pages, data, map\n"
+                   "                      pictures and zoomable tiles of every land) into OUT_DIR;\n"
+                   "                      a second run redoes only what the game files changed\n"
+                   "  --jobs N            draw with N threads (default: one per core)\n"
                    "  -h, --help          print this help\n"
                    "  -v, --version       print the version\n"
                    "\n"
@@ -150,8 +155,8 @@ const QtOption* FindQtOption(const QString& argument)
 
 QString OneModeAtATime()
 {
-    return CommandLineText::tr(
-        "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time");
+    return CommandLineText::tr("--render, --route, --atlas, --find, --world-graph, --world-layout, --world-picture "
+                               "and --site go one at a time");
 }
 
 QString QtOptionWithoutWindow(const QString& option)
@@ -169,6 +174,7 @@ void CommandLine::setDataFolder(const QString& folder)
     WorldGraph.DataFolder = folder;
     WorldLayout.DataFolder = folder;
     WorldPicture.DataFolder = folder;
+    Site.DataFolder = folder;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
@@ -237,8 +243,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     const QCommandLineOption worldLayout(QStringLiteral("world-layout"), QString());
     const QCommandLineOption worldPicture(QStringLiteral("world-picture"), QString(), QStringLiteral("OUT"));
     const QCommandLineOption land(QStringLiteral("land"), QString(), QStringLiteral("N"));
+    const QCommandLineOption site(QStringLiteral("site"), QString(), QStringLiteral("OUT_DIR"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
     parser.addOptions({help, version, atlas, scale, plain, noItems, noLevelLimits, json, worldGraph, around, radius,
-                       worldLayout, worldPicture, land, landGraph});
+                       worldLayout, worldPicture, land, landGraph, site, jobs});
     if (!parser.parse(rest))
         return refuse(AsClause(parser.errorText()));
     if (parser.isSet(help)) {
@@ -255,9 +263,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
 
     const bool lands = parser.isSet(worldLayout) || parser.isSet(worldPicture);
     if (int(renderValues.has_value()) + int(routeValues.has_value()) + int(parser.isSet(atlas)) +
-            int(parser.isSet(worldGraph)) + int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) >
+            int(parser.isSet(worldGraph)) + int(parser.isSet(worldLayout)) + int(parser.isSet(worldPicture)) +
+            int(parser.isSet(site)) >
         1)
         return refuse(OneModeAtATime());
+    if (!parser.isSet(site) && parser.isSet(jobs))
+        return refuse(CommandLineText::tr("--jobs goes with --site"));
     if (!parser.isSet(worldPicture) && parser.isSet(land))
         return refuse(CommandLineText::tr("--land goes with --world-picture"));
     if (!parser.isSet(worldGraph) && (parser.isSet(around) || parser.isSet(radius)))
@@ -286,7 +297,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
 
     // The command-line modes open no window, so Qt's options would do
     // nothing there; they are refused like any option those modes lack.
-    if ((renderValues || routeValues || parser.isSet(atlas) || parser.isSet(worldGraph) || lands) &&
+    if ((renderValues || routeValues || parser.isSet(atlas) || parser.isSet(worldGraph) || lands ||
+         parser.isSet(site)) &&
         !command.QtOptions.isEmpty())
         return refuse(QtOptionWithoutWindow(command.QtOptions.first()));
 
@@ -358,6 +370,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
                               .arg(Quoted(parser.value(scale))));
         command.WorldPicture.Reduction = *reduction;
         command.WorldPicture.Plain = parser.isSet(plain);
+    } else if (parser.isSet(site)) {
+        const QString output = parser.value(site);
+        if (output.isEmpty() || output.startsWith(QLatin1Char('-')))
+            return refuse(CommandLineText::tr("not an output folder: %1 (write ./%1 for a name that starts with -)")
+                              .arg(Quoted(output)));
+        const std::optional<int> threads = parser.isSet(jobs) ? WholeNumberFromText(parser.value(jobs)) : 0;
+        if (!threads || *threads < 0 || *threads > 256 || (parser.isSet(jobs) && *threads == 0))
+            return refuse(CommandLineText::tr("--jobs takes 1 to 256, not %1").arg(Quoted(parser.value(jobs))));
+        command.Do = Action::Site;
+        command.Site.Output = output;
+        command.Site.Jobs = *threads;
     } else if (parser.isSet(atlas)) {
         command.Do = Action::Atlas;
         command.Atlas.Json = parser.isSet(json);

@@ -2,6 +2,7 @@
 
 #include "app/find_command.h"
 #include "app/render_command.h"
+#include "app/site_command.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
 #include "app/world_layout_command.h"
@@ -22,6 +23,7 @@ enum class Action {
     WorldGraph,
     WorldLayout,
     WorldPicture,
+    Site,
     PrintHelp,
     PrintVersion,
     Refuse
@@ -40,6 +42,7 @@ struct CommandLine {
     WorldGraphRequest WorldGraph;
     WorldLayoutRequest WorldLayout;
     WorldPictureRequest WorldPicture;
+    SiteRequest Site;
     // Qt's own options with their values as given ("-session", "1a2b"), for
     // the window: QApplication takes them from the same arguments. The
     // command-line modes refuse them.

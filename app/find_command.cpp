@@ -3,6 +3,7 @@
 #include "app/command_output.h"
 
 #include "app/command_line.h"
+#include "data/search_record_json.h"
 #include "data/world_index.h"
 
 #include <QFileInfo>
@@ -238,32 +239,8 @@ int RunFind(const FindRequest& request)
     if (request.Json) {
         QJsonArray results;
         for (const SearchHit& hit : hits) {
-            const auto [x, y] = HitPosition(*index, what, hit);
-            QJsonObject result{
-                {QStringLiteral("map"), hit.Map},
-                {QStringLiteral("index"), hit.index()},
-                {QStringLiteral("x"), x},
-                {QStringLiteral("y"), y},
-                {QStringLiteral("steps"), hit.reachable() ? QJsonValue(hit.Steps) : QJsonValue()},
-            };
-            if (what == SearchSubject::Monsters) {
-                const MonsterEntry& m = HitMonster(*index, hit);
-                result.insert(QStringLiteral("kind"), m.Kind);
-                result.insert(QStringLiteral("hp"), m.HP);
-                result.insert(QStringLiteral("attack"), m.Attack);
-                result.insert(QStringLiteral("defence"), m.Defence);
-                result.insert(QStringLiteral("resist"), m.Resist);
-                result.insert(QStringLiteral("attack_range"), m.AttackRange);
-                result.insert(QStringLiteral("experience"), m.Experience);
-                result.insert(QStringLiteral("guard"), m.Guard);
-            } else if (what == SearchSubject::Exits) {
-                const ExitEntry& e = HitExit(*index, hit);
-                result.insert(QStringLiteral("target"), e.TargetMap);
-                result.insert(QStringLiteral("arrival_x"), e.ArrivalX);
-                result.insert(QStringLiteral("arrival_y"), e.ArrivalY);
-                result.insert(QStringLiteral("item"), e.RequiredItem);
-                result.insert(QStringLiteral("level_limit"), e.LevelLimit);
-            }
+            QJsonObject result = SearchRecordJson(*index, what, hit);
+            result.insert(QStringLiteral("steps"), hit.reachable() ? QJsonValue(hit.Steps) : QJsonValue());
             results.append(result);
         }
         out = QJsonDocument(results).toJson(QJsonDocument::Compact) + '\n';

@@ -4,6 +4,7 @@
 #include "app/program_folder.h"
 #include "app/quit_on_signals.h"
 #include "app/render_command.h"
+#include "app/site_command.h"
 #include "app/startup_folder.h"
 #include "app/world_commands.h"
 #include "app/world_graph_command.h"
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
     case Action::WorldGraph:
     case Action::WorldLayout:
     case Action::WorldPicture:
+    case Action::Site:
         break;
     }
     if (!command.DataFolder) {
@@ -115,5 +117,7 @@ int main(int argc, char* argv[])
         return mapview::RunWorldLayout(command.WorldLayout);
     if (command.Do == Action::WorldPicture)
         return mapview::RunWorldPicture(command.WorldPicture);
+    if (command.Do == Action::Site)
+        return mapview::RunSite(command.Site);
     return mapview::RunAtlas(command.Atlas);
 }

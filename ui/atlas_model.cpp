@@ -1,8 +1,12 @@
 #include "ui/atlas_model.h"
 
+#include "data/atlas_values.h"
 #include "data/world_route.h"
 
 namespace mapview {
+
+static_assert(int(AtlasTableModel::ColumnCount) == kAtlasColumnCount &&
+              int(AtlasTableModel::Entrances) == int(AtlasColumn::Entrances));
 
 namespace {
 
@@ -104,28 +108,7 @@ QVariant AtlasTableModel::data(const QModelIndex& index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
-    case Number:
-        return int(map.Number);
-    case Title:
-        return OnOneLine(map.Title);
-    case Size:
-        return map.PictureSize ? QStringLiteral("%1 × %2").arg(map.PictureSize->width()).arg(map.PictureSize->height())
-                               : QStringLiteral("—");
-    case Monsters:
-        return int(map.StoredMonsters);
-    case Experience:
-        return map.Experience;
-    case Guards:
-        return map.Guards;
-    case Hidden:
-        return int(map.StoredHiddenObjects);
-    case Exits:
-        return int(map.StoredExits);
-    case Entrances:
-        return complete_ ? QVariant(map.Entrances) : QVariant();
-    }
-    return {};
+    return AtlasValue(map, index.column(), complete_);
 }
 
 QVariant AtlasTableModel::headerData(int section, Qt::Orientation orientation, int role) const

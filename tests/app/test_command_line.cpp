@@ -101,6 +101,11 @@ QString Describe(const CommandLine& command)
             .arg(command.WorldPicture.Reduction)
             .arg(command.WorldPicture.Plain ? QStringLiteral(", plain") : QString())
             .arg(folder(command.WorldPicture.DataFolder));
+    case Action::Site:
+        return QStringLiteral("site to %1, jobs %2 in %3")
+            .arg(command.Site.Output)
+            .arg(command.Site.Jobs)
+            .arg(folder(command.Site.DataFolder));
     case Action::PrintHelp:
         return QStringLiteral("help");
     case Action::PrintVersion:
@@ -263,6 +268,10 @@ void CommandLineTest::accepted_data()
                                                  << "world picture to w.png, land -3, 1/64, plain in <here>/maps";
     QTest::newRow("world picture, scale 1") << "--world-picture w.png --scale 1"
                                             << "world picture to w.png, land first, 1/1 in (none)";
+    QTest::newRow("site") << "--site out"
+                          << "site to out, jobs 0 in (none)";
+    QTest::newRow("site, jobs, folder last") << "--site out --jobs 3 maps"
+                                             << "site to out, jobs 3 in <here>/maps";
 
     QTest::newRow("help") << "--help"
                           << "help";
@@ -349,11 +358,29 @@ void CommandLineTest::refused_data()
     QTest::newRow("land without picture") << "--world-layout --land 3"
                                           << "--land goes with --world-picture";
     QTest::newRow("world layout and picture") << "--world-layout --world-picture w.png"
-                                              << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                              << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                                 "--world-picture and --site go one at a time";
     QTest::newRow("world layout with atlas") << "--world-layout --atlas"
-                                             << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                             << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                                "--world-picture and --site go one at a time";
     QTest::newRow("world picture with render") << "--render 1 a.png --world-picture w.png"
-                                               << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                               << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                                  "--world-picture and --site go one at a time";
+    QTest::newRow("site with world picture") << "--site out --world-picture w.png"
+                                             << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                                "--world-picture and --site go one at a time";
+    QTest::newRow("site with find") << "--find monsters --site out"
+                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                       "--world-picture and --site go one at a time";
+    QTest::newRow("site, folder lost") << "--site --jobs"
+                                       << "not an output folder: '--jobs'";
+    QTest::newRow("jobs without site") << "--atlas --jobs 2"
+                                       << "--jobs goes with --site";
+    for (const char* jobs : {"0", "-1", "x", "257", "2.5"})
+        QTest::addRow("site, jobs '%s'", jobs) << QStringLiteral("--site out --jobs %1").arg(jobs)
+                                               << QStringLiteral("--jobs takes 1 to 256, not '%1'").arg(jobs);
+    QTest::newRow("site, Qt option") << "--site out -style fusion"
+                                     << "unknown option '-style' (Qt's options go with the window only)";
     QTest::newRow("json with world picture") << "--world-picture w.png --json"
                                              << "--json goes with --route, --atlas, --find or --world-layout";
     QTest::newRow("world layout, Qt option") << "--world-layout -style fusion"
@@ -411,9 +438,11 @@ void CommandLineTest::refused_data()
     QTest::newRow("find, unknown option") << "--find exits --bogus"
                                           << "unknown option 'bogus'";
     QTest::newRow("find and atlas") << "--find exits --atlas"
-                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                       "--world-picture and --site go one at a time";
     QTest::newRow("find and route") << "--route 1 2 --find exits"
-                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                    << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                       "--world-picture and --site go one at a time";
     // Without a window Qt's options would do nothing: refused as unknown.
     QTest::newRow("atlas with a session") << "--atlas -session 1a2b"
                                           << "unknown option '-session' (Qt's options go with the window only)";
@@ -432,16 +461,20 @@ void CommandLineTest::refused_data()
     QTest::newRow("json with the world graph") << "--world-graph w.svg --json"
                                                << "--json goes with --route, --atlas, --find or --world-layout";
     QTest::newRow("world graph and atlas") << "--atlas --world-graph w.svg"
-                                           << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                           << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                              "--world-picture and --site go one at a time";
     QTest::newRow("world graph and find") << "--find exits --world-graph w.svg"
-                                          << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                          << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                             "--world-picture and --site go one at a time";
     QTest::newRow("lands without the graph") << "--world-layout --lands"
                                              << "--lands goes with --world-graph";
 
     QTest::newRow("render and route") << "--render 1 a.png --route 1 2"
-                                      << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                      << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                         "--world-picture and --site go one at a time";
     QTest::newRow("route and atlas") << "--atlas --route 1 2"
-                                     << "--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time";
+                                     << "--render, --route, --atlas, --find, --world-graph, --world-layout, "
+                                        "--world-picture and --site go one at a time";
 }
 
 void CommandLineTest::refused()

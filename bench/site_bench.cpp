@@ -1,0 +1,292 @@
+// The static website of a grid world (maps of 1024 x 768 joined at their
+// edges into one land, as bench/lands_bench.cpp lays them out), each run
+// against its floor in the same process and hour:
+//
+//   first run        against decoding every picture once on all cores plus
+//                    encoding the tiles written as PNG on all cores
+//   nothing changed  against building the world index
+//   one map changed  against the index build plus that map's tiles
+//
+// The first run is the program as a user runs it, in a child process, for
+// its peak resident memory; the others run in this process.
+//
+//   mapview_site_bench [COLUMNS ROWS]     (default 32 x 32 = 1,024 maps; 100 100 is the 10,000-map world)
+
+#include "bench/bench_world.h"
+#include "data/world_index.h"
+#include "scene/map_picture.h"
+#include "scene/png_band_writer.h"
+#include "site/site_tiles.h"
+#include "site/site_writer.h"
+#include "tools/game_file_writer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace mapview;
+using namespace mapview::bench;
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+int g_columns = 32;
+int g_rows = 32;
+
+void Put16(QByteArray& bytes, int value)
+{
+    bytes.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+}
+
+void Put32(QByteArray& bytes, int64_t value)
+{
+    Put16(bytes, int(value & 0xffff));
+    Put16(bytes, int((value >> 16) & 0xffff));
+}
+
+// An RLE8 picture in bands of four colours of its own, without the
+// bitmap's two-byte signature, as map picture files are stored.
+QByteArray RunLengthPicture(int seed)
+{
+    QByteArray pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        int left = kWidth;
+        int run = 0;
+        while (left > 0) {
+            const int count = std::min(left, 255);
+            pixels.append(char(count)).append(char((y / 48 + run++ + seed) % 4));
+            left -= count;
+        }
+        pixels.append('\0').append('\0');
+    }
+    pixels.append('\0').append('\1');
+    constexpr int kColours = 4;
+    constexpr int kOffset = 14 + 40 + 4 * kColours;
+    QByteArray file;
+    file.append("BM");
+    Put32(file, kOffset + pixels.size());
+    Put32(file, 0);
+    Put32(file, kOffset);
+    Put32(file, 40);
+    Put32(file, kWidth);
+    Put32(file, kHeight);
+    Put16(file, 1);
+    Put16(file, 8);
+    Put32(file, 1); // run-length, 8 bits
+    Put32(file, pixels.size());
+    Put32(file, 2835);
+    Put32(file, 2835);
+    Put32(file, kColours);
+    Put32(file, 0);
+    for (int c = 0; c < kColours; ++c) {
+        const int shade = (seed * 37 + c * 61) % 256;
+        file.append(char(shade)).append(char((shade * 3 + 40) % 256)).append(char((255 - shade + c * 20) % 256));
+        file.append('\0');
+    }
+    file.append(pixels);
+    return file.sliced(2);
+}
+
+MapNumber NumberAt(int column, int row)
+{
+    return MapNumber(1 + row * g_columns + column);
+}
+
+QList<ExitEntry> GridExits(int column, int row)
+{
+    QList<ExitEntry> exits;
+    const auto road = [&](int dc, int dr, int x, int y, int arrivalX, int arrivalY) {
+        const int c = column + dc;
+        const int r = row + dr;
+        if (c >= 0 && c < g_columns && r >= 0 && r < g_rows)
+            exits.append({int16_t(x), int16_t(y), int16_t(arrivalX), int16_t(arrivalY), NumberAt(c, r), 0, 0});
+    };
+    road(1, 0, kWidth - 4, 380, 8, 380);
+    road(-1, 0, 2, 380, kWidth - 12, 380);
+    road(0, -1, 500, 2, 500, kHeight - 12);
+    road(0, 1, 500, kHeight - 4, 500, 8);
+    QList<ExitEntry> scattered =
+        ScatteredExits(10 - int(exits.size()), QSize(kWidth, kHeight), QRect(), uint32_t(NumberAt(column, row)));
+    for (ExitEntry& exit : scattered) {
+        exit.X = int16_t(64 + exit.X % (kWidth - 128));
+        exit.Y = int16_t(64 + exit.Y % (kHeight - 128));
+        exit.TargetMap = int16_t(1 + (exit.TargetMap & 0x7fff) % (g_columns * g_rows));
+    }
+    return exits + scattered;
+}
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double ChildrenCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QStringList TilePaths(const QString& site)
+{
+    QStringList paths;
+    QDirIterator it(site + QStringLiteral("/tiles"), {QStringLiteral("*.png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    return paths;
+}
+
+// Encoding count tiles as the writer does, on all cores, timed from a sample
+// of the tiles written: the images are decoded first, untimed.
+double EncodeFloor(const QStringList& tiles, int64_t count, int jobs)
+{
+    QList<QImage> sample;
+    const int64_t step = std::max<int64_t>(1, tiles.size() / 600);
+    for (qsizetype i = 0; i < tiles.size(); i += step)
+        sample.append(QImage(tiles[i]).convertToFormat(QImage::Format_ARGB32));
+    QElapsedTimer timer;
+    timer.start();
+    RunParallel(jobs, sample.size(), [&](int64_t i, int) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        PngBandWriter writer(&buffer);
+        const QImage& image = sample[i];
+        return writer.start(image.width(), image.height()) &&
+            writer.writeRows(reinterpret_cast<const QRgb*>(image.constBits()), image.height(),
+                             image.bytesPerLine() / 4) &&
+            writer.finish();
+    });
+    return Seconds(timer) * double(count) / double(sample.size());
+}
+
+SiteResult WriteInProcess(const QString& folder, const QString& site, int jobs, double* seconds)
+{
+    SiteOptions options;
+    options.DataFolder = folder;
+    options.OutputFolder = site;
+    options.Jobs = jobs;
+    QElapsedTimer timer;
+    timer.start();
+    const SiteResult result = WriteSite(options);
+    *seconds = Seconds(timer);
+    return result;
+}
+
+void Line(const char* what, double ratio, double target, const QString& detail)
+{
+    std::printf("%-44s %6.2fx  target <= %.1fx  %-6s %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED",
+                qPrintable(detail));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3) {
+        g_columns = std::clamp(atoi(argv[1]), 1, 100);
+        g_rows = std::clamp(atoi(argv[2]), 1, 100);
+    }
+    const int jobs = std::max(1, QThread::idealThreadCount());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("maps"));
+    const QString site = dir.filePath(QStringLiteral("site"));
+    QDir().mkpath(folder);
+    QStringList pictures;
+    for (int row = 0; row < g_rows; ++row) {
+        for (int column = 0; column < g_columns; ++column) {
+            const MapNumber n = NumberAt(column, row);
+            MapContents map;
+            map.Title = QStringLiteral("Земля %1").arg(n);
+            map.Monsters = ScatteredMonsters(20, QSize(kWidth, kHeight), QRect(), uint32_t(n));
+            map.HiddenObjects = ScatteredHiddenObjects(5, QSize(kWidth, kHeight), uint32_t(n));
+            map.Exits = GridExits(column, row);
+            WriteMap(folder, n, map);
+            pictures.append(MapFilePath(folder, n, MapFile::Picture));
+            WriteFileBytes(pictures.last(), RunLengthPicture(n));
+        }
+    }
+    std::printf("world: %d maps of %d x %d in one land of %d x %d, %d threads\n", g_columns * g_rows, kWidth, kHeight,
+                g_columns * kWidth, g_rows * kHeight, jobs);
+
+    // Floors measured first, on a warm page cache.
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<WorldIndex> index = BuildWorldIndex(folder);
+    const double indexSeconds = Seconds(timer);
+    timer.restart();
+    RunParallel(jobs, pictures.size(), [&](int64_t i, int) {
+        thread_local QImage kept;
+        kept = DecodeMapPictureFile(pictures[i], std::move(kept));
+        return !kept.isNull();
+    });
+    const double decodeSeconds = Seconds(timer);
+
+    // The first run, as the program.
+    const double cpuBefore = ChildrenCpu();
+    QProcess viewer;
+    timer.restart();
+    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {folder, QStringLiteral("--site"), site});
+    if (!viewer.waitForFinished(-1) || viewer.exitCode() != 0) {
+        std::fprintf(stderr, "--site failed: %s\n", viewer.readAllStandardError().constData());
+        return 1;
+    }
+    const double firstSeconds = Seconds(timer);
+    const double firstCpu = ChildrenCpu() - cpuBefore;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const double peakMegabytes = double(usage.ru_maxrss) / 1024;
+    const QStringList tiles = TilePaths(site);
+    const double encodeSeconds = EncodeFloor(tiles, tiles.size(), jobs);
+    const double firstFloor = decodeSeconds + encodeSeconds;
+    Line("first run / (decode all + encode tiles)", firstSeconds / firstFloor, 1.5,
+         QStringLiteral("%1 s (%2 s CPU) against %3 s decode + %4 s encode of %5 tiles; peak %6 MB resident")
+             .arg(firstSeconds, 0, 'f', 1)
+             .arg(firstCpu, 0, 'f', 1)
+             .arg(decodeSeconds, 0, 'f', 2)
+             .arg(encodeSeconds, 0, 'f', 1)
+             .arg(tiles.size())
+             .arg(peakMegabytes, 0, 'f', 0));
+
+    double seconds = 0;
+    SiteResult again = WriteInProcess(folder, site, jobs, &seconds);
+    Line("nothing changed / index build", seconds / indexSeconds, 1.2,
+         QStringLiteral("%1 ms against %2 ms; %3 pictures read, %4 files written")
+             .arg(seconds * 1e3, 0, 'f', 0)
+             .arg(indexSeconds * 1e3, 0, 'f', 0)
+             .arg(again.PictureReads)
+             .arg(again.FilesWritten));
+
+    // One map in the middle of the land gets new pixels.
+    const MapNumber changed = NumberAt(g_columns / 2, g_rows / 2);
+    WriteFileBytes(MapFilePath(folder, changed, MapFile::Picture), RunLengthPicture(changed + 1));
+    timer.restart();
+    QImage one = DecodeMapPictureFile(MapFilePath(folder, changed, MapFile::Picture), QImage());
+    const double oneDecode = Seconds(timer);
+    const int64_t oneTiles = 16; // a 1024 x 768 map meets up to 5 x 4 deepest tiles, about 16 with the levels above
+    const double oneFloor = indexSeconds + oneDecode + EncodeFloor(tiles, oneTiles, 1);
+    again = WriteInProcess(folder, site, jobs, &seconds);
+    Line("one map changed / (index + its tiles)", seconds / oneFloor, 1.2,
+         QStringLiteral("%1 ms against %2 ms; %3 maps drawn, %4 tiles made, %5 files written")
+             .arg(seconds * 1e3, 0, 'f', 0)
+             .arg(oneFloor * 1e3, 0, 'f', 0)
+             .arg(again.MapsDrawn)
+             .arg(again.TilesMade)
+             .arg(again.FilesWritten));
+    return 0;
+}

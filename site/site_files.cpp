@@ -1,0 +1,147 @@
+#include "site/site_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace mapview {
+
+SiteFolder::SiteFolder(QString root) : root_(QDir::cleanPath(std::move(root))) { }
+
+std::optional<QString> SiteFolder::checkWritable() const
+{
+    const QFileInfo info(root_);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("not a folder: %1").arg(root_);
+    if (!info.exists() && !QDir().mkpath(root_))
+        return QStringLiteral("cannot make the folder %1").arg(root_);
+    // A folder may look writable and still refuse (a read-only mount, an
+    // ACL): only a file written there tells.
+    QFile probe(pathOf(QStringLiteral(".site-write-check")));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !probe.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write to %1: %2").arg(root_, probe.errorString());
+    probe.close();
+    probe.remove();
+    return std::nullopt;
+}
+
+void SiteFolder::note(const QString& relative)
+{
+    const QMutexLocker lock(&mutex_);
+    made_.insert(relative);
+}
+
+bool SiteFolder::fail(const QString& reason)
+{
+    const QMutexLocker lock(&mutex_);
+    if (error_.isEmpty())
+        error_ = reason;
+    return false;
+}
+
+QString SiteFolder::error() const
+{
+    const QMutexLocker lock(&mutex_);
+    return error_;
+}
+
+bool SiteFolder::write(const QString& relative, const QByteArray& bytes)
+{
+    note(relative);
+    const QString path = pathOf(relative);
+    {
+        QFile existing(path);
+        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+            ++unchanged_;
+            return true;
+        }
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot make the folder %1").arg(folder));
+    // Written beside its place and renamed over it, so that a reader sees the
+    // old file or the new one, never a part. Not synced to the disk: a site
+    // is made again from the game's files, and a sync per file would cost a
+    // world of thousands of tiles minutes.
+    QFile part(path + QStringLiteral(".part"));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("cannot write %1: %2").arg(part.fileName(), part.errorString()));
+    const bool whole = part.write(bytes) == bytes.size() && part.flush();
+    part.close();
+    if (!whole || part.error() != QFileDevice::NoError) {
+        const QString reason = part.errorString();
+        part.remove();
+        return fail(QStringLiteral("cannot write %1: %2").arg(part.fileName(), reason));
+    }
+    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        part.remove();
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    }
+    ++written_;
+    return true;
+}
+
+void SiteFolder::keep(const QString& relative)
+{
+    note(relative);
+}
+
+bool SiteFolder::exists(const QString& relative) const
+{
+    return QFileInfo::exists(pathOf(relative));
+}
+
+bool SiteFolder::remove(const QString& relative)
+{
+    QFile file(pathOf(relative));
+    if (!file.exists())
+        return true;
+    if (!file.remove())
+        return fail(QStringLiteral("cannot remove %1: %2").arg(file.fileName(), file.errorString()));
+    ++removed_;
+    return true;
+}
+
+bool SiteFolder::removeUnlisted(const QStringList& folders)
+{
+    const QDir root(root_);
+    bool ok = true;
+    for (const QString& folder : folders) {
+        const QString top = pathOf(folder);
+        if (!QFileInfo(top).isDir())
+            continue;
+        QStringList emptied;
+        QDirIterator it(top, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isDir() && !info.isSymLink()) {
+                emptied.append(info.filePath());
+                continue;
+            }
+            const QString relative = root.relativeFilePath(info.filePath());
+            bool made = false;
+            {
+                const QMutexLocker lock(&mutex_);
+                made = made_.contains(relative);
+            }
+            if (!made)
+                ok = remove(relative) && ok;
+        }
+        // Deepest first, so that a folder emptied of folders goes too; rmdir
+        // leaves any folder that still holds something.
+        std::sort(emptied.begin(), emptied.end(), [](const QString& a, const QString& b) { return a > b; });
+        for (const QString& path : emptied)
+            QDir().rmdir(path);
+    }
+    return ok;
+}
+
+} // namespace mapview

@@ -1,0 +1,345 @@
+#include "site/site_tiles.h"
+
+#include "scene/png_band_writer.h"
+#include "site/site_files.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace mapview {
+
+QImage RenderingCache::get(MapNumber map, TileMapSource& source)
+{
+    if (const auto found = where_.find(map); found != where_.end()) {
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->second;
+    }
+    QImage rendering = source.render(map);
+    const int64_t bytes = rendering.sizeInBytes();
+    if (bytes > budget_)
+        return rendering;
+    while (bytes_ + bytes > budget_ && !order_.empty()) {
+        bytes_ -= order_.back().second.sizeInBytes();
+        where_.erase(order_.back().first);
+        order_.pop_back();
+    }
+    order_.emplace_front(map, rendering);
+    where_.emplace(map, order_.begin());
+    bytes_ += bytes;
+    return rendering;
+}
+
+namespace {
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+} // namespace
+
+bool RunParallel(int jobs, int64_t count, const std::function<bool(int64_t, int thread)>& work)
+{
+    std::atomic<int64_t> next = 0;
+    std::atomic<bool> ok = true;
+    const auto worker = [&](int thread) {
+        for (int64_t i = next++; i < count && ok; i = next++) {
+            if (!work(i, thread))
+                ok = false;
+        }
+    };
+    const int threads = int(std::clamp<int64_t>(count, 1, std::max(1, jobs)));
+    std::vector<std::jthread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(worker, t);
+    worker(0);
+    pool.clear();
+    return ok;
+}
+
+namespace {
+
+QImage ReadTile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QImage image = QImage::fromData(file.read(qint64(4) << 20), "PNG");
+    if (image.size() != QSize(kTileSize, kTileSize))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+int SiteMaxZoom(int64_t width, int64_t height)
+{
+    const int64_t side = std::max<int64_t>({width, height, 1});
+    int z = 0;
+    while ((int64_t(kTileSize) << z) < side)
+        ++z;
+    return z;
+}
+
+QString TilePath(MapNumber land, int z, int64_t x, int64_t y)
+{
+    return QStringLiteral("tiles/%1/%2/%3/%4.png").arg(land).arg(z).arg(x).arg(y);
+}
+
+void HalveTilePixels(const uint32_t* in, int64_t inStride, int n, uint32_t* out, int64_t outStride)
+{
+    for (int y = 0; y < n; ++y) {
+        const uint32_t* a = in + int64_t(2 * y) * inStride;
+        const uint32_t* b = a + inStride;
+        uint32_t* o = out + int64_t(y) * outStride;
+        for (int x = 0; x < n; ++x) {
+            const QRgb p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
+            uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+            for (QRgb q : p) {
+                const uint32_t alpha = qAlpha(q);
+                sa += alpha;
+                sr += uint32_t(qRed(q)) * alpha;
+                sg += uint32_t(qGreen(q)) * alpha;
+                sb += uint32_t(qBlue(q)) * alpha;
+            }
+            if (sa == 0) {
+                o[x] = 0;
+                continue;
+            }
+            o[x] = qRgba(int((sr + sa / 2) / sa), int((sg + sa / 2) / sa), int((sb + sa / 2) / sa), int((sa + 2) / 4));
+        }
+    }
+}
+
+LandTiles::LandTiles(MapNumber number, int64_t width, int64_t height, std::vector<Map> maps)
+    : number_(number), width_(width), height_(height), maxZoom_(SiteMaxZoom(width, height)),
+      blockLevels_(std::min(kBlockLevels, maxZoom_)), maps_(std::move(maps))
+{
+    std::stable_sort(maps_.begin(), maps_.end(), [](const Map& a, const Map& b) { return a.Order < b.Order; });
+    levels_.resize(size_t(maxZoom_) + 1);
+    for (int z = maxZoom_; z >= 0; --z) {
+        Level& level = levels_[size_t(z)];
+        const int64_t reach = int64_t(kTileSize) << (maxZoom_ - z);
+        level.Columns = std::max<int64_t>(1, CeilDiv(width_, reach));
+        level.Rows = std::max<int64_t>(1, CeilDiv(height_, reach));
+        level.Exists.assign(size_t(level.Columns * level.Rows), 0);
+        level.Dirty.assign(level.Exists.size(), 0);
+    }
+    Level& deepest = levels_[size_t(maxZoom_)];
+    for (const Map& map : maps_) {
+        if (map.Width <= 0 || map.Height <= 0)
+            continue;
+        for (int64_t y = map.Y / kTileSize; y <= (map.Y + map.Height - 1) / kTileSize && y < deepest.Rows; ++y) {
+            for (int64_t x = map.X / kTileSize; x <= (map.X + map.Width - 1) / kTileSize && x < deepest.Columns; ++x)
+                deepest.Exists[size_t(y * deepest.Columns + x)] = 1;
+        }
+    }
+    for (int z = maxZoom_ - 1; z >= 0; --z) {
+        const Level& below = levels_[size_t(z) + 1];
+        Level& level = levels_[size_t(z)];
+        for (int64_t y = 0; y < below.Rows; ++y) {
+            for (int64_t x = 0; x < below.Columns; ++x)
+                level.Exists[size_t((y / 2) * level.Columns + x / 2)] |= below.Exists[size_t(y * below.Columns + x)];
+        }
+    }
+}
+
+void LandTiles::markDirty(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    Level& deepest = levels_[size_t(maxZoom_)];
+    const int64_t left = std::max<int64_t>(0, x / kTileSize);
+    const int64_t top = std::max<int64_t>(0, y / kTileSize);
+    const int64_t right = std::min(deepest.Columns - 1, (x + width - 1) / kTileSize);
+    const int64_t bottom = std::min(deepest.Rows - 1, (y + height - 1) / kTileSize);
+    for (int64_t ty = top; ty <= bottom; ++ty) {
+        for (int64_t tx = left; tx <= right; ++tx)
+            deepest.Dirty[size_t(ty * deepest.Columns + tx)] = 1;
+    }
+}
+
+void LandTiles::markAllDirty()
+{
+    for (Level& level : levels_)
+        std::fill(level.Dirty.begin(), level.Dirty.end(), 1);
+}
+
+void LandTiles::finishMarks()
+{
+    for (int z = maxZoom_ - 1; z >= 0; --z) {
+        const Level& below = levels_[size_t(z) + 1];
+        Level& level = levels_[size_t(z)];
+        for (int64_t y = 0; y < below.Rows; ++y) {
+            for (int64_t x = 0; x < below.Columns; ++x)
+                level.Dirty[size_t((y / 2) * level.Columns + x / 2)] |= below.Dirty[size_t(y * below.Columns + x)];
+        }
+    }
+}
+
+int64_t LandTiles::dirtyCount() const
+{
+    int64_t count = 0;
+    for (const Level& level : levels_)
+        count += std::count(level.Dirty.begin(), level.Dirty.end(), 1);
+    return count;
+}
+
+bool LandTiles::writeTile(SiteFolder& folder, int z, int64_t x, int64_t y, const uint32_t* pixels, int64_t stride)
+{
+    const QString path = TilePath(number_, z, x, y);
+    if (!exists(z, x, y))
+        return folder.remove(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PngBandWriter writer(&buffer);
+    if (!writer.start(kTileSize, kTileSize) || !writer.writeRows(pixels, kTileSize, qsizetype(stride)) ||
+        !writer.finish())
+        return false;
+    return folder.write(path, bytes);
+}
+
+bool LandTiles::writeBlockRow(SiteFolder& folder, int64_t row, TileMapSource& source, RenderingCache& cache)
+{
+    const int b = blockLevels_;
+    const int64_t side = int64_t(kTileSize) << b;
+    const int top = maxZoom_ - b;
+    std::vector<uint32_t> pixels;
+    for (int64_t column = 0; column < columns(top); ++column) {
+        if (!isDirty(top, column, row))
+            continue;
+        pixels.assign(size_t(side * side), 0);
+        const QRect block(0, 0, int(side), int(side));
+        const int64_t blockX = column * side;
+        const int64_t blockY = row * side;
+        for (const Map& map : maps_) {
+            if (map.X >= blockX + side || map.Y >= blockY + side || map.X + map.Width <= blockX ||
+                map.Y + map.Height <= blockY)
+                continue;
+            const QImage rendering = cache.get(map.Number, source);
+            if (rendering.isNull())
+                continue;
+            // The picture as its header promised; one that reads otherwise
+            // now (changed since, or damaged) is drawn as far as both reach.
+            const QRect drawn = QRect(int(map.X - blockX), int(map.Y - blockY), std::min(map.Width, rendering.width()),
+                                      std::min(map.Height, rendering.height()))
+                                    .intersected(block);
+            for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+                const auto* in = reinterpret_cast<const QRgb*>(rendering.constScanLine(int(y + blockY - map.Y)));
+                uint32_t* out = pixels.data() + int64_t(y) * side;
+                for (int x = drawn.left(); x <= drawn.right(); ++x)
+                    out[x] = in[x + blockX - map.X] | 0xff000000u;
+            }
+        }
+        for (int k = 0; k <= b; ++k) {
+            const int z = maxZoom_ - k;
+            const int64_t across = int64_t(1) << (b - k);
+            for (int64_t ty = 0; ty < across; ++ty) {
+                for (int64_t tx = 0; tx < across; ++tx) {
+                    const int64_t x = column * across + tx;
+                    const int64_t y = row * across + ty;
+                    if (x >= columns(z) || y >= rows(z) || !isDirty(z, x, y))
+                        continue;
+                    if (!writeTile(folder, z, x, y, pixels.data() + ty * kTileSize * side + tx * kTileSize, side))
+                        return false;
+                }
+            }
+            if (k < b)
+                HalveTilePixels(pixels.data(), side, int(side >> (k + 1)), pixels.data(), side);
+        }
+    }
+    return true;
+}
+
+bool LandTiles::writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y)
+{
+    if (!exists(z, x, y))
+        return folder.remove(TilePath(number_, z, x, y));
+    constexpr int side = 2 * kTileSize;
+    std::vector<uint32_t> pixels(size_t(side * side), 0);
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            const int64_t cx = 2 * x + dx;
+            const int64_t cy = 2 * y + dy;
+            if (cx >= columns(z + 1) || cy >= rows(z + 1) || !exists(z + 1, cx, cy))
+                continue;
+            const QImage child = ReadTile(folder.pathOf(TilePath(number_, z + 1, cx, cy)));
+            if (child.isNull())
+                continue;
+            for (int row = 0; row < kTileSize; ++row) {
+                const auto* in = reinterpret_cast<const uint32_t*>(child.constScanLine(row));
+                std::copy_n(in, kTileSize, pixels.data() + (dy * kTileSize + row) * side + dx * kTileSize);
+            }
+        }
+    }
+    HalveTilePixels(pixels.data(), side, kTileSize, pixels.data(), side);
+    return writeTile(folder, z, x, y, pixels.data(), side);
+}
+
+bool LandTiles::write(SiteFolder& folder, int jobs, const std::function<std::unique_ptr<TileMapSource>()>& makeSource)
+{
+    const int top = maxZoom_ - blockLevels_;
+    std::vector<std::unique_ptr<TileMapSource>> sources;
+    std::vector<std::unique_ptr<RenderingCache>> caches;
+    const int threads = std::max(1, jobs);
+    for (int t = 0; t < threads; ++t) {
+        sources.push_back(makeSource());
+        caches.push_back(std::make_unique<RenderingCache>());
+    }
+    // A row of blocks at a time, left to right, so that a map reaching into
+    // the next block is drawn from the cache there.
+    if (!RunParallel(threads, rows(top), [&](int64_t row, int thread) {
+            return writeBlockRow(folder, row, *sources[size_t(thread)], *caches[size_t(thread)]);
+        }))
+        return false;
+    caches.clear();
+    sources.clear();
+    return writeUpperLevels(folder, threads);
+}
+
+bool LandTiles::writeUpperLevels(SiteFolder& folder, int jobs)
+{
+    const int threads = std::max(1, jobs);
+    const int top = maxZoom_ - blockLevels_;
+    for (int z = top - 1; z >= 0; --z) {
+        const int64_t count = columns(z) * rows(z);
+        if (!RunParallel(threads, count, [&](int64_t i, int) {
+                const int64_t x = i % columns(z);
+                const int64_t y = i / columns(z);
+                return !isDirty(z, x, y) || writeFromBelow(folder, z, x, y);
+            }))
+            return false;
+    }
+    return true;
+}
+
+void LandTiles::removeOthers(SiteFolder& folder) const
+{
+    const QString base = QStringLiteral("tiles/%1").arg(number_);
+    QDirIterator it(folder.pathOf(base), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const QDir root(folder.root());
+    while (it.hasNext()) {
+        const QString relative = root.relativeFilePath(it.next());
+        const QStringList parts = relative.sliced(base.size() + 1).split(QLatin1Char('/'));
+        bool tile = false;
+        if (parts.size() == 3 && parts[2].endsWith(QLatin1String(".png"))) {
+            bool okZ = false, okX = false, okY = false;
+            const int z = parts[0].toInt(&okZ);
+            const qint64 x = parts[1].toLongLong(&okX);
+            const qint64 y = parts[2].chopped(4).toLongLong(&okY);
+            tile = okZ && okX && okY && z >= 0 && z <= maxZoom_ && x >= 0 && y >= 0 && x < columns(z) && y < rows(z) &&
+                exists(z, x, y) && relative == TilePath(number_, z, x, y);
+        }
+        if (!tile)
+            folder.remove(relative);
+    }
+}
+
+} // namespace mapview

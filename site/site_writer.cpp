@@ -1,0 +1,537 @@
+#include "site/site_writer.h"
+
+#include "data/item_database.h"
+#include "data/world_index.h"
+#include "data/world_lands.h"
+#include "scene/item_picture.h"
+#include "scene/map_export.h"
+#include "scene/map_loader.h"
+#include "site/site_data.h"
+#include "site/site_files.h"
+#include "site/site_json.h"
+#include "site/site_state.h"
+#include "site/site_tiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+namespace mapview {
+
+namespace {
+
+const QString kStateFile = QStringLiteral("site-state.json");
+
+constexpr MapFile kMapFiles[] = {MapFile::Picture, MapFile::Title, MapFile::HiddenObjects, MapFile::Monsters,
+                                 MapFile::Exits};
+
+QByteArray PngBytes(const QImage& image)
+{
+    // As --render writes a picture: Qt's PNG writer, which puts no time or
+    // other varying chunk in the file.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+QString PicturePath(MapNumber n)
+{
+    return QStringLiteral("pictures/%1.png").arg(n);
+}
+
+// What the threads drawing tiles share: which maps' pictures are to be
+// written, and the counts.
+struct DrawShared {
+    SiteFolder* Folder = nullptr;
+    QString DataFolder;
+    QMutex Mutex;
+    QSet<MapNumber> Wanted;  // pictures to write, removed as written or failed
+    QSet<MapNumber> Written; // pictures written this run
+    int Total = 0;
+    int Done = 0;
+    std::atomic<int> Drawn = 0;
+    std::atomic<bool> Failed = false;
+    std::function<void(int, int, MapNumber)> Progress;
+};
+
+class SiteMapSource : public TileMapSource {
+public:
+    explicit SiteMapSource(DrawShared& shared) : shared_(shared), loader_(shared.DataFolder) { }
+
+    QImage render(MapNumber n) override
+    {
+        LoadedMap map = loader_.load(n, std::nullopt);
+        ++shared_.Drawn;
+        QImage rendering = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+        loader_.recycle(std::move(map));
+        bool wanted = false;
+        {
+            const QMutexLocker lock(&shared_.Mutex);
+            wanted = shared_.Wanted.remove(n);
+        }
+        if (!wanted)
+            return rendering;
+        bool written = false;
+        if (!rendering.isNull()) {
+            const QByteArray bytes = PngBytes(rendering);
+            written = !bytes.isEmpty() && shared_.Folder->write(PicturePath(n), bytes);
+            if (!written)
+                shared_.Failed = true;
+        }
+        const QMutexLocker lock(&shared_.Mutex);
+        if (written)
+            shared_.Written.insert(n);
+        ++shared_.Done;
+        if (shared_.Progress)
+            shared_.Progress(shared_.Done, shared_.Total, n);
+        return rendering;
+    }
+
+private:
+    DrawShared& shared_;
+    MapLoader loader_;
+};
+
+QByteArray ReadResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// One pass over the template: a value that holds a placeholder's name stays
+// as it is.
+QByteArray FilledPage(const QByteArray& page, const QString& root, const QString& title, const QString& map)
+{
+    const std::pair<QByteArray, QByteArray> values[] = {{"{{root}}", HtmlEscaped(root).toUtf8()},
+                                                        {"{{title}}", HtmlEscaped(title).toUtf8()},
+                                                        {"{{map}}", HtmlEscaped(map).toUtf8()}};
+    QByteArray out;
+    out.reserve(page.size() + title.size() * 2);
+    qsizetype from = 0;
+    while (from < page.size()) {
+        const qsizetype at = page.indexOf("{{", from);
+        if (at < 0)
+            break;
+        out += QByteArrayView(page).sliced(from, at - from);
+        const auto value = std::find_if(std::begin(values), std::end(values), [&](const auto& v) {
+            return QByteArrayView(page).sliced(at).startsWith(v.first);
+        });
+        if (value == std::end(values)) {
+            out += "{{";
+            from = at + 2;
+        } else {
+            out += value->second;
+            from = at + value->first.size();
+        }
+    }
+    out += QByteArrayView(page).sliced(from);
+    return out;
+}
+
+class Run {
+public:
+    Run(const SiteOptions& options) : options_(options), folder_(options.OutputFolder) { }
+    SiteResult go();
+
+private:
+    SiteResult refuse(const QString& message)
+    {
+        SiteResult result;
+        result.Status = 2;
+        result.Message = message;
+        return result;
+    }
+    bool stampMaps();
+    bool writeTiles();
+    bool writePictures();
+    bool writeItems();
+    bool writeData();
+    bool writePages();
+    bool writeStatic();
+
+    const SiteOptions& options_;
+    SiteFolder folder_;
+    std::optional<WorldIndex> index_;
+    WorldLands lands_;
+    QList<const WorldMap*> maps_;
+    SiteState old_;
+    SiteState state_;
+    QSet<MapNumber> changed_; // maps whose rendering differs from the last run's
+    DrawShared shared_;
+    std::atomic<int> reads_ = 0;
+    int64_t tiles_ = 0;
+    QMap<int, SiteItem> items_;
+    QSet<int> itemPictures_;
+    QSet<MapNumber> mapPictures_;
+    QList<QPair<QString, QByteArray>> leaflet_;
+};
+
+SiteResult Run::go()
+{
+    if (!QFileInfo(options_.DataFolder).isDir())
+        return refuse(QStringLiteral("no such folder: '%1'").arg(options_.DataFolder));
+    WorldIndexHooks hooks;
+    hooks.Progress = options_.ReadProgress;
+    index_ = BuildWorldIndex(options_.DataFolder, nullptr, hooks);
+    if (!index_)
+        return refuse(QStringLiteral("cannot read the maps of '%1'").arg(options_.DataFolder));
+    maps_ = SiteMaps(*index_);
+    if (maps_.isEmpty())
+        return refuse(QStringLiteral("no maps in '%1'").arg(options_.DataFolder));
+    // Leaflet is read whole before anything is written: without it the site
+    // shows nothing.
+    const QDir leaflet(options_.LeafletFolder);
+    for (const QString& name : {QStringLiteral("leaflet.js"), QStringLiteral("leaflet.css")})
+        leaflet_.append({name, QByteArray()});
+    const QStringList images =
+        QDir(leaflet.filePath(QStringLiteral("images"))).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    for (const QString& image : images)
+        leaflet_.append({QStringLiteral("images/") + image, QByteArray()});
+    leaflet_.append({QStringLiteral("LICENSE"), QByteArray()});
+    for (auto& [name, bytes] : leaflet_) {
+        const QString path = name == QLatin1String("LICENSE") ? options_.LeafletLicence : leaflet.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("cannot read %1 (Leaflet, from Debian's libjs-leaflet)").arg(path));
+        bytes = file.readAll();
+    }
+    if (const std::optional<QString> reason = folder_.checkWritable())
+        return refuse(*reason);
+
+    old_ = SiteState::fromJson(ReadResource(folder_.pathOf(kStateFile)));
+    if (old_.Writer != SiteWriterName())
+        old_ = SiteState();
+    state_.Writer = SiteWriterName();
+    lands_ = LayOutLands(*index_);
+    items_ = ReadSiteItems(*index_, options_.DataFolder);
+
+    const bool done = stampMaps() && writeTiles() && writePictures() && writeItems() && writeData() && writePages() &&
+        writeStatic() &&
+        folder_.removeUnlisted({QStringLiteral("maps"), QStringLiteral("pictures"), QStringLiteral("items"),
+                                QStringLiteral("data"), QStringLiteral("static")}) &&
+        folder_.write(kStateFile, state_.toJson());
+    SiteResult result;
+    if (!done) {
+        result.Status = 2;
+        result.Message = folder_.error();
+        if (result.Message.isEmpty())
+            result.Message = QStringLiteral("cannot write the site into '%1'").arg(folder_.root());
+    }
+    result.PictureReads = reads_ + shared_.Drawn;
+    result.MapsDrawn = shared_.Drawn;
+    result.TilesMade = tiles_;
+    result.FilesWritten = folder_.written();
+    result.FilesUnchanged = folder_.unchanged();
+    result.FilesRemoved = folder_.removed();
+    return result;
+}
+
+bool Run::stampMaps()
+{
+    QMap<MapNumber, const LandMap*> places;
+    QMap<MapNumber, MapNumber> landOf;
+    for (const Land& land : lands_.Lands) {
+        for (const LandMap& map : land.Maps) {
+            places.insert(map.Map, &map);
+            landOf.insert(map.Map, land.Number);
+        }
+    }
+    for (const WorldMap* map : maps_) {
+        const auto previous = old_.Maps.constFind(map->Number);
+        const SiteMapState* before = previous != old_.Maps.cend() ? &previous.value() : nullptr;
+        SiteMapState now;
+        for (MapFile file : kMapFiles) {
+            const size_t i = size_t(file);
+            now.Files[i] =
+                StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
+                            file == MapFile::Picture ? &reads_ : nullptr);
+        }
+        if (const LandMap* place = places.value(map->Number); place && place->Size && !place->Size->isEmpty()) {
+            now.Placed = true;
+            now.Land = landOf.value(map->Number);
+            now.X = place->X;
+            now.Y = place->Y;
+            now.Width = place->Size->width();
+            now.Height = place->Size->height();
+            now.Order = place->Placed;
+        }
+        const bool same = before && before->renderKey() == now.renderKey();
+        if (!same)
+            changed_.insert(map->Number);
+        // A picture is drawn when what it shows changed, or when its file
+        // went missing; one that could not be drawn is not tried again until
+        // its files change.
+        now.Picture = same && before->Picture;
+        if (map->PictureSize && (!same || (now.Picture && !folder_.exists(PicturePath(map->Number))))) {
+            shared_.Wanted.insert(map->Number);
+            now.Picture = false;
+        }
+        if (now.Picture)
+            folder_.keep(PicturePath(map->Number));
+        state_.Maps.insert(map->Number, now);
+    }
+    return true;
+}
+
+bool Run::writeTiles()
+{
+    shared_.Folder = &folder_;
+    shared_.DataFolder = options_.DataFolder;
+    shared_.Total = int(shared_.Wanted.size());
+    shared_.Progress = options_.DrawProgress;
+    const int jobs = std::max(1, options_.Jobs);
+    QSet<MapNumber> current;
+    struct LandWork {
+        std::unique_ptr<LandTiles> Tiles;
+        bool Whole = false;
+    };
+    std::vector<LandWork> work;
+    for (const Land& land : lands_.Lands) {
+        if (land.Width <= 0 || land.Height <= 0)
+            continue;
+        current.insert(land.Number);
+        std::vector<LandTiles::Map> maps;
+        for (const LandMap& map : land.Maps) {
+            if (map.Size && !map.Size->isEmpty())
+                maps.push_back({map.Map, map.X, map.Y, map.Size->width(), map.Size->height(), map.Placed});
+        }
+        LandTiles tiles(land.Number, land.Width, land.Height, maps);
+        const SiteLandState now{land.Width, land.Height, tiles.maxZoom()};
+        state_.Lands.insert(land.Number, now);
+        const auto before = old_.Lands.constFind(land.Number);
+        const bool whole = before == old_.Lands.cend() || before.value() != now;
+        if (whole) {
+            tiles.markAllDirty();
+        } else {
+            const auto moved = [](const SiteMapState& a, const SiteMapState& b) {
+                return a.Placed != b.Placed || a.Land != b.Land || a.X != b.X || a.Y != b.Y || a.Width != b.Width ||
+                    a.Height != b.Height || a.Order != b.Order;
+            };
+            QSet<MapNumber> numbers;
+            for (auto it = old_.Maps.cbegin(); it != old_.Maps.cend(); ++it) {
+                if (it->Placed && it->Land == land.Number)
+                    numbers.insert(it.key());
+            }
+            for (const LandTiles::Map& map : maps)
+                numbers.insert(map.Number);
+            for (MapNumber n : numbers) {
+                const SiteMapState a = old_.Maps.value(n);
+                const SiteMapState b = state_.Maps.value(n);
+                if (!moved(a, b) && a.renderKey() == b.renderKey() && !changed_.contains(n))
+                    continue;
+                if (a.Placed && a.Land == land.Number)
+                    tiles.markDirty(a.X, a.Y, a.Width, a.Height);
+                if (b.Placed && b.Land == land.Number)
+                    tiles.markDirty(b.X, b.Y, b.Width, b.Height);
+            }
+        }
+        tiles.finishMarks();
+        tiles_ += tiles.dirtyCount();
+        if (tiles.dirtyCount() > 0)
+            work.push_back({std::make_unique<LandTiles>(std::move(tiles)), whole});
+    }
+    // One pool for the rows of blocks of every land: a world of many small
+    // lands keeps every thread busy too.
+    std::vector<std::pair<size_t, int64_t>> rows;
+    for (size_t i = 0; i < work.size(); ++i) {
+        for (int64_t row = 0; row < work[i].Tiles->blockRows(); ++row)
+            rows.emplace_back(i, row);
+    }
+    std::vector<std::unique_ptr<SiteMapSource>> sources;
+    std::vector<std::unique_ptr<RenderingCache>> caches;
+    for (int t = 0; t < jobs; ++t) {
+        sources.push_back(std::make_unique<SiteMapSource>(shared_));
+        caches.push_back(std::make_unique<RenderingCache>());
+    }
+    if (!RunParallel(jobs, int64_t(rows.size()), [&](int64_t i, int thread) {
+            const auto [land, row] = rows[size_t(i)];
+            return work[land].Tiles->writeBlockRow(folder_, row, *sources[size_t(thread)], *caches[size_t(thread)]);
+        }))
+        return false;
+    caches.clear();
+    sources.clear();
+    for (const LandWork& land : work) {
+        if (!land.Tiles->writeUpperLevels(folder_, jobs))
+            return false;
+        if (land.Whole)
+            land.Tiles->removeOthers(folder_);
+    }
+    // The tiles of lands that are no more.
+    const QDir tilesFolder(folder_.pathOf(QStringLiteral("tiles")));
+    for (const QString& name : tilesFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const std::optional<MapNumber> land = MapNumberFromText(name);
+        if (!land || !current.contains(*land)) {
+            if (!QDir(tilesFolder.filePath(name)).removeRecursively())
+                return false;
+        }
+    }
+    return !shared_.Failed;
+}
+
+bool Run::writePictures()
+{
+    // Maps whose tiles were all there: only the picture is missing.
+    const QList<MapNumber> left = shared_.Wanted.values();
+    const int jobs = std::max(1, options_.Jobs);
+    std::vector<std::unique_ptr<SiteMapSource>> sources;
+    for (int t = 0; t < jobs; ++t)
+        sources.push_back(std::make_unique<SiteMapSource>(shared_));
+    RunParallel(jobs, left.size(), [&](int64_t i, int thread) {
+        sources[size_t(thread)]->render(left[i]);
+        return true;
+    });
+    if (shared_.Failed)
+        return false;
+    for (MapNumber n : shared_.Written) {
+        state_.Maps[n].Picture = true;
+    }
+    for (auto it = state_.Maps.cbegin(); it != state_.Maps.cend(); ++it) {
+        if (it->Picture)
+            mapPictures_.insert(it.key());
+    }
+    return true;
+}
+
+bool Run::writeItems()
+{
+    const std::optional<QString> root = ItemRoot(options_.DataFolder);
+    for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
+        if (!it->Picture || !root)
+            continue;
+        const int p = *it->Picture;
+        const QString source = ItemPicturePath(*root, uint8_t(p));
+        const auto before = old_.ItemPictures.constFind(p);
+        const SourceStamp stamp = state_.ItemPictures.contains(p)
+            ? state_.ItemPictures.value(p)
+            : StampSource(source, before != old_.ItemPictures.cend() ? &before.value() : nullptr, &reads_);
+        state_.ItemPictures.insert(p, stamp);
+        const QString path = QStringLiteral("items/%1.png").arg(it.key());
+        const int made = old_.ItemOutputs.value(it.key(), std::numeric_limits<int>::min());
+        const bool same =
+            before != old_.ItemPictures.cend() && before->Hash == stamp.Hash && (made == p || made == -1 - p);
+        if (same && made == -1 - p) {
+            state_.ItemOutputs.insert(it.key(), made);
+            continue;
+        }
+        if (same && folder_.exists(path)) {
+            folder_.keep(path);
+            state_.ItemOutputs.insert(it.key(), p);
+            itemPictures_.insert(it.key());
+            continue;
+        }
+        if (stamp.Size < 0) {
+            state_.ItemOutputs.insert(it.key(), -1 - p);
+            continue;
+        }
+        ++reads_;
+        const QImage picture = ReadItemPicture(source);
+        const QByteArray bytes = picture.isNull() ? QByteArray() : PngBytes(picture);
+        if (bytes.isEmpty()) {
+            state_.ItemOutputs.insert(it.key(), -1 - p);
+            continue;
+        }
+        if (!folder_.write(path, bytes))
+            return false;
+        state_.ItemOutputs.insert(it.key(), p);
+        itemPictures_.insert(it.key());
+    }
+    return true;
+}
+
+bool Run::writeData()
+{
+    SiteDocumentInput input;
+    input.Index = &*index_;
+    input.Lands = &lands_;
+    input.Items = &items_;
+    input.ItemPictures = &itemPictures_;
+    input.MapPictures = &mapPictures_;
+    for (SearchSubject what : {SearchSubject::Monsters, SearchSubject::Exits, SearchSubject::HiddenObjects}) {
+        const QString subject = FindSubjectName(what);
+        const QList<FindChunk> chunks = FindChunks(*index_, what);
+        QJsonArray ranges;
+        for (qsizetype k = 0; k < chunks.size(); ++k) {
+            ranges.append(QJsonArray{chunks[k].FirstMap, chunks[k].LastMap});
+            const QString key = QStringLiteral("find/%1/%2").arg(subject).arg(k);
+            if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(chunks[k].Document))))
+                return false;
+        }
+        input.FindRanges.insert(subject, ranges);
+    }
+    const auto write = [&](const QString& key, const QJsonObject& document) {
+        return folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(document)));
+    };
+    if (!write(QStringLiteral("world"), WorldDocument(input)) ||
+        !write(QStringLiteral("atlas"), AtlasDocument(*index_)) ||
+        !write(QStringLiteral("routes"), RoutesDocument(*index_)))
+        return false;
+    for (MapNumber n : SitePageMaps(*index_)) {
+        if (!write(QStringLiteral("maps/%1").arg(n), MapDocument(input, n)))
+            return false;
+    }
+    return true;
+}
+
+bool Run::writePages()
+{
+    for (const QString& name :
+         {QStringLiteral("index.html"), QStringLiteral("atlas.html"), QStringLiteral("search.html")}) {
+        const QByteArray page = ReadResource(QStringLiteral(":/web/") + name);
+        if (!folder_.write(name, FilledPage(page, QStringLiteral("."), QString(), QString())))
+            return false;
+    }
+    const QByteArray mapPage = ReadResource(QStringLiteral(":/web/map.html"));
+    for (MapNumber number : SitePageMaps(*index_)) {
+        const QString n = QString::number(number);
+        const WorldMap* listed = index_->listed(number);
+        if (!folder_.write(QStringLiteral("maps/%1.html").arg(n),
+                           FilledPage(mapPage, QStringLiteral(".."),
+                                      listed ? listed->CatalogueLine : index_->lineOf(number), n)))
+            return false;
+    }
+    return true;
+}
+
+bool Run::writeStatic()
+{
+    QDirIterator it(QStringLiteral(":/web/static"), QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    for (const QString& path : files) {
+        if (!folder_.write(QStringLiteral("static") + path.sliced(QStringLiteral(":/web/static").size()),
+                           ReadResource(path)))
+            return false;
+    }
+    for (const auto& [name, bytes] : leaflet_) {
+        if (!folder_.write(QStringLiteral("static/leaflet/") + name, bytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SiteResult WriteSite(const SiteOptions& options)
+{
+    Run run(options);
+    return run.go();
+}
+
+} // namespace mapview

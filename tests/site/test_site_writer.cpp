@@ -1,0 +1,491 @@
+#include "data/atlas_values.h"
+#include "data/world_index.h"
+#include "data/world_lands.h"
+#include "scene/land_picture.h"
+#include "scene/marker_index.h"
+#include "site/site_json.h"
+#include "site/site_tiles.h"
+#include "tests/site/site_test_world.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace mapview;
+
+namespace {
+
+QString Json(const QJsonValue& value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class SiteWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void jsonIsScriptSafe_data();
+    void jsonIsScriptSafe();
+    void init();
+    void sameWorldSameBytes();
+    void secondRunReadsNothing();
+    void changesRedoOnlyTheirFiles_data();
+    void changesRedoOnlyTheirFiles();
+    void removedMapTakesItsFiles();
+    void hostileTextsStayData_data();
+    void hostileTextsStayData();
+    void badInputChangesNothing_data();
+    void badInputChangesNothing();
+    void dataMatchesTheIndex();
+    void deepestTilesAreTheWorldPicture();
+
+private:
+    SiteResult write(const QString& out, int jobs = 2) const;
+
+    std::unique_ptr<TestWorld> world_;
+    std::unique_ptr<QTemporaryDir> out_;
+    FakeLeaflet leaflet_;
+};
+
+void SiteWriterTest::jsonIsScriptSafe_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("script end") << "</script><!--";
+    QTest::newRow("markup") << "<b>&amp;</b> > <";
+    QTest::newRow("line separators") << QStringLiteral("a\u2028b\u2029c");
+    QTest::newRow("quotes and backslash") << "\"'\\";
+    QTest::newRow("controls") << QStringLiteral("\u0001\n\r\t\u001f");
+    QTest::newRow("Cyrillic") << "Деревня № 1";
+}
+
+void SiteWriterTest::jsonIsScriptSafe()
+{
+    QFETCH(QString, text);
+    const QByteArray file = SiteDataFile(QStringLiteral("maps/-3"), SiteJson(QJsonObject{{text, text}}));
+    for (const char* raw : {"<", ">", "&", "\xe2\x80\xa8", "\xe2\x80\xa9", "\n\"", "\r"})
+        QVERIFY2(!file.contains(raw), raw);
+    QVERIFY(file.endsWith(");\n"));
+    QCOMPARE(file.count('\n'), 1);
+    const QJsonDocument json = DataJson(file, QStringLiteral("maps/-3"));
+    QCOMPARE(json.object().value(text).toString(), text);
+}
+
+void SiteWriterTest::init()
+{
+    world_ = std::make_unique<TestWorld>();
+    WriteSiteWorld(*world_);
+    out_ = std::make_unique<QTemporaryDir>();
+}
+
+SiteResult SiteWriterTest::write(const QString& out, int jobs) const
+{
+    SiteOptions options;
+    options.DataFolder = world_->maps();
+    options.OutputFolder = out;
+    options.Jobs = jobs;
+    leaflet_.apply(options);
+    return WriteSite(options);
+}
+
+void SiteWriterTest::sameWorldSameBytes()
+{
+    // Into a fresh folder and into one that has a site already; with one
+    // thread and with several.
+    const QString a = out_->filePath(QStringLiteral("a"));
+    const QString b = out_->filePath(QStringLiteral("b"));
+    QCOMPARE(write(a, 1).Status, 0);
+    QCOMPARE(write(b, 3).Status, 0);
+    const QMap<QString, QByteArray> tree = ContentTree(a);
+    QCOMPARE(ContentTree(b), tree);
+    for (const char* file : {"index.html",
+                             "atlas.html",
+                             "search.html",
+                             "maps/1.html",
+                             "static/common.js",
+                             "static/leaflet/leaflet.js",
+                             "static/leaflet/LICENSE",
+                             "static/leaflet/images/marker-icon.png",
+                             "data/world.js",
+                             "data/atlas.js",
+                             "data/routes.js",
+                             "data/maps/1.js",
+                             "data/find/monsters/0.js",
+                             "data/find/exits/0.js",
+                             "data/find/hidden/0.js",
+                             "pictures/1.png",
+                             "items/1.png",
+                             "tiles/1/1/0/0.png",
+                             "tiles/1/0/0/0.png",
+                             "tiles/7/0/0/0.png",
+                             "site-state.json"}) {
+        QVERIFY2(tree.contains(QString::fromLatin1(file)), file);
+    }
+    // No picture for the map whose picture cannot be read, nor for the item
+    // whose picture file is missing.
+    QVERIFY(!tree.contains(QStringLiteral("pictures/9.png")));
+    QVERIFY(!tree.contains(QStringLiteral("items/2.png")));
+    // Nothing of the machine in any file: no folder of it, no temporary name.
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        QVERIFY2(!ReadAll(QDir(a).filePath(it.key())).contains(world_->root().toUtf8()), qPrintable(it.key()));
+        QVERIFY2(!it.key().contains(QLatin1Char('~')) && !it.key().endsWith(QStringLiteral(".part")),
+                 qPrintable(it.key()));
+    }
+    QCOMPARE(write(b, 2).Status, 0);
+    QCOMPARE(ContentTree(b), tree);
+}
+
+void SiteWriterTest::secondRunReadsNothing()
+{
+    const QString site = out_->path();
+    const SiteResult first = write(site);
+    QCOMPARE(first.Status, 0);
+    QVERIFY(first.PictureReads > 0);
+    QVERIFY(first.MapsDrawn > 0);
+    AgeFiles(site);
+    const QMap<QString, QDateTime> times = TimeTree(site);
+    const SiteResult second = write(site);
+    QCOMPARE(second.Status, 0);
+    QCOMPARE(second.PictureReads, 0);
+    QCOMPARE(second.MapsDrawn, 0);
+    QCOMPARE(second.TilesMade, 0);
+    QCOMPARE(second.FilesWritten, 0);
+    QCOMPARE(second.FilesRemoved, 0);
+    QCOMPARE(TimeTree(site), times);
+}
+
+void SiteWriterTest::changesRedoOnlyTheirFiles_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("pictureReads");
+    QTest::addColumn<QStringList>("changed"); // every file whose time changes
+    enum { NewPixels, SameBytesTouched, NewTitle, OwnLand };
+    QTest::newRow("new pixels in map 1") << int(NewPixels)
+                                         << 6 // the map's picture hashed; the five maps of the land's one block drawn
+                                         << QStringList{"pictures/1.png", "tiles/1/1/0/0.png", "tiles/1/0/0/0.png",
+                                                        "site-state.json"};
+    QTest::newRow("map 2's picture rewritten as it was")
+        << int(SameBytesTouched) << 1 << QStringList{"site-state.json"};
+    QTest::newRow("map 2's title") << int(NewTitle) << 0
+                                   << QStringList{"data/world.js",  "data/atlas.js",  "maps/2.html",
+                                                  "data/maps/1.js", "data/maps/3.js", "site-state.json"};
+    QTest::newRow("map 7, a land of its own")
+        << int(OwnLand) << 2 << QStringList{"pictures/7.png", "tiles/7/0/0/0.png", "site-state.json"};
+}
+
+void SiteWriterTest::changesRedoOnlyTheirFiles()
+{
+    QFETCH(int, change);
+    QFETCH(int, pictureReads);
+    QFETCH(QStringList, changed);
+    const QString site = out_->path();
+    QCOMPARE(write(site).Status, 0);
+    AgeFiles(site);
+    const QMap<QString, QDateTime> before = TimeTree(site);
+    const QString picture1 = MapFilePath(world_->maps(), 1, MapFile::Picture);
+    const QString picture2 = MapFilePath(world_->maps(), 2, MapFile::Picture);
+    switch (change) {
+    case 0: {
+        QImage picture(120, 90, QImage::Format_RGB32);
+        picture.fill(qRgb(10, 200, 30));
+        WriteFileBytes(picture1, EncodeMap({.Picture = picture}).first().Bytes);
+        break;
+    }
+    case 1:
+        WriteFileBytes(picture2, ReadAll(picture2));
+        QFile(picture2).setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
+        break;
+    case 2:
+        world_->addMap(2, {.Title = QStringLiteral("Тёмный лес")});
+        break;
+    case 3:
+        world_->addMap(7,
+                       {.Picture = GradientPicture(40, 40).mirrored(),
+                        .Exits = QList<ExitEntry>{Exit(20, 20, 3, 75, 55)}});
+        break;
+    }
+    const SiteResult result = write(site);
+    QCOMPARE(result.Status, 0);
+    QCOMPARE(result.PictureReads, pictureReads);
+    const QMap<QString, QDateTime> after = TimeTree(site);
+    QCOMPARE(after.keys(), before.keys());
+    QStringList differ;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() != before.value(it.key()))
+            differ.append(it.key());
+    }
+    differ.sort();
+    changed.sort();
+    QCOMPARE(differ, changed);
+}
+
+void SiteWriterTest::removedMapTakesItsFiles()
+{
+    const QString site = out_->filePath(QStringLiteral("site"));
+    QCOMPARE(write(site).Status, 0);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("/tiles/7/0/0/0.png")));
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("/tiles/1/1/1/0.png")));
+    for (MapNumber n : {MapNumber(7), MapNumber(2), MapNumber(4), MapNumber(5)}) {
+        for (MapFile file : {MapFile::Picture, MapFile::Title, MapFile::Exits})
+            QFile::remove(MapFilePath(world_->maps(), n, file));
+    }
+    QCOMPARE(write(site).Status, 0);
+    const QMap<QString, QByteArray> tree = ContentTree(site);
+    for (const QString& gone :
+         {QStringLiteral("maps/5.html"), QStringLiteral("data/maps/5.js"), QStringLiteral("pictures/7.png"),
+          QStringLiteral("pictures/2.png"), QStringLiteral("tiles/1/1/1/0.png")})
+        QVERIFY2(!tree.contains(gone), qPrintable(gone));
+    // Exits still lead to 7: its page stays, without a picture.
+    QVERIFY(tree.contains(QStringLiteral("maps/7.html")));
+    const QJsonObject seven =
+        DataJson(ReadAll(site + QStringLiteral("/data/maps/7.js")), QStringLiteral("maps/7")).object();
+    QVERIFY(seven[QStringLiteral("picture")].isNull());
+    QVERIFY(!QFileInfo::exists(site + QStringLiteral("/tiles/7")));
+    // Maps 1 and 3 are left, 150 x 200: the land fits one tile.
+    QVERIFY(tree.contains(QStringLiteral("tiles/1/0/0/0.png")));
+    // What is left is what a first run into an empty folder makes.
+    const QString fresh = out_->filePath(QStringLiteral("fresh"));
+    QCOMPARE(write(fresh).Status, 0);
+    QCOMPARE(tree, ContentTree(fresh));
+}
+
+void SiteWriterTest::hostileTextsStayData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup") << "<img src=x onerror=alert(1)>";
+    QTest::newRow("end of script") << "</script><script>";
+    QTest::newRow("quotes") << "\"'\\\"";
+    QTest::newRow("references") << "&amp;&lt;&#0;";
+    QTest::newRow("comment") << "<!-- x -->";
+    QTest::newRow("placeholder") << "{{root}}{{map}}";
+    QTest::newRow("control") << QStringLiteral("a\tb\u0001c\u0098");
+}
+
+void SiteWriterTest::hostileTextsStayData()
+{
+    QFETCH(QString, text);
+    world_ = std::make_unique<TestWorld>();
+    WriteSiteWorld(*world_, text.left(30), text);
+    QCOMPARE(write(out_->path()).Status, 0);
+    const QDir site(out_->path());
+    for (const QString& key :
+         {QStringLiteral("world"), QStringLiteral("atlas"), QStringLiteral("maps/1"), QStringLiteral("find/exits/0")}) {
+        const QByteArray file = ReadAll(site.filePath(QStringLiteral("data/%1.js").arg(key)));
+        for (char c : {'<', '>', '&'})
+            QVERIFY2(!file.contains(c), qPrintable(key));
+        QVERIFY2(!DataJson(file, key).isNull(), qPrintable(key));
+    }
+    const QJsonObject world = DataJson(ReadAll(site.filePath(QStringLiteral("data/world.js"))), "world").object();
+    QCOMPARE(world[QStringLiteral("maps")][0][QStringLiteral("title")].toString(), text.left(30));
+    QCOMPARE(world[QStringLiteral("items")][QStringLiteral("1")][QStringLiteral("name")].toString(), text);
+    // The page carries the catalogue line, escaped, and nothing else of it.
+    const QString page = QString::fromUtf8(ReadAll(site.filePath(QStringLiteral("maps/1.html"))));
+    const QString line = BuildWorldIndex(world_->maps())->listed(1)->CatalogueLine;
+    QVERIFY(line.startsWith(text.left(30).section(QChar(0), 0, 0)));
+    QVERIFY(page.contains(HtmlEscaped(line)));
+    if (HtmlEscaped(line) != line)
+        QVERIFY(!page.contains(line));
+}
+
+void SiteWriterTest::badInputChangesNothing_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("no data folder") << "folder";
+    QTest::newRow("folder without maps") << "empty";
+    QTest::newRow("no leaflet") << "leaflet";
+    QTest::newRow("output is a file") << "file";
+    QTest::newRow("output folder read-only") << "readonly";
+}
+
+void SiteWriterTest::badInputChangesNothing()
+{
+    QFETCH(QString, problem);
+    const QString site = out_->filePath(QStringLiteral("site"));
+    QCOMPARE(write(site).Status, 0);
+    AgeFiles(site);
+    SiteOptions options;
+    options.DataFolder = world_->maps();
+    options.OutputFolder = site;
+    leaflet_.apply(options);
+    QTemporaryDir empty;
+    if (problem == QLatin1String("folder"))
+        options.DataFolder = world_->root() + QStringLiteral("/none");
+    if (problem == QLatin1String("empty"))
+        options.DataFolder = empty.path();
+    if (problem == QLatin1String("leaflet"))
+        options.LeafletFolder = empty.path();
+    if (problem == QLatin1String("file")) {
+        options.OutputFolder = out_->filePath(QStringLiteral("file"));
+        WriteFileBytes(options.OutputFolder, "x");
+    }
+    if (problem == QLatin1String("readonly")) {
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QFile::setPermissions(site, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    // A change the run would write, were it to write anything.
+    world_->addMap(2, {.Title = QStringLiteral("Другое")});
+    const QMap<QString, QByteArray> contents = ContentTree(site);
+    const QMap<QString, QDateTime> times = TimeTree(site);
+    const SiteResult result = WriteSite(options);
+    QFile::setPermissions(site, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(result.Status, 2);
+    QVERIFY(!result.Message.isEmpty());
+    QCOMPARE(ContentTree(site), contents);
+    QCOMPARE(TimeTree(site), times);
+    if (problem == QLatin1String("file"))
+        QCOMPARE(ReadAll(options.OutputFolder), QByteArray("x"));
+}
+
+void SiteWriterTest::dataMatchesTheIndex()
+{
+    QCOMPARE(write(out_->path()).Status, 0);
+    const QDir site(out_->path());
+    const auto data = [&](const QString& key) {
+        return DataJson(ReadAll(site.filePath(QStringLiteral("data/%1.js").arg(key))), key).object();
+    };
+    const std::optional<WorldIndex> index = BuildWorldIndex(world_->maps());
+    QVERIFY(index);
+    const WorldLands lands = LayOutLands(*index);
+
+    const QJsonObject world = data(QStringLiteral("world"));
+    const QJsonArray maps = world[QStringLiteral("maps")].toArray();
+    const QJsonArray rows = data(QStringLiteral("atlas"))[QStringLiteral("rows")].toArray();
+    QCOMPARE(maps.size(), 7); // 1 2 3 4 5 7 9
+    QCOMPARE(rows.size(), maps.size());
+    for (qsizetype i = 0; i < maps.size(); ++i) {
+        const QJsonObject m = maps[i].toObject();
+        const MapNumber n = MapNumber(m[QStringLiteral("map")].toInt());
+        const WorldMap* listed = index->listed(n);
+        QVERIFY(listed);
+        QCOMPARE(m[QStringLiteral("line")].toString(), listed->CatalogueLine);
+        const int landRow = lands.landOf(n);
+        const LandMap* place = nullptr;
+        for (const LandMap& lm : lands.Lands[landRow].Maps) {
+            if (lm.Map == n)
+                place = &lm;
+        }
+        QVERIFY(place);
+        if (place->Size) {
+            QCOMPARE(m[QStringLiteral("land")].toInt(), lands.Lands[landRow].Number);
+            QCOMPARE(m[QStringLiteral("x")].toInteger(), place->X);
+            QCOMPARE(m[QStringLiteral("y")].toInteger(), place->Y);
+            QCOMPARE(m[QStringLiteral("width")].toInt(), place->Size->width());
+        } else {
+            QVERIFY(m[QStringLiteral("land")].isNull());
+            QVERIFY(m[QStringLiteral("x")].isNull());
+        }
+        const QJsonArray row = rows[i].toArray();
+        QCOMPARE(row.size(), kAtlasColumnCount);
+        for (int c = 0; c < kAtlasColumnCount; ++c)
+            QCOMPARE(Json(row[c]), Json(QJsonValue::fromVariant(AtlasValue(*listed, c, true))));
+
+        const QJsonObject page = data(QStringLiteral("maps/%1").arg(n));
+        const QJsonArray exits = page[QStringLiteral("exits")].toArray();
+        const QList<ExitEntry>& expected = index->exitsOf(n);
+        QCOMPARE(exits.size(), expected.size());
+        const QJsonArray routes = data(QStringLiteral("routes"))[QStringLiteral("exits")][QString::number(n)].toArray();
+        QCOMPARE(routes.size(), expected.size());
+        for (qsizetype k = 0; k < exits.size(); ++k) {
+            const QJsonObject e = exits[k].toObject();
+            QCOMPARE(e[QStringLiteral("index")].toInt(), k + 1);
+            QCOMPARE(e[QStringLiteral("target")].toInt(), expected[k].TargetMap);
+            QCOMPARE(e[QStringLiteral("arrivalX")].toInt(), expected[k].ArrivalX);
+            const QRect hit = ExitMarkerArea(expected[k]);
+            QCOMPARE(e[QStringLiteral("hit")].toArray(), (QJsonArray{hit.x(), hit.y(), hit.width(), hit.height()}));
+            QCOMPARE(routes[k].toArray(),
+                     (QJsonArray{int(k + 1), expected[k].X, expected[k].Y, expected[k].TargetMap, expected[k].ArrivalX,
+                                 expected[k].ArrivalY, expected[k].RequiredItem, expected[k].LevelLimit}));
+        }
+        QCOMPARE(page[QStringLiteral("monsters")].toArray().size(), listed->Monsters.size());
+        QCOMPARE(page[QStringLiteral("hidden")].toArray().size(), listed->HiddenObjects.size());
+    }
+    // The exit that needs an item names it, shows its picture, and says so
+    // on hover.
+    const QJsonObject needy = data(QStringLiteral("maps/1"))[QStringLiteral("exits")][3].toObject();
+    QCOMPARE(needy[QStringLiteral("itemName")].toString(), QStringLiteral("Ключ"));
+    QCOMPARE(needy[QStringLiteral("itemPicture")].toString(), QStringLiteral("items/1.png"));
+    QCOMPARE(needy[QStringLiteral("levelLimit")].toInt(), 15);
+    QCOMPARE(needy[QStringLiteral("hover")].toArray(),
+             QJsonArray({QStringLiteral("Вход на локацию № 4"), QStringLiteral("Ключ"),
+                         QStringLiteral("Открывает дверь"), QStringLiteral("Ограничение по уровню!!! <15lvl")}));
+    const QJsonObject monster = data(QStringLiteral("maps/1"))[QStringLiteral("monsters")][1].toObject();
+    QCOMPARE(monster[QStringLiteral("hover")].toArray().size(), 9);
+    QCOMPARE(monster[QStringLiteral("guard")].toInt(), 1);
+    // The map without a readable picture has no picture and no place.
+    QVERIFY(data(QStringLiteral("maps/9"))[QStringLiteral("picture")].isNull());
+    const QImage item(site.filePath(QStringLiteral("items/1.png")));
+    QCOMPARE(item.convertToFormat(QImage::Format_RGB32), GradientPicture(12, 10));
+}
+
+void SiteWriterTest::deepestTilesAreTheWorldPicture()
+{
+    // Three maps of 1100 x 300 in a row: two blocks across, one map in both,
+    // and the level above the blocks made from the tiles written.
+    world_ = std::make_unique<TestWorld>();
+    for (MapNumber n : {MapNumber(1), MapNumber(2), MapNumber(3)}) {
+        QList<ExitEntry> exits;
+        if (n < 3)
+            exits.append(Exit(1095, 100, MapNumber(n + 1), 3, 100));
+        exits.append(Exit(300, 150, 1, 5, 5));
+        QImage picture = GradientPicture(1100, 300);
+        picture.setPixel(0, 0, qRgb(n, n, n));
+        world_->addMap(n, {.Picture = picture, .Monsters = QList<MonsterEntry>{Monster(2, 500, 100)}, .Exits = exits});
+    }
+    QCOMPARE(write(out_->path()).Status, 0);
+    const std::optional<WorldIndex> index = BuildWorldIndex(world_->maps());
+    QVERIFY(index);
+    const Land land = LayOutLands(*index).Lands.value(0);
+    QCOMPARE(land.Width, 3300);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(WriteLandPicture(world_->maps(), land, {}, &buffer), QString());
+    const QImage whole = QImage::fromData(png).convertToFormat(QImage::Format_ARGB32);
+    const int z = SiteMaxZoom(land.Width, land.Height);
+    QCOMPARE(z, 4);
+    const QDir site(out_->path());
+    const auto tile = [&](int level, int x, int y) {
+        const QString path = site.filePath(TilePath(1, level, x, y));
+        return QFileInfo::exists(path) ? QImage(path).convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    for (int x = 0; x < 13; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            QImage expected(kTileSize, kTileSize, QImage::Format_ARGB32);
+            expected.fill(0);
+            for (int row = 0; row < kTileSize && y * kTileSize + row < whole.height(); ++row) {
+                for (int col = 0; col < kTileSize && x * kTileSize + col < whole.width(); ++col)
+                    expected.setPixel(col, row, whole.pixel(x * kTileSize + col, y * kTileSize + row));
+            }
+            QVERIFY2(tile(z, x, y) == expected, qPrintable(QStringLiteral("tile %1 %2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(!QFileInfo::exists(site.filePath(TilePath(1, z, 13, 0))));
+    // Every tile above is the 2 x 2 means of the four below it.
+    for (int level = z - 1; level >= 0; --level) {
+        const int64_t across = (land.Width + (int64_t(kTileSize) << (z - level)) - 1) >> (8 + z - level);
+        for (int x = 0; x < across; ++x) {
+            QImage below(2 * kTileSize, 2 * kTileSize, QImage::Format_ARGB32);
+            below.fill(0);
+            for (int d = 0; d < 4; ++d) {
+                const QImage child = tile(level + 1, 2 * x + d % 2, d / 2);
+                for (int row = 0; row < kTileSize && !child.isNull(); ++row) {
+                    for (int col = 0; col < kTileSize; ++col)
+                        below.setPixel((d % 2) * kTileSize + col, (d / 2) * kTileSize + row, child.pixel(col, row));
+                }
+            }
+            QImage expected(kTileSize, kTileSize, QImage::Format_ARGB32);
+            HalveTilePixels(reinterpret_cast<const uint32_t*>(below.constBits()), below.bytesPerLine() / 4, kTileSize,
+                            reinterpret_cast<uint32_t*>(expected.bits()), expected.bytesPerLine() / 4);
+            QVERIFY2(tile(level, x, 0) == expected, qPrintable(QStringLiteral("level %1, tile %2").arg(level).arg(x)));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(SiteWriterTest)
+#include "test_site_writer.moc"
