@@ -1,6 +1,7 @@
 #include "ui/whole_map_window.h"
 
 #include "ui/map_session.h"
+#include "ui/route_status.h"
 #include "ui/whole_map_view.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@ WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(p
     layout->setSpacing(0);
     layout->addWidget(view_, 1);
     layout->addWidget(status_);
+    layout->addWidget(new RouteStatus(session_, this));
 
     connect(view_, &WholeMapView::cursorMoved, this, [this](QPoint pixel) {
         pointer_ = QString::number(pixel.x()) + QLatin1Char(':') + QString::number(pixel.y());
@@ -96,6 +98,8 @@ void WholeMapWindow::open()
     view_->setZoom(fits ? 1 : WholeMapView::kFit);
     view_->horizontalScrollBar()->setValue(0);
     view_->verticalScrollBar()->setValue(0);
+    // Revealed while the window was closed, as a search result is.
+    view_->centreOnRevealed();
     raise();
     activateWindow();
 }
