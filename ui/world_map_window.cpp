@@ -144,9 +144,23 @@ void WorldMapWindow::buildControls()
     connect(search_, &QLineEdit::returnPressed, this, &WorldMapWindow::onSearch);
     connect(view_, &WorldMapView::nodeClicked, &session_, &MapSession::showMap);
     connect(view_, &WorldMapView::nodeHovered, this, &WorldMapWindow::onHovered);
-    const auto rehover = [this] { onHovered(view_->hovered()); };
-    connect(withoutItems_, &QCheckBox::toggled, this, rehover);
-    connect(withoutLevelLimits_, &QCheckBox::toggled, this, rehover);
+    // The options are the session's, shown and changed here as in every view
+    // that finds routes.
+    const auto followOptions = [this] {
+        const RouteOptions options = session_.routeOptions();
+        const QSignalBlocker quietItems(withoutItems_);
+        const QSignalBlocker quietLevels(withoutLevelLimits_);
+        withoutItems_->setChecked(options.NoItems);
+        withoutLevelLimits_->setChecked(options.NoLevelLimits);
+        onHovered(view_->hovered());
+    };
+    followOptions();
+    connect(&session_, &MapSession::routeOptionsChanged, this, followOptions);
+    const auto setOptions = [this] {
+        session_.setRouteOptions({withoutItems_->isChecked(), withoutLevelLimits_->isChecked()});
+    };
+    connect(withoutItems_, &QCheckBox::toggled, this, setOptions);
+    connect(withoutLevelLimits_, &QCheckBox::toggled, this, setOptions);
 }
 
 WorldMapWindow::Scope WorldMapWindow::scope() const
@@ -499,7 +513,7 @@ void WorldMapWindow::requestThumbnails()
 
 RouteOptions WorldMapWindow::routeOptions() const
 {
-    return {withoutItems_->isChecked(), withoutLevelLimits_->isChecked()};
+    return session_.routeOptions();
 }
 
 void WorldMapWindow::onHovered(std::optional<MapNumber> map)
