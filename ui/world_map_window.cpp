@@ -142,7 +142,8 @@ void WorldMapWindow::buildControls()
     connect(neighbours_, &QRadioButton::toggled, this, &WorldMapWindow::relayout);
     connect(radius_, &QSpinBox::valueChanged, this, &WorldMapWindow::relayout);
     connect(search_, &QLineEdit::returnPressed, this, &WorldMapWindow::onSearch);
-    connect(view_, &WorldMapView::nodeClicked, &session_, &MapSession::showMap);
+    connect(view_, &WorldMapView::nodeClicked, &session_,
+            [this](MapNumber n) { session_.chooseMap(n, MapSession::Cause::WorldMap); });
     connect(view_, &WorldMapView::nodeHovered, this, &WorldMapWindow::onHovered);
     // The options are the session's, shown and changed here as in every view
     // that finds routes.
@@ -595,7 +596,7 @@ void WorldMapWindow::onSearch()
     }
     view_->setSelected(found);
     view_->centreOn(*found);
-    session_.showMap(*found);
+    session_.chooseMap(*found, MapSession::Cause::WorldMap);
 }
 
 } // namespace mapview
