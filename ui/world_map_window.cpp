@@ -5,6 +5,8 @@
 #include "scene/map_picture.h"
 #include "ui/map_session.h"
 #include "ui/result_mailbox.h"
+#include "ui/route_status.h"
+#include "ui/session_windows.h"
 #include "ui/world_map_view.h"
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -145,6 +148,22 @@ void WorldMapWindow::buildControls()
     connect(view_, &WorldMapView::nodeClicked, &session_,
             [this](MapNumber n) { session_.chooseMap(n, MapSession::Cause::WorldMap); });
     connect(view_, &WorldMapView::nodeHovered, this, &WorldMapWindow::onHovered);
+    // A node's menu has the session follow a route there; every menu lists
+    // the session's windows.
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        if (const int node = view_->nodeAt(at); node >= 0) {
+            const MapNumber n = view_->layout().Nodes[node].Map;
+            QAction* lead = menu.addAction(tr("Вести сюда"));
+            lead->setEnabled(session_.shownNumber() && session_.shownNumber() != n);
+            connect(lead, &QAction::triggered, &session_, [this, n] { session_.followRoute(n); });
+            menu.addSeparator();
+        }
+        AddRouteActions(menu, session_);
+        menu.addActions(SessionWindows::menuActionsOf(*this));
+        menu.exec(view_->viewport()->mapToGlobal(at));
+    });
     // The options are the session's, shown and changed here as in every view
     // that finds routes.
     const auto followOptions = [this] {
