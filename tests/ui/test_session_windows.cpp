@@ -8,6 +8,8 @@
 #include "ui/search_window.h"
 #include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
+#include "ui/world_map_view.h"
+#include "ui/world_map_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +99,7 @@ private slots:
     void everyContextMenuListsTheWindowsWithTheirShortcuts_data();
     void everyContextMenuListsTheWindowsWithTheirShortcuts();
     void atlasLeadsToARow();
+    void worldMapLeadsToANode();
     void routeShownAndStoppedInTheViews();
     void wholeMapOpenedAfterARevealShowsIt();
     void oneWindowPerView();
@@ -212,6 +215,27 @@ void TestSessionWindows::atlasLeadsToARow()
         QAction* lead = ActionNamed(menu.actions(), QStringLiteral("Вести сюда"));
         QVERIFY(lead && !lead->isEnabled());
     }));
+}
+
+void TestSessionWindows::worldMapLeadsToANode()
+{
+    TestWorld world;
+    WriteRouteWorld(world);
+    WindowDriver driver(world.maps());
+    driver.session.showMap(1);
+    driver.windows.showWorldMap();
+    WorldMapWindow& window = *driver.windows.worldMap();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy() && window.view()->hasGraph() && window.view()->nodeOnScreen(2), 10000);
+    const QPoint at = *window.view()->nodeOnScreen(2);
+    QVERIFY(WithContextMenu(window.view()->viewport(), at, [](QMenu& menu) {
+        QAction* lead = ActionNamed(menu.actions(), QStringLiteral("Вести сюда"));
+        QVERIFY(lead && lead->isEnabled());
+        QVERIFY(ActionNamed(menu.actions(), QStringLiteral("Атлас мира")));
+        lead->trigger();
+    }));
+    QCOMPARE(driver.session.routeTarget(), std::optional<MapNumber>(2));
+    QCOMPARE(driver.session.nextRouteStep()->Exit, 1);
 }
 
 void TestSessionWindows::routeShownAndStoppedInTheViews()
