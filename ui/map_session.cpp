@@ -24,11 +24,13 @@ WorldIndexBuilder& MapSession::worldIndex()
             world_->letGo(this);
             if (!routeTarget_ || !shownNumber_)
                 return;
-            if (*shownNumber_ == *routeTarget_) {
+            const MapNumber target = *routeTarget_;
+            // Walked there while the maps were read.
+            if (*shownNumber_ == target) {
                 endRoute();
+                emit routeArrived(target);
                 return;
             }
-            const MapNumber target = *routeTarget_;
             if (findRoute()) {
                 emit routeStarted(target);
             } else {
