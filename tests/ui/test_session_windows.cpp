@@ -173,19 +173,21 @@ void TestSessionWindows::everyContextMenuListsTheWindowsWithTheirShortcuts()
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     QWidget* target = window == Window::WholeMap ? driver.windows.wholeMap()->view()->viewport()
                                                  : shown->findChild<QTableView*>()->viewport();
-    QList<QAction*> listed;
-    QVERIFY(WithContextMenu(target, QPoint(2, 2), [&](QMenu& menu) { listed = menu.actions(); }));
     // The same actions as the canvas's menu in the main window, so that the
-    // shortcut shows beside each.
+    // shortcut shows beside each. Looked at while the menu is open: the
+    // menu's own actions go with it.
     const QList<QAction*> canvas = driver.form.canvas()->actions();
-    for (const QString& title :
-         {QStringLiteral("Вся карта"), QStringLiteral("Атлас мира"), QStringLiteral("Поиск по миру"),
-          QStringLiteral("Карта мира"), QStringLiteral("Назад"), QStringLiteral("Вперёд")}) {
-        QAction* action = ActionNamed(listed, title);
-        QVERIFY2(action, qPrintable(title));
-        QVERIFY2(!action->shortcut().isEmpty(), qPrintable(title));
-        QVERIFY2(canvas.contains(action), qPrintable(title));
-    }
+    QStringList missing;
+    QVERIFY(WithContextMenu(target, QPoint(2, 2), [&](QMenu& menu) {
+        for (const QString& title :
+             {QStringLiteral("Вся карта"), QStringLiteral("Атлас мира"), QStringLiteral("Поиск по миру"),
+              QStringLiteral("Карта мира"), QStringLiteral("Назад"), QStringLiteral("Вперёд")}) {
+            QAction* action = ActionNamed(menu.actions(), title);
+            if (!action || action->shortcut().isEmpty() || !canvas.contains(action))
+                missing.append(title);
+        }
+    }));
+    QCOMPARE(missing, QStringList());
 }
 
 void TestSessionWindows::atlasLeadsToARow()
