@@ -226,7 +226,10 @@ void Form1::addCanvasActions(const QList<QAction*>& actions)
 void Form1::connectSession()
 {
     connect(&session_, &MapSession::mapShown, this,
-            [this](MapNumber, MapSession::Arrival how, MapSession::Cause cause) { showLoadedMap(how, cause); });
+            [this](MapNumber, MapSession::Arrival how, MapSession::Cause cause) {
+                showLoadedMap(how, cause);
+                showRoute();
+            });
     connect(&session_, &MapSession::routeStarted, this, &Form1::showRoute);
     connect(&session_, &MapSession::routeLost, this, &Form1::showRoute);
     connect(&session_, &MapSession::routeArrived, this, &Form1::showRoute);

@@ -27,14 +27,14 @@ WorldIndexBuilder& MapSession::worldIndex()
             const MapNumber target = *routeTarget_;
             // Walked there while the maps were read.
             if (*shownNumber_ == target) {
-                endRoute();
+                endRoute(target, true);
                 emit routeArrived(target);
                 return;
             }
             if (findRoute()) {
                 emit routeStarted(target);
             } else {
-                endRoute();
+                endRoute(target, false);
                 emit routeLost(target);
             }
         });
@@ -119,6 +119,7 @@ void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how, C
     hoveredMonster_ = {};
     revealedMarker_ = {};
     revealedPoint_.reset();
+    routeNote_.clear();
 
     // Going back and forward walks the steps; reading the map again is no
     // step. A new step after going back drops the ones ahead, as a browser
@@ -142,7 +143,7 @@ void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how, C
     const std::optional<MapNumber> target = routeTarget_;
     if (target && cause != Cause::Reload && !routePending_) {
         if (n == *target) {
-            endRoute();
+            endRoute(*target, true);
             change = RouteChange::Arrived;
         } else if (taken && !routeSteps_.isEmpty() && routeSteps_.first().Map == taken->Map &&
                    routeSteps_.first().Exit == taken->Exit) {
@@ -153,7 +154,7 @@ void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how, C
                 if (findRoute()) {
                     change = RouteChange::Advanced;
                 } else {
-                    endRoute();
+                    endRoute(*target, false);
                     change = RouteChange::Lost;
                 }
             } else {
@@ -162,7 +163,7 @@ void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how, C
         } else if (findRoute()) {
             change = RouteChange::Advanced;
         } else {
-            endRoute();
+            endRoute(*target, false);
             change = RouteChange::Lost;
         }
     }
@@ -249,7 +250,7 @@ void MapSession::setRouteOptions(RouteOptions options)
     if (findRoute()) {
         emit routeAdvanced();
     } else {
-        endRoute();
+        endRoute(target, false);
         emit routeLost(target);
     }
 }
@@ -264,7 +265,7 @@ std::optional<RouteStep> MapSession::nextRouteStep() const
 QString MapSession::routeText() const
 {
     if (!routeTarget_)
-        return {};
+        return routeNote_;
     if (routePending_)
         return tr("Маршрут ищется: карты ещё читаются…");
     const std::optional<RouteStep> next = nextRouteStep();
@@ -282,6 +283,7 @@ void MapSession::followRoute(MapNumber target)
 {
     if (!shownNumber_ || *shownNumber_ == target)
         return;
+    routeNote_.clear();
     routeTarget_ = target;
     routeSteps_.clear();
     WorldIndexBuilder& world = worldIndex();
@@ -297,7 +299,7 @@ void MapSession::followRoute(MapNumber target)
     if (findRoute()) {
         emit routeStarted(target);
     } else {
-        endRoute();
+        endRoute(target, false);
         emit routeLost(target);
     }
 }
@@ -321,8 +323,16 @@ bool MapSession::findRoute()
     return true;
 }
 
-void MapSession::endRoute()
+void MapSession::endRoute(std::optional<MapNumber> ended, bool arrived)
 {
+    // What became of it is said until the next map.
+    routeNote_.clear();
+    if (ended) {
+        const QString line =
+            world_ && world_->hasIndex() ? OnOneLine(world_->index().lineOf(*ended)) : QString::number(*ended);
+        routeNote_ = arrived ? tr("Маршрут пройден: %1.").arg(line)
+                             : tr("Маршрут до %1 потерян: отсюда туда не пройти.").arg(line);
+    }
     routeTarget_.reset();
     routeSteps_.clear();
     if (std::exchange(routePending_, false) && world_)

@@ -87,7 +87,8 @@ public:
     // The exits left to take, the next one first.
     const QList<RouteStep>& routeSteps() const { return routeSteps_; }
     // One line for a status line: where the next exit leads and what it
-    // needs; empty when no route is followed.
+    // needs; after a route was lost or arrived, that, until the next map;
+    // empty otherwise.
     QString routeText() const;
 
     // The index of every map of the folder, made when first asked for and
@@ -170,7 +171,8 @@ private:
     // Finds the route again from the shown map; false when none is left, the
     // route then ended.
     bool findRoute();
-    void endRoute();
+    // Follows none; ended names a route that was lost or arrived, to say so.
+    void endRoute(std::optional<MapNumber> ended = std::nullopt, bool arrived = false);
 
     const QString dataFolder_;
     const std::optional<QString> itemRoot_;
@@ -190,6 +192,7 @@ private:
     qsizetype historyAt_ = -1;
     std::optional<MapNumber> routeTarget_;
     QList<RouteStep> routeSteps_;
+    QString routeNote_;
     // A route asked for before the index was there.
     bool routePending_ = false;
     WorldIndexBuilder* world_ = nullptr;

@@ -32,6 +32,8 @@ RouteStatus::RouteStatus(MapSession& session, QWidget* parent) : QWidget(parent)
     connect(&session_, &MapSession::routeLost, this, &RouteStatus::follow);
     connect(&session_, &MapSession::routeArrived, this, &RouteStatus::follow);
     connect(&session_, &MapSession::routeStopped, this, &RouteStatus::follow);
+    // What became of a route is said until the next map.
+    connect(&session_, &MapSession::mapShown, this, &RouteStatus::follow);
     follow();
 }
 
@@ -41,7 +43,8 @@ void RouteStatus::follow()
     text_->setText(text);
     // A long line is cut by the window; the tooltip holds it whole.
     text_->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
-    setVisible(session_.routeTarget().has_value());
+    stop_->setVisible(session_.routeTarget().has_value());
+    setVisible(!text.isEmpty());
 }
 
 void AddRouteActions(QMenu& menu, MapSession& session)

@@ -11,8 +11,8 @@ namespace mapview {
 class MapSession;
 
 // A status line's part for the route the session follows: where its next
-// exit leads and what it needs, and a button that drops it. Hidden while no
-// route is followed.
+// exit leads and what it needs, and a button that drops it; once it is lost
+// or arrived, that, until the next map. Hidden otherwise.
 class RouteStatus : public QWidget {
     Q_OBJECT
 public:

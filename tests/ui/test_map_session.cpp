@@ -300,6 +300,20 @@ void TestMapSession::routeTextSaysWhereAndWhatItNeeds()
     QVERIFY2(session.routeText().contains(QStringLiteral("<20lvl")), qPrintable(session.routeText()));
     session.stopRoute();
     QCOMPARE(session.routeText(), QString());
+
+    // What became of a route is said until the next map.
+    session.showMap(1);
+    session.followRoute(3);
+    session.travelThrough(3); // to 6, whence no exit leads
+    QVERIFY2(session.routeText().contains(QStringLiteral("потерян")), qPrintable(session.routeText()));
+    QVERIFY2(session.routeText().contains(QStringLiteral("Замок")), qPrintable(session.routeText()));
+    session.showMap(1);
+    QCOMPARE(session.routeText(), QString());
+    session.followRoute(2);
+    session.travelThrough(1);
+    QVERIFY2(session.routeText().contains(QStringLiteral("пройден")), qPrintable(session.routeText()));
+    session.followRoute(3);
+    QVERIFY2(!session.routeText().contains(QStringLiteral("пройден")), qPrintable(session.routeText()));
 }
 
 QTEST_GUILESS_MAIN(TestMapSession)

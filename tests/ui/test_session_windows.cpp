@@ -286,6 +286,14 @@ void TestSessionWindows::routeShownAndStoppedInTheViews()
     QVERIFY(status->isHidden());
     QVERIFY(!line->isVisible());
     QVERIFY(!HasRingPixel(driver.canvasOnScreen(), first));
+
+    // A route lost is said there, with nothing left to stop.
+    driver.session.showMap(1);
+    driver.session.followRoute(3);
+    driver.session.travelThrough(3);
+    QVERIFY(status->isVisible());
+    QVERIFY(status->stopButton()->isHidden());
+    QVERIFY2(status->text()->text().contains(QStringLiteral("потерян")), qPrintable(status->text()->text()));
 }
 
 void TestSessionWindows::wholeMapOpenedAfterARevealShowsIt()
