@@ -200,14 +200,12 @@ void Form1::buildControls()
     routeLine_->setEnabled(false);
     stopRoute_ = new QAction(tr("Прекратить маршрут"), this);
     connect(stopRoute_, &QAction::triggered, &session_, &MapSession::stopRoute);
-    auto* routeEnd = new QAction(this);
-    routeEnd->setSeparator(true);
+    routeEnd_ = new QAction(this);
+    routeEnd_->setSeparator(true);
     for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        view->addActions({routeLine_, stopRoute_, routeEnd});
+        view->addActions({routeLine_, stopRoute_, routeEnd_});
     }
-    connect(stopRoute_, &QAction::changed, routeEnd,
-            [this, routeEnd] { routeEnd->setVisible(stopRoute_->isVisible()); });
     showRoute();
     chooseSaveFile_ = [this](const QString& proposed) {
         return QFileDialog::getSaveFileName(this, saveAction_->text(), proposed, QStringLiteral("PNG (*.png)"));
@@ -415,6 +413,7 @@ void Form1::showRoute()
     routeLine_->setText(shownText.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonics from game texts
     routeLine_->setVisible(!text.isEmpty());
     stopRoute_->setVisible(session_.routeTarget().has_value());
+    routeEnd_->setVisible(!text.isEmpty());
 }
 
 void Form1::showLoadedMap(MapSession::Arrival how, MapSession::Cause cause)

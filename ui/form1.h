@@ -106,6 +106,7 @@ private:
     // to drop it; hidden while none is followed.
     QAction* routeLine_ = nullptr;
     QAction* stopRoute_ = nullptr;
+    QAction* routeEnd_ = nullptr;
 
     TextLineList* list1_ = nullptr;
     TextLineList* file1_ = nullptr;

@@ -129,10 +129,10 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
     menuActions_.append(recentFolders_->menuAction());
     connect(main_, &Form1::openFolderAsked, openFolder, &QAction::trigger);
     main_->addCanvasActions(menuActions_);
-    main_->installEventFilter(this);
     adopt(*main_);
     // The mouse's back and forward buttons reach whatever widget lies under
-    // the pointer, which seldom passes them on to its window.
+    // the pointer, which seldom passes them on to its window; the main
+    // window's closing comes this way too.
     qApp->installEventFilter(this);
 }
 
