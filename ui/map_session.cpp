@@ -132,6 +132,10 @@ void MapSession::load(MapNumber n, std::optional<QPoint> arrival, Arrival how, C
         if (!same) {
             history_.resize(historyAt_ + 1);
             history_.append(step);
+            // A long walk forgets its oldest steps rather than grow for as
+            // long as the program runs.
+            if (history_.size() > kHistoryLimit)
+                history_.remove(0, history_.size() - kHistoryLimit);
             historyAt_ = history_.size() - 1;
             historyMoved = true;
         }

@@ -75,7 +75,9 @@ public:
     // every count of steps of the session follows them.
     RouteOptions routeOptions() const { return routeOptions_; }
 
-    // The maps shown, one step per choice or journey, for back and forward.
+    // The maps shown, one step per choice or journey, for back and forward;
+    // the latest kHistoryLimit of them.
+    static constexpr qsizetype kHistoryLimit = 256;
     bool canGoBack() const { return historyAt_ > 0; }
     bool canGoForward() const { return historyAt_ + 1 < history_.size(); }
 

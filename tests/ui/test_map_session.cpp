@@ -133,6 +133,7 @@ private slots:
     void signalsInOrder_data();
     void signalsInOrder();
     void revealedUntilTheNextMap();
+    void historyKeepsItsLatestSteps();
     void routeFoundOnceTheIndexIsBuilt();
     void routeTextSaysWhereAndWhatItNeeds();
 };
@@ -253,6 +254,26 @@ void TestMapSession::revealedUntilTheNextMap()
     session.revealPoint(QPoint(1, 1));
     session.reloadShownMap();
     QCOMPARE(session.revealedPoint(), std::nullopt);
+}
+
+void TestMapSession::historyKeepsItsLatestSteps()
+{
+    TestWorld world;
+    WriteRouteWorld(world);
+    MapSession session(world.maps());
+    // Steps 0 .. limit, alternating between maps 5 and 6: one more than kept.
+    for (qsizetype step = 0; step <= MapSession::kHistoryLimit; ++step)
+        session.showMap(step % 2 == 0 ? 5 : 6);
+    qsizetype backs = 0;
+    while (session.canGoBack()) {
+        session.goBack();
+        ++backs;
+    }
+    QCOMPARE(backs, MapSession::kHistoryLimit - 1);
+    // The oldest kept is the second shown.
+    QCOMPARE(session.shownNumber(), std::optional<MapNumber>(6));
+    session.goForward();
+    QCOMPARE(session.shownNumber(), std::optional<MapNumber>(5));
 }
 
 void TestMapSession::routeFoundOnceTheIndexIsBuilt()
