@@ -183,8 +183,8 @@ void TestExitTravel::databaseCutShortShowsWhatItHolds_data()
     const int second = 2 * 738;
     QTest::newRow("ends before the picture number")
         << second + 598 << QStringLiteral("Ключ") << QStringLiteral("Открывает ворота") << false;
-    QTest::newRow("ends inside the text")
-        << second + 80 + 9 << QStringLiteral("Ключ") << QStringLiteral("Открывает") << false;
+    QTest::newRow("ends inside the text") << second + 80 + 9 << QStringLiteral("Ключ") << QStringLiteral("Открывает")
+                                          << false;
     QTest::newRow("ends inside the name") << second + 3 << QStringLiteral("Клю") << QString() << false;
     QTest::newRow("ends on the picture number")
         << second + 599 << QStringLiteral("Ключ") << QStringLiteral("Открывает ворота") << true;
