@@ -5,6 +5,7 @@
 #include "tests/ui/window_driver.h"
 #include "ui/atlas_window.h"
 #include "ui/route_status.h"
+#include "ui/search_model.h"
 #include "ui/search_window.h"
 #include "ui/whole_map_view.h"
 #include "ui/whole_map_window.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -100,6 +102,7 @@ private slots:
     void everyContextMenuListsTheWindowsWithTheirShortcuts();
     void atlasLeadsToARow();
     void worldMapLeadsToANode();
+    void searchLeadsToAResult();
     void routeShownAndStoppedInTheViews();
     void wholeMapOpenedAfterARevealShowsIt();
     void oneWindowPerView();
@@ -238,6 +241,32 @@ void TestSessionWindows::worldMapLeadsToANode()
     }));
     QCOMPARE(driver.session.routeTarget(), std::optional<MapNumber>(2));
     QCOMPARE(driver.session.nextRouteStep()->Exit, 1);
+}
+
+void TestSessionWindows::searchLeadsToAResult()
+{
+    TestWorld world;
+    WriteRouteWorld(world);
+    WindowDriver driver(world.maps());
+    driver.session.showMap(1);
+    driver.windows.showSearch();
+    SearchWindow& search = *driver.windows.search();
+    QVERIFY(QTest::qWaitForWindowExposed(&search));
+    search.findChild<QComboBox*>(QStringLiteral("subject"))->setCurrentIndex(1); // exits
+    QTRY_VERIFY_WITH_TIMEOUT(search.builder().hasIndex() && search.results().resultCount() > 0, 10000);
+    // The nearest first: map 1's own exits, then the others'.
+    int row = 0;
+    while (row < search.results().resultCount() && search.results().hit(row).Map == 1)
+        ++row;
+    QVERIFY(row < search.results().resultCount());
+    const MapNumber target = search.results().hit(row).Map;
+    const QPoint at = search.table()->visualRect(search.table()->model()->index(row, 0)).center();
+    QVERIFY(WithContextMenu(search.table()->viewport(), at, [](QMenu& menu) {
+        QAction* lead = ActionNamed(menu.actions(), QStringLiteral("Вести сюда"));
+        QVERIFY(lead && lead->isEnabled());
+        lead->trigger();
+    }));
+    QCOMPARE(driver.session.routeTarget(), std::optional<MapNumber>(target));
 }
 
 void TestSessionWindows::routeShownAndStoppedInTheViews()
