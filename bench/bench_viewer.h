@@ -14,7 +14,19 @@ struct BenchViewer {
     explicit BenchViewer(const QString& folder) : session(folder), windows(session), form(windows.main()) { }
 
     void show() { form.show(); }
-    void loadMap(MapNumber n, int16_t arrivalExit) { form.loadMap(n, arrivalExit); }
+    // Loads map n as the player would: a journey through exit arrivalExit of
+    // the shown map, else a choice from the list. The map shown is read
+    // again, as after its files changed, so that every call measures a load.
+    void loadMap(MapNumber n, int16_t arrivalExit)
+    {
+        if (arrivalExit > 0 && session.shownNumber() && arrivalExit <= session.markers().exitCount() &&
+            session.markers().exit(arrivalExit).TargetMap == n)
+            session.travelThrough(arrivalExit);
+        else if (session.shownNumber() == n)
+            session.reloadShownMap();
+        else
+            session.showMap(n);
+    }
     MapCanvas* canvas() const { return form.canvas(); }
     void showWholeMap() { windows.showWholeMap(); }
     WholeMapWindow* wholeMapWindow() const { return windows.wholeMap(); }

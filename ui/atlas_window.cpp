@@ -4,6 +4,8 @@
 #include "data/world_route.h"
 #include "ui/atlas_model.h"
 #include "ui/map_session.h"
+#include "ui/route_status.h"
+#include "ui/session_windows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -30,13 +33,18 @@ constexpr int kArrivalRole = Qt::UserRole + 1;
 } // namespace
 
 AtlasWindow::AtlasWindow(MapSession& session, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex()), shownMap_(session.shownNumber())
+    : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex())
 {
     buildControls();
     connect(&builder_, &WorldIndexBuilder::mapsRead, this, &AtlasWindow::onMapsRead);
     connect(&builder_, &WorldIndexBuilder::progress, this, &AtlasWindow::onProgress);
     connect(&builder_, &WorldIndexBuilder::finished, this, &AtlasWindow::onFinished);
-    connect(&session_, &MapSession::mapShown, this, &AtlasWindow::setShownMap);
+    // A hidden atlas does no work on a load; showing it brings the route.
+    connect(&session_, &MapSession::mapShown, this, [this] {
+        if (isVisible())
+            updateRoute();
+    });
+    connect(&session_, &MapSession::routeOptionsChanged, this, &AtlasWindow::followRouteOptions);
 }
 
 AtlasWindow::~AtlasWindow() = default;
@@ -114,10 +122,14 @@ void AtlasWindow::buildControls()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
 
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &AtlasWindow::showContextMenu);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search_);
     layout->addWidget(progress_);
     layout->addWidget(splitter);
+    layout->addWidget(new RouteStatus(session_, this));
 
     setTabOrder(search_, table_);
     setTabOrder(table_, withoutItems_);
@@ -130,10 +142,44 @@ void AtlasWindow::buildControls()
     connect(search_, &QLineEdit::textChanged, this, &AtlasWindow::onSearchTextChanged);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &AtlasWindow::onCurrentRowChanged);
     connect(table_, &QAbstractItemView::activated, this, &AtlasWindow::onRowActivated);
-    connect(withoutItems_, &QCheckBox::toggled, this, &AtlasWindow::updateRoute);
-    connect(withoutLevelLimits_, &QCheckBox::toggled, this, &AtlasWindow::updateRoute);
+    followRouteOptions();
+    connect(withoutItems_, &QCheckBox::toggled, this, &AtlasWindow::setRouteOptions);
+    connect(withoutLevelLimits_, &QCheckBox::toggled, this, &AtlasWindow::setRouteOptions);
     connect(route_, &QListWidget::itemActivated, this, &AtlasWindow::onStepActivated);
     updateRoute();
+}
+
+void AtlasWindow::followRouteOptions()
+{
+    const RouteOptions options = session_.routeOptions();
+    const QSignalBlocker quietItems(withoutItems_);
+    const QSignalBlocker quietLevels(withoutLevelLimits_);
+    withoutItems_->setChecked(options.NoItems);
+    withoutLevelLimits_->setChecked(options.NoLevelLimits);
+    updateRoute();
+}
+
+void AtlasWindow::setRouteOptions()
+{
+    // The session answers with routeOptionsChanged, which finds the route.
+    session_.setRouteOptions(
+        {.NoItems = withoutItems_->isChecked(), .NoLevelLimits = withoutLevelLimits_->isChecked()});
+}
+
+void AtlasWindow::showContextMenu(QPoint at)
+{
+    QMenu menu(this);
+    const QModelIndex row = table_->indexAt(at);
+    if (row.isValid()) {
+        const MapNumber n = MapNumber(row.data(AtlasTableModel::MapNumberRole).toInt());
+        QAction* lead = menu.addAction(tr("Вести сюда"));
+        lead->setEnabled(session_.shownNumber() && session_.shownNumber() != n);
+        connect(lead, &QAction::triggered, &session_, [this, n] { session_.followRoute(n); });
+        menu.addSeparator();
+    }
+    AddRouteActions(menu, session_);
+    menu.addActions(SessionWindows::menuActionsOf(*this));
+    menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
 void AtlasWindow::open()
@@ -235,14 +281,6 @@ void AtlasWindow::selectMapRow()
     followCurrentRow_ = true;
 }
 
-void AtlasWindow::setShownMap(MapNumber n)
-{
-    shownMap_ = n;
-    // A hidden atlas does no work on a load; showing it brings the route.
-    if (isVisible())
-        updateRoute();
-}
-
 void AtlasWindow::showRouteMessage(const QString& text)
 {
     showRouteLines({RouteLine{text, std::nullopt, QPoint()}});
@@ -285,17 +323,17 @@ void AtlasWindow::updateRoute()
     // A partial index would call a route missing that only has not been read.
     if (builder_.isBuilding() || !builder_.hasIndex())
         return showRouteMessage(QStringLiteral("Карты ещё читаются; маршрут появится, когда будут прочитаны все."));
-    if (!shownMap_)
+    const std::optional<MapNumber> shownMap = session_.shownNumber();
+    if (!shownMap)
         return showRouteMessage(QStringLiteral("В главном окне не открыта ни одна карта."));
     if (!selectedMap_)
         return showRouteMessage(QStringLiteral("Выберите в таблице карту, куда идти."));
-    if (*shownMap_ == *selectedMap_)
+    if (*shownMap == *selectedMap_)
         return showRouteMessage(QStringLiteral("Эта карта уже открыта в главном окне."));
 
     const WorldIndex& index = builder_.index();
-    const RouteOptions options{.NoItems = withoutItems_->isChecked(),
-                               .NoLevelLimits = withoutLevelLimits_->isChecked()};
-    const std::optional<QList<RouteStep>> route = FindRoute(index, *shownMap_, *selectedMap_, options);
+    const RouteOptions options = session_.routeOptions();
+    const std::optional<QList<RouteStep>> route = FindRoute(index, *shownMap, *selectedMap_, options);
     if (!route) {
         return showRouteMessage(options.NoItems || options.NoLevelLimits
                                     ? QStringLiteral("Маршрута нет с выбранными ограничениями.")
@@ -315,7 +353,7 @@ void AtlasWindow::updateRoute()
 void AtlasWindow::onRowActivated(const QModelIndex& index)
 {
     if (index.isValid())
-        session_.showMap(MapNumber(index.data(AtlasTableModel::MapNumberRole).toInt()));
+        session_.chooseMap(MapNumber(index.data(AtlasTableModel::MapNumberRole).toInt()), MapSession::Cause::Atlas);
 }
 
 void AtlasWindow::onStepActivated(QListWidgetItem* item)

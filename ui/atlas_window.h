@@ -23,7 +23,8 @@ class MapSession;
 
 // Every map of the world in one table, with a route from the session's shown
 // map to the one selected here. A chosen row shows its map, a chosen route
-// step travels through its exit, both through the session.
+// step travels through its exit, both through the session. The route options
+// are the session's; a row's menu has the session follow a route there.
 class AtlasWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +45,9 @@ protected:
 
 private:
     void buildControls();
-    void setShownMap(MapNumber n);
+    void followRouteOptions();
+    void setRouteOptions();
+    void showContextMenu(QPoint at);
     void startBuild();
     void onMapsRead(const QList<WorldMap>& maps);
     void onProgress(int done, int total);
@@ -68,7 +71,6 @@ private:
     MapSession& session_;
     // The session's, shared with every window that needs the index.
     WorldIndexBuilder& builder_;
-    std::optional<MapNumber> shownMap_;
     // The map the route leads to; kept while its row is filtered out or the
     // table is being refilled.
     std::optional<MapNumber> selectedMap_;

@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QScopedValueRollback>
 #include <QStyle>
 
 namespace mapview {
@@ -193,8 +192,19 @@ void Form1::buildControls()
     saveAction_ = new QAction(tr("Сохранить карту как PNG…"), this);
     saveAction_->setEnabled(false);
     connect(saveAction_, &QAction::triggered, this, &Form1::saveMapPictureAs);
-    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)})
+    // The legacy layout has no status line: the followed route shows in the
+    // canvas's menu (and tooltip), where its ring is.
+    routeLine_ = new QAction(this);
+    routeLine_->setEnabled(false);
+    stopRoute_ = new QAction(tr("Прекратить маршрут"), this);
+    connect(stopRoute_, &QAction::triggered, &session_, &MapSession::stopRoute);
+    routeEnd_ = new QAction(this);
+    routeEnd_->setSeparator(true);
+    for (QWidget* view : {static_cast<QWidget*>(picture1_), static_cast<QWidget*>(picture13_)}) {
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addActions({routeLine_, stopRoute_, routeEnd_});
+    }
+    showRoute();
     chooseSaveFile_ = [this](const QString& proposed) {
         return QFileDialog::getSaveFileName(this, saveAction_->text(), proposed, QStringLiteral("PNG (*.png)"));
     };
@@ -211,7 +221,16 @@ void Form1::addCanvasActions(const QList<QAction*>& actions)
 
 void Form1::connectSession()
 {
-    connect(&session_, &MapSession::mapShown, this, [this](MapNumber, MapSession::Arrival how) { showLoadedMap(how); });
+    connect(&session_, &MapSession::mapShown, this,
+            [this](MapNumber, MapSession::Arrival how, MapSession::Cause cause) {
+                showLoadedMap(how, cause);
+                showRoute();
+            });
+    connect(&session_, &MapSession::routeStarted, this, &Form1::showRoute);
+    connect(&session_, &MapSession::routeLost, this, &Form1::showRoute);
+    connect(&session_, &MapSession::routeArrived, this, &Form1::showRoute);
+    connect(&session_, &MapSession::routeAdvanced, this, &Form1::showRoute);
+    connect(&session_, &MapSession::routeStopped, this, &Form1::showRoute);
     connect(&session_, &MapSession::plainChanged, this, &Form1::showPlain);
     connect(&session_, &MapSession::pointedAt, this, &Form1::Picture1_MouseMove);
     connect(&session_, &MapSession::monsterHovered, this, &Form1::sp_MouseMove);
@@ -272,7 +291,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 void Form1::File1_Click(int row)
 {
     if (const std::optional<MapNumber> n = MapNumberFromFileName(file1_->line(row)))
-        loadMap(*n, 0);
+        session_.showMap(*n);
 }
 
 void Form1::List1_Click(int row)
@@ -287,8 +306,8 @@ void Form1::fileLineClicked(int row)
     // entered through an exit is not the map chosen: the choice shows it
     // without the arrival ring.
     const std::optional<MapNumber> n = MapNumberFromFileName(file1_->line(row));
-    if (n && (n != session_.shownNumber() || session_.shownMap().Arrival))
-        loadMap(*n, 0);
+    if (n)
+        session_.showMap(*n); // nothing when it is shown as chosen
 }
 
 void Form1::catalogueLineClicked(int row)
@@ -360,22 +379,6 @@ void Form1::Basik_OTSTOI(int16_t itemNumber)
     wb_->navigate(found && found->HasPicture ? ItemPicturePath(*itemRoot, found->Record.PictureNumber) : QString());
 }
 
-void Form1::loadMap(MapNumber n, int16_t arrivalExit)
-{
-    // The lists stay as they are for a map this window loads itself; only a
-    // choice made in another window moves them.
-    const QScopedValueRollback loading(loadingItself_, true);
-    if (arrivalExit > 0 && arrivalExit <= session_.markers().exitCount()) {
-        const ExitEntry& exit = session_.markers().exit(arrivalExit);
-        session_.travelTo(n, QPoint(exit.ArrivalX, exit.ArrivalY));
-    } else if (session_.shownNumber() == n && !session_.shownMap().Arrival) {
-        // A load reads the map's files again even when it is the map shown.
-        session_.reloadShownMap();
-    } else {
-        session_.showMap(n);
-    }
-}
-
 std::optional<MapNumber> Form1::shownMap() const
 {
     return session_.shownNumber();
@@ -401,10 +404,22 @@ void Form1::selectListedLine(MapNumber n)
     }
 }
 
-void Form1::showLoadedMap(MapSession::Arrival how)
+void Form1::showRoute()
+{
+    const QString text = session_.routeText();
+    QString shownText = text;
+    routeLine_->setText(shownText.replace(QLatin1Char('&'), QStringLiteral("&&"))); // no mnemonics from game texts
+    routeLine_->setVisible(!text.isEmpty());
+    stopRoute_->setVisible(session_.routeTarget().has_value());
+    routeEnd_->setVisible(!text.isEmpty());
+}
+
+void Form1::showLoadedMap(MapSession::Arrival how, MapSession::Cause cause)
 {
     const LoadedMap& shown = session_.shownMap();
-    if (how == MapSession::Arrival::Chosen && !loadingItself_)
+    // The lists stay as they are for a map chosen in them; a choice made
+    // elsewhere moves them, a journey does not.
+    if (how == MapSession::Arrival::Chosen && cause != MapSession::Cause::List)
         selectListedLine(shown.Number);
 
     label14_->setMapLine(shown.Texts.Title, shown.Texts.Statistics);

@@ -41,9 +41,6 @@ public:
     MapSession& session() const { return session_; }
     MapCanvas* canvas() const { return picture1_; }
 
-    // Shows map n. arrivalExit is the index, in the exit table of the shown
-    // map, of the exit the map is entered through; 0 when chosen from a list.
-    void loadMap(MapNumber n, int16_t arrivalExit = 0);
     // Looks an item up and shows it in the item panel.
     void Basik_OTSTOI(int16_t itemNumber);
 
@@ -52,7 +49,7 @@ public:
     const LoadedMap& shownLoadedMap() const;
 
     // Actions offered in the canvas's menu (and the plain view's in its
-    // place), after the window's own.
+    // place), after the route's and before saving.
     void addCanvasActions(const QList<QAction*>& actions);
 
     // Saves the shown map as a PNG at its picture's size, as the canvas shows
@@ -93,7 +90,8 @@ private:
     void Picture1_MouseMove(QPoint canvasPoint);
     void sp_MouseMove(int index);
     void lblExits_MouseMove(int index);
-    void showLoadedMap(MapSession::Arrival how);
+    void showLoadedMap(MapSession::Arrival how, MapSession::Cause cause);
+    void showRoute();
     void selectListedLine(MapNumber n);
     void showPlain(bool plain);
     void saveMapPictureAs();
@@ -104,7 +102,11 @@ private:
     ItemReader readItem_;
     SaveFileChooser chooseSaveFile_;
     QAction* saveAction_ = nullptr;
-    bool loadingItself_ = false;
+    // The followed route in the canvas's menu: where it leads, and the way
+    // to drop it; hidden while none is followed.
+    QAction* routeLine_ = nullptr;
+    QAction* stopRoute_ = nullptr;
+    QAction* routeEnd_ = nullptr;
 
     TextLineList* list1_ = nullptr;
     TextLineList* file1_ = nullptr;

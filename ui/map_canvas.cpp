@@ -1,10 +1,12 @@
 #include "ui/map_canvas.h"
 
 #include "scene/map_rendering.h"
+#include "scene/route_ring.h"
 #include "ui/map_session.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -19,6 +21,17 @@ MapCanvas::MapCanvas(MapSession& session, QWidget* parent) : PictureBox(parent),
     // A press names an exit by its index; after a load (from a list, by key)
     // that index is another map's exit, and the release must not take it.
     connect(&session_, &MapSession::mapShown, this, [this] { pointer_.cancelPress(); });
+    connect(&session_, &MapSession::routeStarted, this, &MapCanvas::routeChanged);
+    connect(&session_, &MapSession::routeAdvanced, this, &MapCanvas::routeChanged);
+    connect(&session_, &MapSession::routeLost, this, &MapCanvas::routeChanged);
+    connect(&session_, &MapSession::routeArrived, this, &MapCanvas::routeChanged);
+    connect(&session_, &MapSession::routeStopped, this, &MapCanvas::routeChanged);
+}
+
+void MapCanvas::routeChanged()
+{
+    shownStale_ = true;
+    update();
 }
 
 void MapCanvas::setPicture(const QImage& picture)
@@ -60,6 +73,11 @@ const QImage& MapCanvas::imageToShow()
             std::memcpy(shown_.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
             for (const ExitEntry& exit : exits)
                 DrawExitSquare(shown_, ExitMarkerArea(exit));
+            // Not on the bare map, which shows no exits either.
+            if (const std::optional<RouteStep> next = session_.nextRouteStep(); next && !session_.plain()) {
+                QPainter painter(&shown_);
+                PaintRouteRing(painter, ExitMarkerArea(next->Entry));
+            }
         }
         shownStale_ = false;
     }
@@ -103,9 +121,12 @@ bool MapCanvas::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const MarkerHit hit = hitAt(help->pos());
         const QString text = MarkerToolTip(session_.markers(), hit, false);
+        const QString route = session_.routeText();
         if (!text.isEmpty()) {
             const QRect area = session_.markers().areaOf(hit).translated(contentsRect().topLeft());
             QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text), this, area);
+        } else if (!route.isEmpty()) {
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(route), this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -14,7 +14,8 @@ class MapSession;
 // marks included, with the exit squares painted over it. Markers are plain
 // values of the session's marker index, which it paints and hit-tests
 // itself: a map may hold tens of thousands, far more than child widgets can
-// bear.
+// bear. The exit a followed route takes next is ringed, and the route's line
+// is the tooltip of the bare map.
 class MapCanvas : public PictureBox {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ protected:
 
 private:
     MarkerHit hitAt(QPoint widgetPoint) const;
+    void routeChanged();
 
     MapSession& session_;
     MarkerPointer pointer_;

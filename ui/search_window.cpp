@@ -4,7 +4,9 @@
 #include "data/world_index_builder.h"
 #include "scene/marker_index.h"
 #include "ui/map_session.h"
+#include "ui/route_status.h"
 #include "ui/search_model.h"
+#include "ui/session_windows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QShortcut>
@@ -77,6 +80,7 @@ SearchWindow::SearchWindow(MapSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session), builder_(session.worldIndex())
 {
     buildControls();
+    followRouteOptions();
     connect(&builder_, &WorldIndexBuilder::progress, this, [this](int done, int total) {
         progress_->setRange(0, total);
         progress_->setValue(done);
@@ -87,6 +91,34 @@ SearchWindow::SearchWindow(MapSession& session, QWidget* parent)
         if (isVisible())
             keepCurrent([this] { updateStart(); });
     });
+    connect(&session_, &MapSession::routeOptionsChanged, this, &SearchWindow::followRouteOptions);
+}
+
+void SearchWindow::followRouteOptions()
+{
+    const RouteOptions options = session_.routeOptions();
+    const QSignalBlocker quietItems(withoutItems_);
+    const QSignalBlocker quietLevels(withoutLevelLimits_);
+    withoutItems_->setChecked(options.NoItems);
+    withoutLevelLimits_->setChecked(options.NoLevelLimits);
+    if (isVisible())
+        keepCurrent([this] { updateStart(); });
+}
+
+void SearchWindow::showContextMenu(QPoint at)
+{
+    QMenu menu(this);
+    const QModelIndex row = table_->indexAt(at);
+    if (row.isValid() && row.row() < model_->resultCount()) {
+        const MapNumber n = model_->hit(row.row()).Map;
+        QAction* lead = menu.addAction(tr("Вести сюда"));
+        lead->setEnabled(session_.shownNumber() && session_.shownNumber() != n);
+        connect(lead, &QAction::triggered, &session_, [this, n] { session_.followRoute(n); });
+        menu.addSeparator();
+    }
+    AddRouteActions(menu, session_);
+    menu.addActions(SessionWindows::menuActionsOf(*this));
+    menu.exec(table_->viewport()->mapToGlobal(at));
 }
 
 SearchWindow::~SearchWindow() = default;
@@ -152,6 +184,9 @@ void SearchWindow::buildControls()
     layout->addWidget(progress_);
     layout->addWidget(count_);
     layout->addWidget(table_, 1);
+    layout->addWidget(new RouteStatus(session_, this));
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &SearchWindow::showContextMenu);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -160,8 +195,13 @@ void SearchWindow::buildControls()
         filters_->setCurrentIndex(page);
         updateQuery();
     });
-    connect(withoutItems_, &QCheckBox::toggled, this, [this] { keepCurrent([this] { updateStart(); }); });
-    connect(withoutLevelLimits_, &QCheckBox::toggled, this, [this] { keepCurrent([this] { updateStart(); }); });
+    // The session answers with routeOptionsChanged, which counts the steps.
+    const auto setRouteOptions = [this] {
+        session_.setRouteOptions(
+            {.NoItems = withoutItems_->isChecked(), .NoLevelLimits = withoutLevelLimits_->isChecked()});
+    };
+    connect(withoutItems_, &QCheckBox::toggled, this, setRouteOptions);
+    connect(withoutLevelLimits_, &QCheckBox::toggled, this, setRouteOptions);
     connect(table_, &QAbstractItemView::activated, this, &SearchWindow::onActivated);
     updateCount();
 }
@@ -397,9 +437,7 @@ void SearchWindow::updateStart()
 {
     std::optional<SearchStart> start;
     if (const std::optional<MapNumber> shown = session_.shownNumber()) {
-        start = SearchStart{.From = *shown,
-                            .Options = {.NoItems = withoutItems_->isChecked(),
-                                        .NoLevelLimits = withoutLevelLimits_->isChecked()}};
+        start = SearchStart{.From = *shown, .Options = session_.routeOptions()};
     }
     model_->setStart(start);
 }
@@ -442,12 +480,9 @@ void SearchWindow::onActivated(const QModelIndex& index)
     const SearchHit hit = model_->hit(index.row());
     const SearchSubject what = model_->query().What;
     const QPoint at = model_->position(index.row());
-    session_.showMap(hit.Map);
+    session_.chooseMap(hit.Map, MapSession::Cause::Search);
     if (session_.shownNumber() != hit.Map)
         return;
-    // The whole-map window shows the session's map when it opens, and would
-    // forget a marker revealed before.
-    emit wholeMapRequested();
     switch (what) {
     case SearchSubject::Monsters:
     case SearchSubject::Exits: {
@@ -461,6 +496,8 @@ void SearchWindow::onActivated(const QModelIndex& index)
         session_.revealPoint(at);
         break;
     }
+    // The session keeps what it reveals: the window shows it as it opens.
+    emit wholeMapRequested();
 }
 
 } // namespace mapview

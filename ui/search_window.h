@@ -27,7 +27,9 @@ class WorldIndexBuilder;
 // Monsters, exits or hidden objects of the whole world that match a set of
 // filters, nearest to the session's shown map first. An activated result is
 // shown through the session: its map, its marker revealed in the whole-map
-// view and its panel filled as hovering it would.
+// view and its panel filled as hovering it would. The steps count with the
+// session's route options; a result's menu has the session follow a route to
+// its map.
 class SearchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -45,8 +47,8 @@ public:
     SearchQuery query() const;
 
 signals:
-    // A result was activated and its map is shown: the whole-map window is
-    // to open on it before the result is revealed there.
+    // A result was activated and revealed on its map: the whole-map window
+    // is to show it.
     void wholeMapRequested();
 
 protected:
@@ -64,6 +66,8 @@ private:
     void updateStart();
     void updateCount();
     void onActivated(const QModelIndex& index);
+    void followRouteOptions();
+    void showContextMenu(QPoint at);
     // Puts the current row back on the result it was on, after the rows were
     // searched again.
     void keepCurrent(const std::function<void()>& change);

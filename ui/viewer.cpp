@@ -18,17 +18,11 @@ namespace mapview {
 // the dialog's loop running in the old windows that chose the new folder.
 struct Viewer::Retired : QObject {
     using QObject::QObject;
+    // Destroyed in reverse: the watch and the windows, which observe the
+    // session, before it.
     std::unique_ptr<MapSession> session;
     std::unique_ptr<SessionWindows> windows;
     std::unique_ptr<FolderWatch> watch;
-
-    ~Retired()
-    {
-        // The windows observe the session; they go first.
-        windows.reset();
-        watch.reset();
-        session.reset();
-    }
 };
 
 Viewer::Viewer(const QString& folder, QObject* parent) : QObject(parent)
@@ -36,12 +30,7 @@ Viewer::Viewer(const QString& folder, QObject* parent) : QObject(parent)
     start(folder);
 }
 
-Viewer::~Viewer()
-{
-    windows_.reset();
-    watch_.reset();
-    session_.reset();
-}
+Viewer::~Viewer() = default;
 
 void Viewer::show()
 {

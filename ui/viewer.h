@@ -45,6 +45,8 @@ private:
 
     struct Retired;
 
+    // Destroyed in reverse: the watch and the windows, which observe the
+    // session, before it.
     std::unique_ptr<MapSession> session_;
     std::unique_ptr<SessionWindows> windows_;
     std::unique_ptr<FolderWatch> watch_;

@@ -2,9 +2,14 @@
 
 #include "scene/hover_texts.h"
 #include "scene/map_rendering.h"
+#include "scene/route_ring.h"
 #include "ui/map_session.h"
+#include "ui/route_status.h"
+#include "ui/session_windows.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +44,12 @@ WholeMapView::WholeMapView(MapSession& session, QWidget* parent)
     // The map fills its window; the map's top-left pixel is the window's.
     setFrameShape(QFrame::NoFrame);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    const auto repaint = [this] { viewport()->update(); };
+    connect(&session_, &MapSession::routeStarted, this, repaint);
+    connect(&session_, &MapSession::routeAdvanced, this, repaint);
+    connect(&session_, &MapSession::routeLost, this, repaint);
+    connect(&session_, &MapSession::routeArrived, this, repaint);
+    connect(&session_, &MapSession::routeStopped, this, repaint);
 }
 
 void WholeMapView::showMap(QRgb background)
@@ -47,8 +58,6 @@ void WholeMapView::showMap(QRgb background)
     const bool plain = session_.plain();
     plain_ = plain;
     background_ = background;
-    revealed_ = {};
-    revealedPoint_.reset();
     RenderOptions options;
     options.Marks = options.ArrivalRing = options.ExitSquares = !plain;
     options.Background = background;
@@ -80,20 +89,36 @@ void WholeMapView::showMap(QRgb background)
 void WholeMapView::reveal(MarkerHit hit)
 {
     const QRect area = session_.markers().areaOf(hit);
-    if (area.isEmpty() || plain_)
+    if (area.isEmpty() || plain_ || rendering_.size().isEmpty())
         return;
-    revealed_ = hit;
-    revealedPoint_.reset();
     centreOn(QPointF(area.center()) + QPointF(0.5, 0.5));
+    viewport()->update();
 }
 
 void WholeMapView::revealPoint(QPoint mapPixel)
 {
     if (rendering_.size().isEmpty() || plain_)
         return;
-    revealed_ = {};
-    revealedPoint_ = mapPixel;
     centreOn(QPointF(mapPixel) + QPointF(0.5, 0.5));
+    viewport()->update();
+}
+
+MarkerHit WholeMapView::revealed() const
+{
+    return plain_ || rendering_.size().isEmpty() ? MarkerHit() : session_.revealedMarker();
+}
+
+std::optional<QPoint> WholeMapView::revealedPoint() const
+{
+    return plain_ || rendering_.size().isEmpty() ? std::nullopt : session_.revealedPoint();
+}
+
+void WholeMapView::centreOnRevealed()
+{
+    if (const MarkerHit hit = session_.revealedMarker())
+        reveal(hit);
+    else if (const std::optional<QPoint> point = session_.revealedPoint())
+        revealPoint(*point);
 }
 
 void WholeMapView::centreOn(QPointF mapPoint)
@@ -107,8 +132,6 @@ void WholeMapView::clear()
     base_.clear();
     baseStarted_ = false;
     reduced_.clear();
-    revealed_ = {};
-    revealedPoint_.reset();
     pointer_.cancelPress();
     contentResized();
 }
@@ -241,18 +264,31 @@ void WholeMapView::paintEvent(QPaintEvent* event)
         rendering_.draw(QRect(left, top, right - left, bottom - top));
         painter.drawImage(target, rendering_.image(), QRectF(left, top, right - left, bottom - top));
     }
-    if (revealed_ || revealedPoint_) {
+    if (const std::optional<RouteStep> next = session_.nextRouteStep(); next && !plain_)
+        PaintRouteRing(painter, exitSquareOnScreen(ExitMarkerArea(next->Entry).topLeft()));
+    const MarkerHit revealedMarker = revealed();
+    const std::optional<QPoint> revealedAt = revealedPoint();
+    if (revealedMarker || revealedAt) {
         // A frame in two colours, seen on dark and light ground alike. A
         // point is framed as a monster standing there would be.
-        const QRect marker = revealed_
-            ? markerOnScreen(revealed_)
-            : monsterArea(*revealedPoint_ - QPoint(MonsterMarker::kSize / 2, MonsterMarker::kSize / 2))
+        const QRect marker = revealedMarker
+            ? markerOnScreen(revealedMarker)
+            : monsterArea(*revealedAt - QPoint(MonsterMarker::kSize / 2, MonsterMarker::kSize / 2))
                   .translated(-offset());
         painter.setPen(QPen(Qt::white, 3));
         painter.drawRect(marker.adjusted(-5, -5, 4, 4));
         painter.setPen(QPen(Qt::black, 1));
         painter.drawRect(marker.adjusted(-5, -5, 4, 4));
     }
+}
+
+void WholeMapView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    AddRouteActions(menu, session_);
+    menu.addActions(SessionWindows::menuActionsOf(*window()));
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
 }
 
 void WholeMapView::scrollContentsBy(int dx, int dy)

@@ -23,7 +23,7 @@ class MapSession;
 // marker under the pointer with one lookup in the session's marker index, so
 // neither a load, a paint nor a mouse move walks all the markers of a large
 // map, at any zoom. The pointer acts on markers through the session, as on
-// the canvas.
+// the canvas. The exit a followed route takes next is ringed.
 class WholeMapView : public ZoomableView {
     Q_OBJECT
 public:
@@ -35,12 +35,17 @@ public:
     // canvas's, with the background where the picture does not reach. A plain
     // map shows the picture alone and has no markers to hover.
     void showMap(QRgb background);
-    // Centres a marker of the shown map and rings it until the next map.
+    // Centres the marker or point the session reveals on the shown map; it
+    // is framed until the next map.
     void reveal(MarkerHit hit);
-    MarkerHit revealed() const { return revealed_; }
-    // Centres a point of the shown map and frames it until the next map.
     void revealPoint(QPoint mapPixel);
-    std::optional<QPoint> revealedPoint() const { return revealedPoint_; }
+    // The session's revealed marker or point, as this view frames it: none
+    // on a plain map.
+    MarkerHit revealed() const;
+    std::optional<QPoint> revealedPoint() const;
+    // Centres what the session reveals, if anything, as a window opening
+    // after the reveal does.
+    void centreOnRevealed();
     // Shows nothing and lets go of every image.
     void clear();
 
@@ -68,6 +73,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -91,8 +97,6 @@ private:
 
     MapSession& session_;
     MarkerPointer pointer_;
-    MarkerHit revealed_;
-    std::optional<QPoint> revealedPoint_;
 
     // The rendering shown at 1:1 and above; it holds the map.
     mutable TiledMapRendering rendering_;

@@ -1,6 +1,7 @@
 #include "ui/whole_map_window.h"
 
 #include "ui/map_session.h"
+#include "ui/route_status.h"
 #include "ui/whole_map_view.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(p
     layout->setSpacing(0);
     layout->addWidget(view_, 1);
     layout->addWidget(status_);
+    route_ = new RouteStatus(session_, this);
+    layout->addWidget(route_);
 
     connect(view_, &WholeMapView::cursorMoved, this, [this](QPoint pixel) {
         pointer_ = QString::number(pixel.x()) + QLatin1Char(':') + QString::number(pixel.y());
@@ -82,7 +85,8 @@ void WholeMapWindow::open()
     // shown now decides it, whatever size the window had for another.
     const QSize map = view_->renderingSize().isEmpty() ? QSize(400, 300) : view_->renderingSize();
     const int frame = 2 * view_->frameWidth();
-    const QSize whole = map + QSize(frame, frame + status_->height());
+    const int route = route_->isVisibleTo(this) ? route_->sizeHint().height() : 0;
+    const QSize whole = map + QSize(frame, frame + status_->height() + route);
     QSize room = whole;
     if (const QScreen* where = screen()) {
         // The window manager's frame takes its part of the screen too; it is
@@ -96,6 +100,8 @@ void WholeMapWindow::open()
     view_->setZoom(fits ? 1 : WholeMapView::kFit);
     view_->horizontalScrollBar()->setValue(0);
     view_->verticalScrollBar()->setValue(0);
+    // Revealed while the window was closed, as a search result is.
+    view_->centreOnRevealed();
     raise();
     activateWindow();
 }

@@ -9,6 +9,7 @@ class QLabel;
 namespace mapview {
 
 class MapSession;
+class RouteStatus;
 class WholeMapView;
 
 // A window of its own showing the whole of the session's map, with a status
@@ -40,6 +41,7 @@ private:
     MapSession& session_;
     WholeMapView* view_ = nullptr;
     QLabel* status_ = nullptr;
+    RouteStatus* route_ = nullptr;
     QString pointer_; // "120:45", empty until the pointer is over the map
 };
 

@@ -5,6 +5,8 @@
 #include "ui/map_session.h"
 #include "ui/terrain_page.h"
 #include "ui/thumbnail_cache.h"
+#include "ui/route_status.h"
+#include "ui/session_windows.h"
 #include "ui/world_map_view.h"
 #include "ui/world_map_work.h"
 
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QShortcut>
@@ -148,12 +151,43 @@ void WorldMapWindow::buildControls()
     }
     connect(radius_, &QSpinBox::valueChanged, this, &WorldMapWindow::relayout);
     connect(search_, &QLineEdit::returnPressed, this, &WorldMapWindow::onSearch);
-    connect(view_, &WorldMapView::nodeClicked, &session_, &MapSession::showMap);
+    connect(view_, &WorldMapView::nodeClicked, &session_,
+            [this](MapNumber n) { session_.chooseMap(n, MapSession::Cause::WorldMap); });
     connect(view_, &WorldMapView::nodeHovered, this, &WorldMapWindow::onHovered);
     connect(landView_, &WorldMapView::nodeClicked, this, &WorldMapWindow::onLandClicked);
-    const auto rehover = [this] { onHovered(view_->hovered()); };
-    connect(withoutItems_, &QCheckBox::toggled, this, rehover);
-    connect(withoutLevelLimits_, &QCheckBox::toggled, this, rehover);
+    // A node's menu has the session follow a route there; every menu lists
+    // the session's windows.
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        if (const int node = view_->nodeAt(at); node >= 0) {
+            const MapNumber n = view_->layout().Nodes[node].Map;
+            QAction* lead = menu.addAction(tr("Вести сюда"));
+            lead->setEnabled(session_.shownNumber() && session_.shownNumber() != n);
+            connect(lead, &QAction::triggered, &session_, [this, n] { session_.followRoute(n); });
+            menu.addSeparator();
+        }
+        AddRouteActions(menu, session_);
+        menu.addActions(SessionWindows::menuActionsOf(*this));
+        menu.exec(view_->viewport()->mapToGlobal(at));
+    });
+    // The options are the session's, shown and changed here as in every view
+    // that finds routes.
+    const auto followOptions = [this] {
+        const RouteOptions options = session_.routeOptions();
+        const QSignalBlocker quietItems(withoutItems_);
+        const QSignalBlocker quietLevels(withoutLevelLimits_);
+        withoutItems_->setChecked(options.NoItems);
+        withoutLevelLimits_->setChecked(options.NoLevelLimits);
+        onHovered(view_->hovered());
+    };
+    followOptions();
+    connect(&session_, &MapSession::routeOptionsChanged, this, followOptions);
+    const auto setOptions = [this] {
+        session_.setRouteOptions({withoutItems_->isChecked(), withoutLevelLimits_->isChecked()});
+    };
+    connect(withoutItems_, &QCheckBox::toggled, this, setOptions);
+    connect(withoutLevelLimits_, &QCheckBox::toggled, this, setOptions);
 }
 
 WorldMapWindow::Scope WorldMapWindow::scope() const
@@ -542,7 +576,7 @@ void WorldMapWindow::requestThumbnails()
 
 RouteOptions WorldMapWindow::routeOptions() const
 {
-    return {withoutItems_->isChecked(), withoutLevelLimits_->isChecked()};
+    return session_.routeOptions();
 }
 
 void WorldMapWindow::onHovered(std::optional<MapNumber> map)
@@ -624,7 +658,7 @@ void WorldMapWindow::onSearch()
     }
     view_->setSelected(found);
     view_->centreOn(*found);
-    session_.showMap(*found);
+    session_.chooseMap(*found, MapSession::Cause::WorldMap);
 }
 
 } // namespace mapview

@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
     mapview::MapSession session(arguments[1]);
     mapview::Form1 window(session);
     for (const QString& n : arguments.sliced(2))
-        window.loadMap(mapview::MapNumber(n.toShort()), 0);
+        session.showMap(mapview::MapNumber(n.toShort()));
     window.Basik_OTSTOI(1);
     return 0;
 }

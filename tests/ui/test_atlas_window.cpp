@@ -452,7 +452,7 @@ void TestAtlasWindow::ctrlFOpensOneAtlas()
 void TestAtlasWindow::atlasActsOnTheMainWindow()
 {
     WindowDriver window(world_->maps());
-    window.form.loadMap(1);
+    window.session.showMap(1);
     window.windows.showAtlas();
     AtlasWindow* atlas = window.windows.atlas();
     QTRY_VERIFY_WITH_TIMEOUT(Built(*atlas), 10000);
@@ -470,7 +470,7 @@ void TestAtlasWindow::atlasActsOnTheMainWindow()
     // The route follows: from map 3 to map 21 is one step now.
     Select(*atlas, 21);
     QCOMPARE(RouteTexts(*atlas), QStringList{QStringLiteral("Замок(3) → Лес 12(21): выход у (10, 11)")});
-    window.form.loadMap(1);
+    window.session.showMap(1);
     QCOMPARE(RouteTexts(*atlas).size(), 2);
 
     // A step travels through its exit whatever map is shown: the last step

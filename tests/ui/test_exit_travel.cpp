@@ -84,7 +84,7 @@ void TestExitTravel::itemDatabaseIsReadOncePerMarkerEntered()
         reads.append(item);
         return ReadItemRecord(path, item);
     });
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
 
     for (int step = 0; step < 10; ++step)
         window.moveTo(QPoint(30 + step % 5, 10 + step / 5));
@@ -126,7 +126,7 @@ void TestExitTravel::exitPanel()
     TestWorld world;
     AddTravelMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     auto* wb = window.control<ItemPictureView>("wb");
 
     window.moveTo(MarkerPixel(window.session.markers().exit(marker)));
@@ -162,7 +162,7 @@ void TestExitTravel::itemNotInTheDatabaseShowsNoPicture()
     if (database)
         world.writeItems({{QStringLiteral("a"), {}, 0}, {QStringLiteral("b"), {}, 2}});
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     auto* wb = window.control<ItemPictureView>("wb");
     wb->navigate(QStringLiteral("left over"));
 
@@ -205,7 +205,7 @@ void TestExitTravel::databaseCutShortShowsWhatItHolds()
     world.writeItems({{QStringLiteral("a"), {}, 1}, {QStringLiteral("Ключ"), QStringLiteral("Открывает ворота"), 9}});
     QVERIFY(QFile::resize(database, length));
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     auto* wb = window.control<ItemPictureView>("wb");
     wb->navigate(QStringLiteral("left over"));
 
@@ -224,7 +224,7 @@ void TestExitTravel::monsterHoverShowsItsOwnRecord()
         monsters.append(Monster(int16_t(i % 20), int16_t(10 + (i % 30) * 12), int16_t(10 + (i / 30) * 12), int16_t(i)));
     world.addMap(1, {.Picture = GradientPicture(380, 80), .Monsters = monsters});
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     const auto lines = [](const MonsterEntry& m) {
         return MonsterInfoText(m).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
@@ -274,7 +274,7 @@ void TestExitTravel::clickOnExitToTheSameMapReloadsIt()
     TestWorld world;
     AddTravelMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     window.clickAt(MarkerPixel(window.session.markers().exit(2))); // leads to map 1 itself
     const QImage& canvas = window.form.canvas()->image();
     QCOMPARE(canvas.pixel(64, 70), kRed);
@@ -287,7 +287,7 @@ void TestExitTravel::sameIndexOnTheNewMapUpdatesThePanel()
     TestWorld world;
     AddTravelMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     window.moveTo(MarkerPixel(window.session.markers().exit(1)));
     const QStringList panel = ItemPanel(window);
     QCOMPARE(panel.first(), QStringLiteral("Предмет 5"));

@@ -244,7 +244,7 @@ void TestMainWindow::canvasShowsPictureAndMarks()
     TestWorld world;
     world.addMap(1, {.Picture = Plain(120, 100), .Monsters = monsters});
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     const QImage& canvas = window.form.canvas()->image();
     for (QPoint p : inked)
         QCOMPARE(QColor(canvas.pixel(p)), QColor(colour));
@@ -261,7 +261,7 @@ void TestMainWindow::largePictureIsCutAtTheCanvasEdges()
                   .HiddenObjects = QList<HiddenObject>{{3, 3}, {380, 100}}});
     world.addMap(3, {.Picture = GradientPicture(50, 40)});
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     const QImage& canvas = window.form.canvas()->image();
     QCOMPARE(canvas.size(), QSize(389, 301));
     QCOMPARE(canvas.pixel(0, 0), qRgb(0, 0, 100));
@@ -272,7 +272,7 @@ void TestMainWindow::largePictureIsCutAtTheCanvasEdges()
     QCOMPARE(canvas.pixel(386, 100), kRed);
 
     // A smaller picture leaves the rest of the canvas in its background.
-    window.form.loadMap(3, 0);
+    window.session.showMap(3);
     const QColor background = window.form.canvas()->palette().color(QPalette::Window);
     QCOMPARE(window.form.canvas()->image().pixel(49, 39), qRgb(49, 39, 100));
     QCOMPARE(QColor(window.form.canvas()->image().pixel(50, 39)), background);
@@ -288,8 +288,8 @@ void TestMainWindow::unusablePictureLeavesCanvasBlank()
     WriteFileBytes(MapFilePath(world.maps(), 2, MapFile::Picture), cut);
     world.addMap(2, {.HiddenObjects = QList<HiddenObject>{{20, 20}}});
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
-    window.form.loadMap(2, 0);
+    window.session.showMap(1);
+    window.session.showMap(2);
 
     const QImage& canvas = window.form.canvas()->image();
     const QRgb background = window.form.canvas()->palette().color(QPalette::Window).rgb();
@@ -305,7 +305,7 @@ void TestMainWindow::exitMarkersAreMagentaSquaresWithToolTips()
     TestWorld world;
     AddListedMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     const QImage screen = window.canvasOnScreen();
     for (int y = 20; y <= 24; ++y)
         for (int x = 10; x <= 14; ++x)
@@ -332,7 +332,7 @@ void TestMainWindow::cursorReadOutAndItsSilenceOverMarkers()
     TestWorld world;
     AddListedMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     window.moveTo({120, 45});
     QCOMPARE(window.text("Label13"), QStringLiteral("120:45"));
     window.moveTo({41, 39}); // monster marker
@@ -349,7 +349,7 @@ void TestMainWindow::checkBoxShowsTheBareMap()
     TestWorld world;
     AddListedMaps(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     auto* check1 = window.control<QCheckBox>("Check1");
     auto* bare = qobject_cast<PictureBox*>(window.control("Picture13"));
     QTest::mouseClick(check1, Qt::LeftButton, {}, QPoint(5, check1->height() / 2));
@@ -366,7 +366,7 @@ void TestMainWindow::checkBoxShowsTheBareMap()
     QCOMPARE(window.text("Label25"), QStringLiteral("Label25"));
 
     // Loading another map shows its bare picture at once.
-    window.form.loadMap(10, 0);
+    window.session.showMap(10);
     QCOMPARE(bare->image().pixel(5, 5), kGround);
     QTest::mouseClick(check1, Qt::LeftButton, {}, QPoint(5, check1->height() / 2));
     QVERIFY(!bare->isVisible());
@@ -378,16 +378,16 @@ void TestMainWindow::titleShowsNoFillerAndNoOtherMapsTitle()
     world.addMap(1, {.Picture = Plain(20, 20), .Title = QStringLiteral("Озеро")});
     world.addMap(2, {.Picture = Plain(20, 20), .Monsters = QList<MonsterEntry>{Monster(1, 5, 5, 3)}});
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     QCOMPARE(window.text("Label14"), QStringLiteral("Озеро, Мобов 0, Обший опыт 0"));
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     QCOMPARE(window.text("Label14"), QStringLiteral(", Мобов 1, Обший опыт 3"));
 
     // What follows a NUL inside the field is not title: the line shows what
     // the lists show.
     world.addMap(3, {.Picture = Plain(20, 20), .Title = QStringLiteral("Лес") + QChar(0) + QStringLiteral("ня")});
     window.session.refreshCatalogue();
-    window.form.loadMap(3, 0);
+    window.session.showMap(3);
     QCOMPARE(window.text("Label14"), QStringLiteral("Лес, Мобов 0, Обший опыт 0"));
     QVERIFY(window.control<TextLineList>("List1")->line(2).startsWith(QStringLiteral("Лес(")));
 }
@@ -404,7 +404,7 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
         world.addMap(n, {.Picture = Plain(100, 100), .Title = QStringLiteral("Карта %1").arg(n), .Exits = exits});
     }
     WindowDriver window(world.maps());
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     QWindow* screen = window.form.windowHandle();
     const QPoint exit = window.onCanvas({12, 22});
 
@@ -412,14 +412,14 @@ void TestMainWindow::doubleClickOnAnExitIsOneJourney()
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 2,")));
 
     // Press on one exit and release on another: no click, no journey.
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     QTest::mousePress(screen, Qt::LeftButton, {}, exit);
     QTest::mouseRelease(screen, Qt::LeftButton, {}, window.onCanvas({42, 22}));
     QVERIFY(window.text("Label14").startsWith(QStringLiteral("Карта 1,")));
 
     // A double-click whose first click travelled nowhere (it missed the
     // marker by a pixel) still clicks the exit, in the order Qt delivers it.
-    window.form.loadMap(1, 0);
+    window.session.showMap(1);
     MapCanvas* canvas = window.form.canvas();
     const auto send = [&](QEvent::Type type, QPoint mapPixel) {
         const QPointF at = canvas->toWidget(mapPixel);

@@ -223,7 +223,7 @@ void TestWholeMapWindow::markerBeyondTheCanvasAtEveryZoom()
         reads.append(item);
         return ReadItemRecord(path, item);
     });
-    window.form.loadMap(3);
+    window.session.showMap(3);
     WholeMap whole(window);
     whole.open();
     whole.view()->setZoom(zoom);
@@ -302,7 +302,7 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
                   .Monsters = QList<MonsterEntry>{corner},
                   .Exits = QList<ExitEntry>{overMonster, alone}});
     WindowDriver window(world.maps());
-    window.form.loadMap(2);
+    window.session.showMap(2);
     WholeMap whole(window);
     whole.open();
     whole.view()->setZoom(zoom);
@@ -339,7 +339,7 @@ void TestWholeMapWindow::markersAcrossTileEdgesAreWholeTargets()
 
     // Every pixel of the smaller map's markers, and none around them, on the
     // canvas and in the whole-map window alike.
-    window.form.loadMap(1);
+    window.session.showMap(1);
     whole.view()->setZoom(zoom);
     whole.view()->horizontalScrollBar()->setValue(0);
     whole.view()->verticalScrollBar()->setValue(0);
@@ -366,7 +366,7 @@ void TestWholeMapWindow::statusFollowsTheFittedZoomOfEachMap()
     TestWorld world;
     AddWorld(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(3);
+    window.session.showMap(3);
     WholeMap whole(window);
     whole.open();
     whole.window()->resize(500, 400);
@@ -374,7 +374,7 @@ void TestWholeMapWindow::statusFollowsTheFittedZoomOfEachMap()
     const auto zoomShown = [&] { return whole.status().section(QLatin1Char(' '), -1); };
     const double castle = whole.view()->zoom();
     QVERIFY(zoomShown().startsWith(QString::number(std::round(castle * 1000) / 10)));
-    window.form.loadMap(1); // 50 x 40, shown at least as the canvas's 389 x 301
+    window.session.showMap(1); // 50 x 40, shown at least as the canvas's 389 x 301
     QVERIFY(whole.view()->fitting());
     QVERIFY(whole.view()->zoom() != castle);
     QCOMPARE(zoomShown(), QString::number(std::round(whole.view()->zoom() * 1000) / 10) + QLatin1Char('%'));
@@ -385,7 +385,7 @@ void TestWholeMapWindow::doubleClickIsOneJourney()
     TestWorld world;
     AddWorld(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(3);
+    window.session.showMap(3);
     WholeMap whole(window);
     whole.open();
     // Small enough that both exits can be scrolled to the middle.
@@ -407,7 +407,7 @@ void TestWholeMapWindow::zoomKeepsThePixelUnderThePointer()
     TestWorld world;
     AddWorld(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(5);
+    window.session.showMap(5);
     WholeMap whole(window);
     whole.open();
     // Small enough to scroll at 1/2 as well.
@@ -443,7 +443,7 @@ void TestWholeMapWindow::zoomKeysStepsAndPanning()
     TestWorld world;
     AddWorld(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(3);
+    window.session.showMap(3);
     WholeMap whole(window);
     whole.open();
     QWindow* handle = whole.window()->windowHandle();
@@ -521,7 +521,7 @@ void TestWholeMapWindow::opensAtOneToOneOrFitted()
     TestWorld world;
     world.addMap(4, {.Picture = GradientPicture(picture.width(), picture.height())});
     WindowDriver window(world.maps());
-    window.form.loadMap(4);
+    window.session.showMap(4);
     WholeMap whole(window);
     whole.open();
 
@@ -553,12 +553,12 @@ void TestWholeMapWindow::opensAtTheSizeOfTheMapShownNow()
     TestWorld world;
     AddWorld(world);
     WindowDriver window(world.maps());
-    window.form.loadMap(3);
+    window.session.showMap(3);
     WholeMap whole(window);
     whole.open();
     QCOMPARE(whole.view()->viewport()->size(), QSize(800, 600));
     whole.window()->close();
-    window.form.loadMap(1); // 50 x 40, shown as the canvas's 389 x 301
+    window.session.showMap(1); // 50 x 40, shown as the canvas's 389 x 301
     whole.open();
     QCOMPARE(whole.view()->viewport()->size(), QSize(389, 301));
     QCOMPARE(whole.view()->zoom(), 1.0);
@@ -591,7 +591,7 @@ void TestWholeMapWindow::canvasIsTheCornerOfTheRendering()
                   .Exits = QList<ExitEntry>{Exit(1, 1, 1), Exit(240, 10, 2), Exit(42, 20, 3)}});
     world.addMap(1, {.Picture = GradientPicture(30, 30), .Exits = QList<ExitEntry>{Exit(1, 1, 2, 386, 298)}});
     WindowDriver window(world.maps());
-    window.form.loadMap(1);
+    window.session.showMap(1);
     window.clickAt({2, 2}); // arrives at (386, 298), on the canvas's edge
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(2));
     WholeMap whole(window);
@@ -622,8 +622,13 @@ void TestWholeMapWindow::arrivalRingFromTheExitTableOfTheMapBeingLeft()
                   .Exits = QList<ExitEntry>{Exit(1, 1, 2, 50, 60), Exit(5, 5, 2, 70, 80)}});
     world.addMap(2, {.Picture = GradientPicture(100, 100), .Exits = QList<ExitEntry>{Exit(3, 3, 1, 4, 4)}});
     WindowDriver window(world.maps());
-    window.form.loadMap(1);
-    window.form.loadMap(2, int16_t(arrivalExit));
+    window.session.showMap(1);
+    // Travelling through a number the table does not hold goes nowhere; the
+    // map is then chosen from the list.
+    window.session.travelThrough(arrivalExit);
+    if (window.session.shownNumber() != MapNumber(2))
+        window.session.showMap(2);
+    QCOMPARE(window.session.shownNumber(), MapNumber(2));
     QCOMPARE(window.form.shownLoadedMap().Arrival, arrival);
     QCOMPARE(window.form.canvas()->image().pixel(74, 80) == kRed, arrival.has_value());
 }
@@ -640,7 +645,8 @@ void TestWholeMapWindow::atlasApi()
     auto* file1 = window.control<TextLineList>("File1");
     QCOMPARE(window.form.shownMap(), std::nullopt);
 
-    window.session.showMap(3);
+    // A choice in another window moves the lists.
+    window.session.chooseMap(3, MapSession::Cause::Atlas);
     QCOMPARE(list1->currentRow(), 1);
     QCOMPARE(file1->currentRow(), 1);
     QCOMPARE(window.form.shownMap(), std::optional<MapNumber>(3));
@@ -680,7 +686,7 @@ void TestWholeMapWindow::savesTheMapAsShown()
     QVERIFY(save);
     QVERIFY(!save->isEnabled()); // nothing shown yet
 
-    window.form.loadMap(3);
+    window.session.showMap(3);
     window.session.travelTo(3, QPoint(600, 550));
     QTemporaryDir out;
     QString proposed;
@@ -699,11 +705,11 @@ void TestWholeMapWindow::savesTheMapAsShown()
     whole.open();
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), whole.view()->rendering());
 
-    window.form.loadMap(1); // 50 x 40: saved at its own size
+    window.session.showMap(1); // 50 x 40: saved at its own size
     QCOMPARE(window.form.saveMapPicture(out.filePath(QStringLiteral("village.png"))), QString());
     QCOMPARE(QImageReader(out.filePath(QStringLiteral("village.png"))).size(), QSize(50, 40));
     WriteFileBytes(MapFilePath(world.maps(), 6, MapFile::Title), QByteArray(60, 'a'));
-    window.form.loadMap(6); // no picture
+    window.session.showMap(6); // no picture
     QVERIFY(!save->isEnabled());
     QVERIFY(!window.form.saveMapPicture(out.filePath(QStringLiteral("none.png"))).isEmpty());
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("none.png"))));

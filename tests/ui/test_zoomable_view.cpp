@@ -54,7 +54,7 @@ public:
                        .Title = QStringLiteral("Поле"),
                        .Monsters = QList<MonsterEntry>{Monster(0, int(kTipped.x()), int(kTipped.y()))}});
         driver_ = std::make_unique<WindowDriver>(world_.maps());
-        driver_->form.loadMap(1);
+        driver_->session.showMap(1);
         driver_->windows.showWholeMap();
     }
     ZoomableView* view() const override { return driver_->windows.wholeMap()->view(); }
