@@ -27,6 +27,7 @@ TerrainLayout::TerrainLayout(const Land& land, const WorldIndex& index)
     std::stable_sort(placed.begin(), placed.end(),
                      [](const LandMap* a, const LandMap* b) { return a->Placed < b->Placed; });
     rowOfNumber_.assign(65536, -1);
+    maps_.reserve(placed.size());
     for (const LandMap* map : placed) {
         TerrainMap& out = maps_.emplace_back();
         out.Number = map->Map;
@@ -37,12 +38,11 @@ TerrainLayout::TerrainLayout(const Land& land, const WorldIndex& index)
             out.H = map->Size->height();
         }
         out.Label = index.lineOf(map->Map);
-        out.Records.Number = map->Map;
         if (const WorldMap* listed = index.listed(map->Map)) {
             out.PictureStamp = listed->Stamps[0];
-            out.Records.Monsters.Entries = listed->Monsters;
-            out.Records.Exits.Entries = listed->Exits;
-            out.Records.HiddenObjects.Objects = listed->HiddenObjects;
+            out.Monsters = listed->Monsters;
+            out.Exits = listed->Exits;
+            out.HiddenObjects = listed->HiddenObjects;
         }
         rowOfNumber_[size_t(int(map->Map) + 32768)] = int(maps_.size()) - 1;
     }

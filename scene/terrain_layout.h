@@ -2,7 +2,9 @@
 
 #include "data/regular_file.h"
 #include "data/world_lands.h"
-#include "scene/loaded_map.h"
+#include "data/exit_file.h"
+#include "data/hidden_object_file.h"
+#include "data/monster_file.h"
 
 #include <QImage>
 #include <QList>
@@ -28,9 +30,11 @@ struct TerrainMap {
     int H = 0;
     QString Label;          // "Деревня(5)", as the map list names the map
     FileStamp PictureStamp; // as the world index found it
-    // The records as the world index read them, with the same numbering as
-    // a loaded map's: marker k is record k from 1.
-    LoadedMap Records;
+    // The records as the world index read them, in file order: marker k is
+    // record k from 1, as on a loaded map.
+    QList<MonsterEntry> Monsters;
+    QList<ExitEntry> Exits;
+    QList<HiddenObject> HiddenObjects;
 };
 
 // The pyramid level a zoom draws from: 0 (the full rendering) at 1:1 and

@@ -15,7 +15,9 @@ namespace mapview {
 namespace {
 
 constexpr char kOverviewMagic[4] = {'T', 'R', 'V', '1'};
-constexpr int kOverviewHeader = 12;
+// The pixels start 16 bytes in, so that rows stay aligned when the image is
+// the entry's bytes themselves.
+constexpr int kOverviewHeader = 16;
 // Halvings of the overview stop at this longer side: a land drawn smaller
 // shows nothing anyway.
 constexpr int kSmallestOverview = 16;
@@ -33,7 +35,7 @@ QByteArray EncodeOverview(const QImage& image)
     const qsizetype row = qsizetype(image.width()) * 4;
     bytes.reserve(kOverviewHeader + row * image.height());
     bytes.append(kOverviewMagic, 4);
-    for (const int value : {image.width(), image.height()}) {
+    for (const int value : {image.width(), image.height(), 0}) {
         for (int i = 0; i < 4; ++i)
             bytes.append(char((uint32_t(value) >> (8 * i)) & 0xff));
     }
@@ -42,7 +44,9 @@ QByteArray EncodeOverview(const QImage& image)
     return bytes;
 }
 
-// Null unless the bytes are an overview of exactly this size.
+// Null unless the bytes are an overview of exactly this size. The image is
+// the bytes, not a copy: a copy of megabytes would be fresh memory, which
+// costs more than reading them did.
 QImage DecodeOverview(const QByteArray& bytes, QSize size)
 {
     if (bytes.size() < kOverviewHeader || std::memcmp(bytes.constData(), kOverviewMagic, 4) != 0)
@@ -53,26 +57,26 @@ QImage DecodeOverview(const QByteArray& bytes, QSize size)
             value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
         return value;
     };
-    if (read(4) != uint32_t(size.width()) || read(8) != uint32_t(size.height()))
+    if (size.isEmpty() || read(4) != uint32_t(size.width()) || read(8) != uint32_t(size.height()))
         return {};
     const qsizetype row = qsizetype(size.width()) * 4;
     if (bytes.size() != kOverviewHeader + row * size.height())
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), bytes.constData() + kOverviewHeader + row * y, size_t(row));
-    return image;
+    auto* held = new QByteArray(bytes);
+    return QImage(
+        reinterpret_cast<const uchar*>(held->constData()) + kOverviewHeader, size.width(), size.height(), row,
+        QImage::Format_ARGB32_Premultiplied, [](void* info) { delete static_cast<QByteArray*>(info); }, held);
 }
 
-std::vector<QImage> Halvings(QImage overview)
+// The overview halved again and again, without itself.
+std::vector<QImage> Halvings(const QImage& overview)
 {
-    std::vector<QImage> levels{overview};
-    while (std::max(levels.back().width(), levels.back().height()) > kSmallestOverview) {
-        const QImage& last = levels.back();
-        levels.push_back(last.scaled((last.width() + 1) / 2, (last.height() + 1) / 2, Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation));
+    std::vector<QImage> levels;
+    const QImage* last = &overview;
+    while (!last->isNull() && std::max(last->width(), last->height()) > kSmallestOverview) {
+        levels.push_back(last->scaled((last->width() + 1) / 2, (last->height() + 1) / 2, Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation));
+        last = &levels.back();
     }
     return levels;
 }
@@ -233,21 +237,30 @@ void TerrainPictures::startOverview()
     const DiskCacheKey key = OverviewKey(dataFolder_, *land_);
     overviewReading_ = true;
     run(stop, [this, cache = cache_, key, size](const std::atomic<bool>&) -> std::function<void()> {
-        std::vector<QImage> levels;
-        if (const std::optional<QByteArray> bytes = cache->store().get(key)) {
-            const QImage image = DecodeOverview(*bytes, size);
-            if (!image.isNull())
-                levels = Halvings(image);
-        }
-        return [this, levels = std::move(levels)] {
+        QImage overview;
+        if (const std::optional<QByteArray> bytes = cache->store().get(key))
+            overview = DecodeOverview(*bytes, size);
+        return [this, overview] {
             overviewReading_ = false;
-            if (levels.empty()) {
+            if (overview.isNull()) {
                 buildOverview();
                 return;
             }
-            overview_ = levels;
+            overview_ = {overview};
             overviewComplete_ = true;
             emit overviewCompleted();
+            emit picturesChanged();
+            startHalvings();
+        };
+    });
+}
+
+// Until the halvings come, the overview itself stands in for them.
+void TerrainPictures::startHalvings()
+{
+    run(overviewStop_, [this, overview = overview_[0]](const std::atomic<bool>&) -> std::function<void()> {
+        return [this, levels = Halvings(overview)] {
+            overview_.insert(overview_.end(), levels.begin(), levels.end());
             emit picturesChanged();
         };
     });
@@ -311,7 +324,6 @@ void TerrainPictures::finishOverview()
         }
     }
     thumbnails_.clear();
-    overview_ = Halvings(overview_[0]);
     overviewComplete_ = true;
     run(keepStop_,
         [cache = cache_, key = OverviewKey(dataFolder_, *land_),
@@ -321,6 +333,7 @@ void TerrainPictures::finishOverview()
         });
     emit overviewCompleted();
     emit picturesChanged();
+    startHalvings();
 }
 
 const QImage& TerrainPictures::overview(int k) const

@@ -61,8 +61,9 @@ public:
     bool plain() const { return plain_; }
 
     // The overview reduced k more times (k = 0 is the overview itself); the
-    // smallest there is when k is beyond it. Null before any of it is there;
-    // while it is being made, level 0 only, partly drawn.
+    // smallest there is when k is beyond it, the overview alone until its
+    // halvings are made. Null before any of it is there; while it is being
+    // made, partly drawn.
     const QImage& overview(int k) const;
     bool overviewComplete() const { return overviewComplete_; }
 
@@ -114,6 +115,7 @@ private:
 
     void startOverview();
     void buildOverview();
+    void startHalvings();
     void onThumbnail(const QString& path, const QImage& thumbnail);
     void drawIntoOverview(int row, const QImage& thumbnail);
     void finishOverview();

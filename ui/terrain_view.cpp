@@ -30,6 +30,7 @@ const QColor kTerrainBackground(0x30, 0x30, 0x30);
 constexpr size_t kKeptMarkerIndexes = 4;
 // A title shows on a map at least this large on screen.
 constexpr int kLabelMargin = 6;
+constexpr int kLeastLabelWidth = 32;
 
 QRgb MonsterColour(const MonsterEntry& monster)
 {
@@ -288,14 +289,14 @@ void TerrainView::drawReducedMarks(QPainter& painter, int row, QRect place)
     const TerrainMap& map = land_->map(row);
     const double z = zoom();
     const QRect inside(0, 0, map.W, map.H);
-    for (const MonsterEntry& monster : map.Records.Monsters.Entries) {
+    for (const MonsterEntry& monster : map.Monsters) {
         const QRect area = MonsterMarkerArea(monster);
         if (!inside.contains(QPoint(monster.X, monster.Y)))
             continue;
         painter.fillRect(ZoomedMonsterArea(area, z).translated(place.topLeft()),
                          QColor::fromRgb(MonsterColour(monster)));
     }
-    for (const ExitEntry& exit : map.Records.Exits.Entries) {
+    for (const ExitEntry& exit : map.Exits) {
         const QRect square = ExitMarkerArea(exit);
         if (!square.intersects(inside))
             continue;
@@ -320,7 +321,9 @@ void TerrainView::drawOverlays(QPainter& painter, QRect area)
         const QRect place = mapOnScreen(row);
         if (marks)
             drawReducedMarks(painter, row, place);
-        if (z >= 1)
+        // Most maps of a land seen whole are far too small for any title:
+        // they are passed over before any text is measured.
+        if (z >= 1 || place.width() < kLeastLabelWidth || place.height() < 2 * metrics.height())
             continue;
         // A title where it fits, else the number alone, else nothing: maps
         // too small for a number are too small to tell apart anyway.
@@ -359,6 +362,12 @@ void TerrainView::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::white);
         painter.drawText(viewport()->rect(), Qt::AlignCenter, status_);
         complete_ = false;
+        return;
+    }
+    if (land_->width() <= 0 || land_->height() <= 0) {
+        painter.setPen(Qt::white);
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, tr("У карты %1 нет картинки").arg(land_->number()));
+        complete_ = true;
         return;
     }
     complete_ = drawPictures(painter, area);
@@ -405,7 +414,12 @@ const MarkerIndex& TerrainView::markersOf(int row)
         markers_.pop_back();
     markers_.emplace_front(row, MarkerIndex());
     const TerrainMap& map = land_->map(row);
-    markers_.front().second.reset(map.Records, QSize(map.W, map.H));
+    LoadedMap records;
+    records.Number = map.Number;
+    records.Monsters.Entries = map.Monsters;
+    records.Exits.Entries = map.Exits;
+    records.HiddenObjects.Objects = map.HiddenObjects;
+    markers_.front().second.reset(records, QSize(map.W, map.H));
     return markers_.front().second;
 }
 

@@ -149,7 +149,7 @@ void TestTerrainPictures::overviewKeptOnDiskAndRemadeOnChange()
         pictures.setLand(LandscapeLayout(world.maps()));
         if (done.wait(10000)) {
             made.Overview = pictures.overview(0);
-            made.Halved = pictures.overview(1).width() < made.Overview.width();
+            made.Halved = QTest::qWaitFor([&] { return pictures.overview(1).width() < made.Overview.width(); });
         }
         made.Thumbnails = counted.Thumbnails->load();
         return made;

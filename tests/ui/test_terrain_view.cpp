@@ -108,7 +108,8 @@ private slots:
     void hoverOnAnotherMap();
     void clickOnAnExitTravels_data();
     void clickOnAnExitTravels();
-    void doubleClickShowsTheMap();
+    void doubleClick_data();
+    void doubleClick();
     void closingDuringPictureWorkLeavesNoThread();
 
 private:
@@ -171,13 +172,21 @@ void TestTerrainView::followsLoads()
     QCOMPARE(view.land()->number(), MapNumber(1));
     QVERIFY(view.fitting());
 
+    // A land whose one map has no picture to draw.
+    terrain.session.showMap(9);
+    QCOMPARE(view.land()->number(), MapNumber(9));
+    view.viewport()->repaint();
+    QVERIFY(view.lastDrawComplete());
+    terrain.session.showMap(1);
+
     view.setZoom(4);
     view.centreOnContent(QPointF(10, 10) * 4); // map 1's corner
     QVERIFY(!view.viewport()->rect().intersects(QRect(terrain.at(QPointF(150, 100)), QSize(1, 1))));
+    const qsizetype landsShown = shown.count();
     terrain.session.showMap(4);
     QCOMPARE(view.land()->number(), MapNumber(1));
     QCOMPARE(view.zoom(), 4.0);
-    QCOMPARE(shown.count(), 2);
+    QCOMPARE(shown.count(), landsShown);
     QVERIFY(view.viewport()->rect().contains(terrain.at(QPointF(225, 150))));
 }
 
@@ -211,6 +220,12 @@ void TestTerrainView::hoverOnAnotherMap()
     QSignalSpy hovered(&terrain.session, &MapSession::markerPointed);
     QTest::mouseMove(view.viewport(), at);
     QCOMPARE(hovered.count(), 0);
+    const QPointF shownExit(110 + 2, 40 + 2);
+    view.centreOnContent(shownExit * zoom);
+    QTest::mouseMove(view.viewport(), terrain.at(shownExit));
+    QCOMPARE(hovered.count(), 1);
+    QCOMPARE(hovered.at(0).at(0).value<MarkerHit>(), MarkerHit::exit(1));
+    QCOMPARE(view.toolTipAt(terrain.at(shownExit)), ExitToolTip(2));
 }
 
 void TestTerrainView::clickOnAnExitTravels_data()
@@ -237,18 +252,35 @@ void TestTerrainView::clickOnAnExitTravels()
     QCOMPARE(terrain.session.shownMap().Arrival, std::optional<QPoint>(arrival));
 }
 
-void TestTerrainView::doubleClickShowsTheMap()
+void TestTerrainView::doubleClick_data()
 {
+    QTest::addColumn<QPointF>("at"); // in land pixels
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("arrived");
+    QTest::newRow("bare map shows it") << QPointF(30, 150) << 3 << false;
+    // The second press lands on the map arrived at and takes no second step.
+    QTest::newRow("exit travels once") << QPointF(145 + 2, 90 + 50 + 2) << 4 << true;
+}
+
+void TestTerrainView::doubleClick()
+{
+    QFETCH(QPointF, at);
+    QFETCH(int, shown);
+    QFETCH(bool, arrived);
     Terrain terrain(world_.maps());
     TerrainView& view = *terrain.view;
     QTRY_VERIFY(view.land());
-    const QPoint onThree = terrain.at(QPointF(30, 150));
-    QCOMPARE(view.mapAt(onThree), std::optional<MapNumber>(3));
+    view.setZoom(1);
+    view.centreOnContent(at);
+    const QPoint point = terrain.at(at);
     QSignalSpy loads(&terrain.session, &MapSession::mapShown);
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, onThree);
-    QCOMPARE(terrain.session.shownNumber(), std::optional<MapNumber>(3));
+    // As a real double-click comes: press, release, double-click, release.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(terrain.session.shownNumber(), std::optional<MapNumber>(shown));
     QCOMPARE(loads.count(), 1);
-    QVERIFY(!terrain.session.shownMap().Arrival);
+    QCOMPARE(bool(terrain.session.shownMap().Arrival), arrived);
 }
 
 // The overview is made from thumbnails that never finish until told to
