@@ -41,6 +41,13 @@ double Ms(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double ThreadCpuMs()
 {
     timespec now{};
@@ -145,8 +152,10 @@ int main(int argc, char* argv[])
     std::vector<double> openings;
     std::vector<double> laidOut;
     std::vector<double> overviews;
+    std::vector<double> cpus;
     for (int i = 0; i < kOpenings; ++i) {
         timer.restart();
+        const double cpu = ProcessCpuMs();
         auto view = OpenView(session, cache);
         double landAt = 0;
         double overviewAt = 0;
@@ -157,13 +166,14 @@ int main(int argc, char* argv[])
             return 1;
         }
         openings.push_back(Ms(timer));
+        cpus.push_back(ProcessCpuMs() - cpu);
         laidOut.push_back(landAt);
         overviews.push_back(overviewAt);
     }
     const double opening = Median(openings);
-    std::printf("opening: lands laid out at %.1f ms, overview read at %.1f ms, complete paint at %.1f ms (medians of "
-                "%d)\n",
-                Median(laidOut), Median(overviews), opening, kOpenings);
+    std::printf("opening: lands laid out at %.1f ms, overview read at %.1f ms, complete paint at %.1f ms, "
+                "CPU of every thread %.1f ms (medians of %d)\n",
+                Median(laidOut), Median(overviews), opening, Median(cpus), kOpenings);
 
     auto view = OpenView(session, cache);
     Await([&] { return view->lastDrawComplete(); }, 60000);

@@ -68,6 +68,12 @@ QImage DecodeOverview(const QByteArray& bytes, QSize size)
         QImage::Format_ARGB32_Premultiplied, [](void* info) { delete static_cast<QByteArray*>(info); }, held);
 }
 
+QImage ReadOverview(PictureCache& cache, const DiskCacheKey& key, QSize size)
+{
+    const std::optional<QByteArray> bytes = cache.store().get(key);
+    return bytes ? DecodeOverview(*bytes, size) : QImage();
+}
+
 // The overview halved again and again, without itself.
 std::vector<QImage> Halvings(const QImage& overview)
 {
@@ -178,18 +184,26 @@ void TerrainPictures::deliverResults()
 void TerrainPictures::layOutLands(const WorldIndex& index, std::optional<MapNumber> focus)
 {
     const Stop stop = Renew(landsStop_);
-    run(stop, [this, index, focus](const std::atomic<bool>&) -> std::function<void()> {
-        auto lands = std::make_shared<WorldLands>(LayOutLands(index));
-        int row = focus ? lands->landOf(*focus) : -1;
-        if (row < 0 && !lands->Lands.isEmpty())
-            row = 0;
-        std::shared_ptr<const TerrainLayout> layout;
-        if (row >= 0)
-            layout = std::make_shared<const TerrainLayout>(lands->Lands[row], index);
-        return [this, lands = std::shared_ptr<const WorldLands>(std::move(lands)), layout] {
-            emit landsLaidOut(lands, layout);
-        };
-    });
+    run(stop,
+        [this, index, focus, cache = cache_, folder = dataFolder_](const std::atomic<bool>&) -> std::function<void()> {
+            auto lands = std::make_shared<WorldLands>(LayOutLands(index));
+            int row = focus ? lands->landOf(*focus) : -1;
+            if (row < 0 && !lands->Lands.isEmpty())
+                row = 0;
+            std::shared_ptr<const TerrainLayout> layout;
+            QImage overview;
+            if (row >= 0) {
+                layout = std::make_shared<const TerrainLayout>(lands->Lands[row], index);
+                // Read here, the land being known: the view will show it next,
+                // and the overview is then there without another trip.
+                overview = ReadOverview(*cache, OverviewKey(folder, *layout), layout->overviewSize());
+            }
+            return [this, lands = std::shared_ptr<const WorldLands>(std::move(lands)), layout, overview] {
+                prefetched_ = {layout, overview};
+                emit landsLaidOut(lands, layout);
+                prefetched_ = {};
+            };
+        });
 }
 
 void TerrainPictures::setLand(std::shared_ptr<const TerrainLayout> layout)
@@ -214,7 +228,20 @@ void TerrainPictures::setLand(std::shared_ptr<const TerrainLayout> layout)
         return;
     for (int row = 0; row < int(land_->maps().size()); ++row)
         rowOfPath_.emplace(MapFilePath(dataFolder_, land_->map(row).Number, MapFile::Picture), row);
+    if (prefetched_.first == land_ && !prefetched_.second.isNull()) {
+        showOverview(prefetched_.second);
+        return;
+    }
     startOverview();
+}
+
+void TerrainPictures::showOverview(const QImage& overview)
+{
+    overview_ = {overview};
+    overviewComplete_ = true;
+    emit overviewCompleted();
+    emit picturesChanged();
+    startHalvings();
 }
 
 void TerrainPictures::setPlain(bool plain)
@@ -237,20 +264,13 @@ void TerrainPictures::startOverview()
     const DiskCacheKey key = OverviewKey(dataFolder_, *land_);
     overviewReading_ = true;
     run(stop, [this, cache = cache_, key, size](const std::atomic<bool>&) -> std::function<void()> {
-        QImage overview;
-        if (const std::optional<QByteArray> bytes = cache->store().get(key))
-            overview = DecodeOverview(*bytes, size);
+        const QImage overview = ReadOverview(*cache, key, size);
         return [this, overview] {
             overviewReading_ = false;
-            if (overview.isNull()) {
+            if (overview.isNull())
                 buildOverview();
-                return;
-            }
-            overview_ = {overview};
-            overviewComplete_ = true;
-            emit overviewCompleted();
-            emit picturesChanged();
-            startHalvings();
+            else
+                showOverview(overview);
         };
     });
 }

@@ -116,6 +116,7 @@ private:
     void startOverview();
     void buildOverview();
     void startHalvings();
+    void showOverview(const QImage& overview);
     void onThumbnail(const QString& path, const QImage& thumbnail);
     void drawIntoOverview(int row, const QImage& thumbnail);
     void finishOverview();
@@ -132,6 +133,9 @@ private:
     std::shared_ptr<const TerrainLayout> land_;
     bool plain_ = false;
     std::unordered_map<QString, int> rowOfPath_;
+    // The overview read with the layout that landsLaidOut brings, while it
+    // is being emitted.
+    std::pair<std::shared_ptr<const TerrainLayout>, QImage> prefetched_;
 
     std::vector<QImage> overview_;
     bool overviewComplete_ = false;

@@ -30,7 +30,7 @@ const QColor kTerrainBackground(0x30, 0x30, 0x30);
 constexpr size_t kKeptMarkerIndexes = 4;
 // A title shows on a map at least this large on screen.
 constexpr int kLabelMargin = 6;
-constexpr int kLeastLabelWidth = 32;
+constexpr int kLeastLabelWidth = 96;
 
 QRgb MonsterColour(const MonsterEntry& monster)
 {
@@ -48,7 +48,7 @@ TerrainView::TerrainView(MapSession& session, QWidget* parent)
 
 TerrainView::TerrainView(MapSession& session, std::shared_ptr<PictureCache> cache, QWidget* parent)
     : ZoomableView(kRange, parent), session_(session), builder_(session.worldIndex()),
-      pictures_(std::make_unique<TerrainPictures>(session.dataFolder(), std::move(cache)))
+      pictures_(std::make_unique<TerrainPictures>(session.dataFolder(), std::move(cache))), items_(session.dataFolder())
 {
     setObjectName(QStringLiteral("TerrainView"));
     setFrameShape(QFrame::NoFrame);
@@ -455,7 +455,22 @@ QString TerrainView::toolTipAt(QPoint viewportPoint)
     const Hit hit = hitAt(viewportPoint);
     if (!hit.Marker)
         return {};
-    return MarkerToolTip(markersOf(hit.Row), hit.Marker, true);
+    const MarkerIndex& markers = markersOf(hit.Row);
+    if (hit.Marker.isExit())
+        return exitNeeds(markers.exit(hit.Marker.Index));
+    return MarkerToolTip(markers, hit.Marker, true);
+}
+
+QString TerrainView::exitNeeds(const ExitEntry& exit)
+{
+    QStringList lines{ExitToolTip(exit.TargetMap)};
+    if (exit.RequiredItem > 0) {
+        const QString name = OnOneLine(items_.name(exit.RequiredItem));
+        lines.append(name.isEmpty() ? tr("Нужен предмет № %1").arg(exit.RequiredItem)
+                                    : tr("Нужен предмет: %1").arg(name));
+    }
+    lines.append(LevelLimitText(exit.LevelLimit));
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool TerrainView::viewportEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/world_lands.h"
+#include "data/world_route.h"
 #include "scene/marker_index.h"
 #include "scene/terrain_layout.h"
 #include "scene/terrain_pictures.h"
@@ -110,6 +111,9 @@ private:
     void drawReducedMarks(QPainter& painter, int row, QRect place);
     Hit hitAt(QPoint viewportPoint);
     const MarkerIndex& markersOf(int row);
+    // Where an exit leads and what it asks: the main window shows the
+    // shown map's in its item panel, but no window shows another map's.
+    QString exitNeeds(const ExitEntry& exit);
     bool isShown(int row) const;
 
     MapSession& session_;
@@ -124,6 +128,7 @@ private:
     std::vector<int> outlined_; // those drawn without a picture
     // The markers of the last maps pointed at, most recent first.
     std::list<std::pair<int, MarkerIndex>> markers_;
+    ItemNames items_;
     Hit pressed_;
     bool lastReleaseClicked_ = false;
 };

@@ -27,7 +27,10 @@ namespace {
 // A monster of map 4, which the tests never show.
 const MonsterEntry kLandMonster = Monster(3, 40, 50, 77);
 
-// The landscape, with a monster on map 4.
+// Stairs on map 4 that ask for an item and a level.
+const ExitEntry kLockedStairs = Exit(80, 60, 7, 20, 20, 2, 15);
+
+// The landscape, with a monster and locked stairs on map 4.
 void WriteTerrainWorld(const TestWorld& world)
 {
     WriteLandscapeWorld(world);
@@ -36,8 +39,10 @@ void WriteTerrainWorld(const TestWorld& world)
             world.addMap(4,
                          {.Picture = LandscapePiecePicture(piece),
                           .Monsters = QList<MonsterEntry>{kLandMonster},
-                          .Exits = piece.Exits});
+                          .Exits = piece.Exits + QList<ExitEntry>{kLockedStairs}});
     }
+    world.writeItems({{QStringLiteral("Ключ"), QStringLiteral("Открывает"), 1},
+                      {QStringLiteral("Факел <b>"), QStringLiteral("Светит"), 2}});
 }
 
 QImage Decoded(const QByteArray& png)
@@ -225,7 +230,13 @@ void TestTerrainView::hoverOnAnotherMap()
     QTest::mouseMove(view.viewport(), terrain.at(shownExit));
     QCOMPARE(hovered.count(), 1);
     QCOMPARE(hovered.at(0).at(0).value<MarkerHit>(), MarkerHit::exit(1));
-    QCOMPARE(view.toolTipAt(terrain.at(shownExit)), ExitToolTip(2));
+    QCOMPARE(view.toolTipAt(terrain.at(shownExit)), ExitToolTip(2) + '\n' + LevelLimitText(0));
+    // No window shows another map's exit in its item panel: the tooltip
+    // says what it asks.
+    const QPointF stairs(150 + kLockedStairs.X + 2, 100 + kLockedStairs.Y + 2);
+    view.centreOnContent(stairs * zoom);
+    QCOMPARE(view.toolTipAt(terrain.at(stairs)),
+             ExitToolTip(7) + QStringLiteral("\nНужен предмет: Факел <b>\n") + LevelLimitText(15));
 }
 
 void TestTerrainView::clickOnAnExitTravels_data()
