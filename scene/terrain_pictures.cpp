@@ -63,9 +63,13 @@ QImage DecodeOverview(const QByteArray& bytes, QSize size)
     if (bytes.size() != kOverviewHeader + row * size.height())
         return {};
     auto* held = new QByteArray(bytes);
-    return QImage(
+    QImage image(
         reinterpret_cast<const uchar*>(held->constData()) + kOverviewHeader, size.width(), size.height(), row,
         QImage::Format_ARGB32_Premultiplied, [](void* info) { delete static_cast<QByteArray*>(info); }, held);
+    // An image Qt refused never calls its cleanup.
+    if (image.isNull())
+        delete held;
+    return image;
 }
 
 QImage ReadOverview(PictureCache& cache, const DiskCacheKey& key, QSize size)

@@ -66,6 +66,8 @@ public:
     // made, partly drawn.
     const QImage& overview(int k) const;
     bool overviewComplete() const { return overviewComplete_; }
+    // Whether map row is drawn in the overview yet.
+    bool inOverview(int row) const { return overviewComplete_ || thumbnails_.contains(row); }
 
     // A new paint starts: what it draws is kept through it.
     void beginPaint() { ++frame_; }

@@ -237,7 +237,16 @@ bool TerrainView::drawPictures(QPainter& painter, QRect area)
         const double scale = double(land_->width()) / double(land_->overviewSize().width()) *
             double(land_->overviewSize().width()) / double(overview.width());
         painter.drawImage(QRectF(area), overview, QRectF(landArea.topLeft() / scale, landArea.size() / scale));
-        return pictures_->overviewComplete();
+        if (pictures_->overviewComplete())
+            return true;
+        // While the overview is being made, the maps not in it yet show
+        // their outlines.
+        land_->mapsIn(landArea, rows_);
+        for (const int row : rows_) {
+            if (!pictures_->inOverview(row))
+                outlined_.push_back(row);
+        }
+        return false;
     }
     land_->mapsIn(landArea, rows_);
     bool complete = true;
@@ -272,13 +281,12 @@ bool TerrainView::drawPictures(QPainter& painter, QRect area)
         }
         complete = false;
         wanted.push_back(row);
-        if (!overview.isNull()) {
-            // The overview stands in, coarse, until the map's own picture comes.
+        // The overview stands in, coarse, until the map's own picture comes.
+        if (pictures_->inOverview(row) && !overview.isNull()) {
             const QRectF source = land_->placeOf(row);
             painter.drawImage(place, overview, QRectF(source.topLeft() / overviewScale, source.size() / overviewScale));
-        } else {
-            outlined_.push_back(row);
         }
+        outlined_.push_back(row);
     }
     pictures_->request(wanted, level);
     return complete;
@@ -312,11 +320,10 @@ void TerrainView::drawOverlays(QPainter& painter, QRect area)
     if (TerrainLevel(z) >= land_->overviewShift())
         land_->mapsIn(QRectF(toLand(QPointF(area.topLeft())), QSizeF(area.size()) / z), rows_);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const int row : outlined_) {
-        painter.setPen(QPen(Qt::lightGray, 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::lightGray, 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const int row : outlined_)
         painter.drawRect(mapOnScreen(row).adjusted(0, 0, -1, -1));
-    }
     for (const int row : rows_) {
         const QRect place = mapOnScreen(row);
         if (marks)
