@@ -60,7 +60,7 @@ TerrainView::TerrainView(MapSession& session, std::shared_ptr<PictureCache> cach
     connect(&builder_, &WorldIndexBuilder::finished, this, &TerrainView::onIndexFinished);
     connect(&builder_, &WorldIndexBuilder::progress, this,
             [this](int done, int total) { setStatus(tr("Читаются карты мира: %1 из %2").arg(done).arg(total)); });
-    connect(&session_, &MapSession::mapShown, this, &TerrainView::onMapShown);
+    connect(&session_, &MapSession::mapShown, this, &TerrainView::follow);
     connect(&session_, &MapSession::plainChanged, this, [this](bool plain) {
         pictures_->setPlain(plain);
         markers_.clear();
@@ -82,8 +82,10 @@ TerrainView::~TerrainView()
 void TerrainView::showEvent(QShowEvent* event)
 {
     ZoomableView::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         startIndex();
+        follow();
+    }
 }
 
 void TerrainView::hideEvent(QHideEvent* event)
@@ -112,7 +114,6 @@ void TerrainView::setStatus(const QString& text)
 
 void TerrainView::onIndexFinished()
 {
-    layingOut_ = true;
     if (!land_)
         setStatus(tr("Раскладываются земли…"));
     pictures_->layOutLands(builder_.index(), session_.shownNumber());
@@ -120,19 +121,49 @@ void TerrainView::onIndexFinished()
 
 void TerrainView::onLandsLaidOut(std::shared_ptr<const WorldLands> lands, std::shared_ptr<const TerrainLayout> layout)
 {
-    layingOut_ = false;
     lands_ = std::move(lands);
-    // The shown map may have changed while the lands were laid out.
+    freshLayout_ = std::move(layout);
+    relaid_ = true;
+    follow();
+}
+
+void TerrainView::follow()
+{
+    // A hidden view does no work on a load: it catches up when shown.
+    if (!isVisible() || !lands_)
+        return;
     const std::optional<MapNumber> shown = session_.shownNumber();
     const int row = shown ? lands_->landOf(*shown) : -1;
-    if (row >= 0 && (!layout || layout->number() != lands_->Lands[row].Number))
-        layout = std::make_shared<const TerrainLayout>(lands_->Lands[row], builder_.index());
-    if (!layout) {
-        setStatus(tr("Нет ни одной карты с картинкой"));
+    std::shared_ptr<const TerrainLayout> fresh = std::exchange(freshLayout_, nullptr);
+    const bool relaid = std::exchange(relaid_, false);
+    // The shown map's land; for a map in none, the land shown stays.
+    MapNumber target = 0;
+    if (row >= 0)
+        target = lands_->Lands[row].Number;
+    else if (land_)
+        target = land_->number();
+    else if (fresh)
+        target = fresh->number();
+    else if (!lands_->Lands.isEmpty())
+        target = lands_->Lands[0].Number;
+    else {
+        setStatus(tr("Нет ни одной карты"));
         return;
     }
-    const bool sameLand = land_ && land_->number() == layout->number();
-    showLand(std::move(layout), !sameLand);
+    const bool sameLand = land_ && land_->number() == target;
+    if (sameLand && !relaid) {
+        if (shown)
+            bringIntoView(*shown);
+        viewport()->update();
+        return;
+    }
+    if (!fresh || fresh->number() != target) {
+        const int at = lands_->landOf(target);
+        fresh = std::make_shared<const TerrainLayout>(lands_->Lands[at < 0 ? 0 : at], builder_.index());
+    }
+    showLand(std::move(fresh), !sameLand);
+    if (sameLand && shown)
+        bringIntoView(*shown);
 }
 
 void TerrainView::showLand(std::shared_ptr<const TerrainLayout> layout, bool fit)
@@ -150,24 +181,6 @@ void TerrainView::showLand(std::shared_ptr<const TerrainLayout> layout, bool fit
     }
     viewport()->update();
     emit landShown(land_->number());
-}
-
-void TerrainView::onMapShown(MapNumber n)
-{
-    if (!lands_ || !land_)
-        return;
-    const int row = lands_->landOf(n);
-    if (row < 0) {
-        // A map no land holds: the land stays, without a frame.
-        viewport()->update();
-        return;
-    }
-    if (lands_->Lands[row].Number != land_->number()) {
-        showLand(std::make_shared<const TerrainLayout>(lands_->Lands[row], builder_.index()), true);
-        return;
-    }
-    bringIntoView(n);
-    viewport()->update();
 }
 
 void TerrainView::bringIntoView(MapNumber n)

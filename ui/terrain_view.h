@@ -98,7 +98,8 @@ private:
     void startIndex();
     void onIndexFinished();
     void onLandsLaidOut(std::shared_ptr<const WorldLands> lands, std::shared_ptr<const TerrainLayout> layout);
-    void onMapShown(MapNumber n);
+    // Shows the land of the shown map, or brings the map into view.
+    void follow();
     void showLand(std::shared_ptr<const TerrainLayout> layout, bool fit);
     void bringIntoView(MapNumber n);
     void setStatus(const QString& text);
@@ -121,9 +122,11 @@ private:
     std::unique_ptr<TerrainPictures> pictures_;
     std::shared_ptr<const WorldLands> lands_;
     std::shared_ptr<const TerrainLayout> land_;
+    // Laid out with the lands and not shown yet.
+    std::shared_ptr<const TerrainLayout> freshLayout_;
+    bool relaid_ = false;
     QString status_;
     bool complete_ = false;
-    bool layingOut_ = false;
     std::vector<int> rows_;     // scratch: the maps a drawing meets
     std::vector<int> outlined_; // those drawn without a picture
     // The markers of the last maps pointed at, most recent first.

@@ -193,6 +193,14 @@ void TestTerrainView::followsLoads()
     QCOMPARE(view.zoom(), 4.0);
     QCOMPARE(shown.count(), landsShown);
     QVERIFY(view.viewport()->rect().contains(terrain.at(QPointF(225, 150))));
+
+    // Hidden, it does no work on a load, and catches up when shown.
+    view.hide();
+    terrain.session.showMap(7);
+    QCOMPARE(view.land()->number(), MapNumber(1));
+    view.show();
+    QCOMPARE(view.land()->number(), MapNumber(7));
+    QVERIFY(view.fitting());
 }
 
 void TestTerrainView::hoverOnAnotherMap_data()
