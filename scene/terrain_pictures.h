@@ -37,8 +37,8 @@ class TerrainPictures : public QObject {
     Q_OBJECT
 public:
     struct Budget {
-        qint64 LevelBytes = qint64(192) << 20;
-        qint64 RenderingBytes = qint64(192) << 20;
+        qint64 LevelBytes = qint64(128) << 20;
+        qint64 RenderingBytes = qint64(128) << 20;
     };
 
     TerrainPictures(QString dataFolder, std::shared_ptr<PictureCache> cache, QObject* parent = nullptr);
