@@ -24,16 +24,13 @@ struct Placed {
 class LandBands {
 public:
     LandBands(const QString& dataFolder, const Land& land, bool plain, int64_t bandRows, int64_t keptBytes)
-        : loader_(dataFolder), width_(land.Width), rows_(bandRows), keptLimit_(keptBytes)
+        : loader_(dataFolder), plain_(plain), width_(land.Width), rows_(bandRows), keptLimit_(keptBytes)
     {
         for (const LandMap& map : land.Maps) {
             if (map.Size && !map.Size->isEmpty())
                 maps_.push_back({map.Map, map.X, map.Y, map.Size->width(), map.Size->height(), map.Placed});
         }
         std::sort(maps_.begin(), maps_.end(), [](const Placed& a, const Placed& b) { return a.Y < b.Y; });
-        options_.Marks = !plain;
-        options_.ExitSquares = !plain;
-        options_.ArrivalRing = false;
         band_.resize(size_t(width_ * rows_));
     }
 
@@ -79,21 +76,7 @@ private:
         if (const auto kept = kept_.find(i); kept != kept_.end())
             return kept->second;
         const Placed& map = maps_[i];
-        LoadedMap loaded;
-        if (options_.Marks) {
-            loaded = loader_.load(map.Map, std::nullopt);
-        } else {
-            loaded.Number = map.Map;
-            loader_.LoadMapPicture(loaded);
-        }
-        // The picture as its header promised; one that reads otherwise now
-        // (changed since, or damaged) is drawn as far as both reach.
-        const QRect region = loaded.Picture.rect().intersected(QRect(0, 0, map.W, map.H));
-        if (region.isEmpty())
-            scratch_ = QImage();
-        else
-            RenderMap(loaded, region, options_, scratch_);
-        loader_.recycle(std::move(loaded));
+        RenderLandMap(loader_, map.Map, QSize(map.W, map.H), plain_, scratch_);
         return scratch_;
     }
 
@@ -118,7 +101,7 @@ private:
     }
 
     MapLoader loader_;
-    RenderOptions options_;
+    bool plain_;
     int64_t width_;
     int64_t rows_;
     int64_t keptLimit_;
@@ -167,6 +150,27 @@ void Reduce(const QRgb* band, int64_t width, int reduction, int64_t outWidth, QR
 }
 
 } // namespace
+
+void RenderLandMap(MapLoader& loader, MapNumber map, QSize size, bool plain, QImage& target)
+{
+    RenderOptions options;
+    options.Marks = !plain;
+    options.ExitSquares = !plain;
+    options.ArrivalRing = false;
+    LoadedMap loaded;
+    if (options.Marks) {
+        loaded = loader.load(map, std::nullopt);
+    } else {
+        loaded.Number = map;
+        loader.LoadMapPicture(loaded);
+    }
+    const QRect region = loaded.Picture.rect().intersected(QRect(QPoint(0, 0), size));
+    if (region.isEmpty())
+        target = QImage();
+    else
+        RenderMap(loaded, region, options, target);
+    loader.recycle(std::move(loaded));
+}
 
 QString WriteLandPicture(const QString& dataFolder, const Land& land, const LandPictureOptions& options,
                          QIODevice* device)

@@ -2,6 +2,8 @@
 
 #include "data/world_lands.h"
 
+#include <QImage>
+
 #include <QIODevice>
 #include <QString>
 
@@ -20,6 +22,15 @@ struct LandPictureOptions {
     // so memory stays bounded however many maps a band crosses.
     int64_t KeptBytes = int64_t(160) << 20;
 };
+
+class MapLoader;
+
+// One map of a land as the land's picture draws it: its rendering with its
+// marks as a single map's rendering draws them (no arrival ring), or its bare
+// picture when plain, cut to the size its header promised (a picture that
+// reads otherwise now, changed since or damaged, is drawn as far as both
+// reach). target is null when nothing can be drawn; its memory is reused.
+void RenderLandMap(MapLoader& loader, MapNumber map, QSize size, bool plain, QImage& target);
 
 // Writes the land as an RGBA PNG to device: every map's picture at its
 // place with its marks as a single map's rendering draws them, transparent

@@ -2,6 +2,7 @@
 
 #include "ui/map_session.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>

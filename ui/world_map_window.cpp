@@ -3,7 +3,7 @@
 #include "data/world_index_builder.h"
 #include "graph/graphviz_layout.h"
 #include "ui/map_session.h"
-#include "ui/terrain_page.h"
+#include "ui/terrain_view.h"
 #include "ui/thumbnail_cache.h"
 #include "ui/route_status.h"
 #include "ui/session_windows.h"

@@ -40,16 +40,21 @@ inline QList<LandscapePiece> LandscapePieces()
     };
 }
 
+// A piece's own picture: its part of the landscape.
+inline QImage LandscapePiecePicture(const LandscapePiece& piece)
+{
+    QImage picture(piece.Place.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, LandscapePixel(piece.Place.x() + x, piece.Place.y() + y));
+    }
+    return picture;
+}
+
 inline void WriteLandscapeWorld(const TestWorld& world)
 {
-    for (const LandscapePiece& piece : LandscapePieces()) {
-        QImage picture(piece.Place.size(), QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, LandscapePixel(piece.Place.x() + x, piece.Place.y() + y));
-        }
-        world.addMap(piece.Number, {.Picture = picture, .Exits = piece.Exits});
-    }
+    for (const LandscapePiece& piece : LandscapePieces())
+        world.addMap(piece.Number, {.Picture = LandscapePiecePicture(piece), .Exits = piece.Exits});
     world.addMap(7, {.Picture = GradientPicture(40, 40), .Exits = QList<ExitEntry>{Exit(20, 20, 3, 75, 55)}});
     WriteFileBytes(MapFilePath(world.maps(), 9, MapFile::Picture), QByteArray("no picture"));
 }
