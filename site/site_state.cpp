@@ -41,9 +41,10 @@ QString SiteWriterName()
     return QStringLiteral("mapviewer site 1");
 }
 
-SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads)
+SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp* known)
 {
-    const FileStamp now = StampOfFile(path);
+    const FileStamp now = known ? *known : StampOfFile(path);
     SourceStamp stamp;
     if (!now.isFile())
         return stamp;

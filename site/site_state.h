@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/map_files.h"
+#include "data/regular_file.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -24,8 +25,11 @@ struct SourceStamp {
 };
 
 // The stamp of the file at path, from previous when size and time match it;
-// reads counts the files whose bytes were read.
-SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads);
+// reads counts the files whose bytes were read. known, when given, is the
+// file's size and time as just looked at (the world index has them), which
+// spares looking again.
+SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp* known = nullptr);
 
 // What the writer keeps of a map: the stamps of its picture, title, hidden
 // objects, monsters and exits, whether its picture was written, and where it

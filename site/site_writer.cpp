@@ -257,9 +257,12 @@ bool Run::stampMaps()
         SiteMapState now;
         for (MapFile file : kMapFiles) {
             const size_t i = size_t(file);
+            // The index looked at the picture and record files just now; the
+            // title it read may have come by another name.
+            const FileStamp* known = file == MapFile::Title ? nullptr : &map->Stamps[i];
             now.Files[i] =
                 StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
-                            file == MapFile::Picture ? &reads_ : nullptr);
+                            file == MapFile::Picture ? &reads_ : nullptr, known);
         }
         if (const LandMap* place = places.value(map->Number); place && place->Size && !place->Size->isEmpty()) {
             now.Placed = true;
