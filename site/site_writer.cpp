@@ -471,7 +471,7 @@ bool Run::writeData()
         for (qsizetype k = 0; k < chunks.size(); ++k) {
             ranges.append(QJsonArray{chunks[k].FirstMap, chunks[k].LastMap});
             const QString key = QStringLiteral("find/%1/%2").arg(subject).arg(k);
-            if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(chunks[k].Document))))
+            if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, chunks[k].Json)))
                 return false;
         }
         input.FindRanges.insert(subject, ranges);
@@ -484,7 +484,8 @@ bool Run::writeData()
         !write(QStringLiteral("routes"), RoutesDocument(*index_)))
         return false;
     for (MapNumber n : SitePageMaps(*index_)) {
-        if (!write(QStringLiteral("maps/%1").arg(n), MapDocument(input, n)))
+        const QString key = QStringLiteral("maps/%1").arg(n);
+        if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, MapDocument(input, n))))
             return false;
     }
     return true;

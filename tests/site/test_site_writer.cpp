@@ -136,6 +136,12 @@ void SiteWriterTest::sameWorldSameBytes()
         QVERIFY2(!it.key().contains(QLatin1Char('~')) && !it.key().endsWith(QStringLiteral(".part")),
                  qPrintable(it.key()));
     }
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("data/"))) {
+            const QString key = it.key().sliced(5).chopped(3);
+            QVERIFY2(IsCanonicalDataFile(ReadAll(QDir(a).filePath(it.key())), key), qPrintable(key));
+        }
+    }
     QCOMPARE(write(b, 2).Status, 0);
     QCOMPARE(ContentTree(b), tree);
 }
@@ -273,12 +279,12 @@ void SiteWriterTest::hostileTextsStayData()
     WriteSiteWorld(*world_, text.left(30), text);
     QCOMPARE(write(out_->path()).Status, 0);
     const QDir site(out_->path());
-    for (const QString& key :
-         {QStringLiteral("world"), QStringLiteral("atlas"), QStringLiteral("maps/1"), QStringLiteral("find/exits/0")}) {
+    for (const QString& key : {QStringLiteral("world"), QStringLiteral("atlas"), QStringLiteral("maps/1"),
+                               QStringLiteral("find/exits/0"), QStringLiteral("find/monsters/0")}) {
         const QByteArray file = ReadAll(site.filePath(QStringLiteral("data/%1.js").arg(key)));
         for (char c : {'<', '>', '&'})
             QVERIFY2(!file.contains(c), qPrintable(key));
-        QVERIFY2(!DataJson(file, key).isNull(), qPrintable(key));
+        QVERIFY2(IsCanonicalDataFile(file, key), qPrintable(key));
     }
     const QJsonObject world = DataJson(ReadAll(site.filePath(QStringLiteral("data/world.js"))), "world").object();
     QCOMPARE(world[QStringLiteral("maps")][0][QStringLiteral("title")].toString(), text.left(30));
