@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include <charconv>
+
 namespace mapview {
 
 namespace {
@@ -76,16 +78,20 @@ void SiteJsonWriter::close(char c)
 
 void SiteJsonWriter::key(const char* name)
 {
+    // Names are the writer's own: plain ASCII that needs no escape.
     separate();
-    string(QString::fromLatin1(name));
-    out_ += ':';
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     afterKey_ = true;
 }
 
 void SiteJsonWriter::value(qint64 number)
 {
     separate();
-    out_ += QByteArray::number(number);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out_.append(digits, end - digits);
 }
 
 void SiteJsonWriter::value(const QString& text)

@@ -108,7 +108,11 @@ QByteArray SiteState::toJson() const
     QJsonObject items;
     for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it)
         items.insert(QString::number(it.key()), it.value());
+    QJsonObject outputs;
+    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it)
+        outputs.insert(it.key(), QString::fromLatin1(it.value()));
     const QJsonObject root{{QStringLiteral("writer"), Writer},
+                           {QStringLiteral("outputs"), outputs},
                            {QStringLiteral("maps"), maps},
                            {QStringLiteral("lands"), lands},
                            {QStringLiteral("itemPictures"), sources},
@@ -162,6 +166,9 @@ SiteState SiteState::fromJson(const QByteArray& json)
         if (const std::optional<int> n = WholeNumberFromText(it.key()))
             state.ItemOutputs.insert(*n, it.value().toInt());
     }
+    const QJsonObject outputs = root.value(QStringLiteral("outputs")).toObject();
+    for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
+        state.Outputs.insert(it.key(), it.value().toString().toLatin1());
     return state;
 }
 

@@ -62,6 +62,10 @@ struct SiteState {
     QMap<MapNumber, SiteLandState> Lands; // by land number
     QMap<int, SourceStamp> ItemPictures;  // by picture number: the files item pictures were made from
     QMap<int, int> ItemOutputs;           // item number -> the picture number its items/<id>.png shows
+    // Files made from many inputs (a map's page and data): a hash of
+    // everything each was made from, so that an unchanged one is not made
+    // again to be compared.
+    QMap<QString, QByteArray> Outputs;
 
     QByteArray toJson() const;
     // Nothing kept for anything damaged or unknown: every file made afresh.

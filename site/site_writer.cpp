@@ -13,6 +13,7 @@
 #include "site/site_tiles.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -163,6 +164,10 @@ private:
     bool writeData();
     bool writePages();
     bool writeStatic();
+    // Writes path unless what it is made from (key) is what the last run
+    // made it from and the file is there.
+    bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make);
+    QByteArray mapDocumentKey(MapNumber n) const;
 
     const SiteOptions& options_;
     SiteFolder folder_;
@@ -456,6 +461,45 @@ bool Run::writeItems()
     return true;
 }
 
+bool Run::writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make)
+{
+    state_.Outputs.insert(path, key);
+    if (old_.Outputs.value(path) == key && folder_.exists(path)) {
+        folder_.keep(path);
+        return true;
+    }
+    return folder_.write(path, make());
+}
+
+QByteArray Run::mapDocumentKey(MapNumber n) const
+{
+    // Everything MapDocument reads: the map's records (its files' hashes,
+    // its exits as read), its picture, and for each exit the line of its
+    // target and the item it needs.
+    QByteArray text = "map document 1\n";
+    if (const WorldMap* listed = index_->listed(n)) {
+        const SiteMapState& map = state_.Maps[n];
+        for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters})
+            text += map.Files[size_t(file)].Hash + ':';
+        if (listed->PictureSize)
+            text += QByteArray::number(listed->PictureSize->width()) + 'x' +
+                QByteArray::number(listed->PictureSize->height());
+    }
+    text += mapPictures_.contains(n) ? "+\n" : "-\n";
+    for (const ExitEntry& e : index_->exitsOf(n)) {
+        for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
+            text += QByteArray::number(v) + ',';
+        text += index_->lineOf(e.TargetMap).toUtf8() + '\0';
+        if (e.RequiredItem > 0) {
+            const SiteItem item = items_.value(e.RequiredItem);
+            text += (item.Found ? "f" : "") + item.Name.toUtf8() + '\0' + item.Info.toUtf8() + '\0' +
+                (itemPictures_.contains(e.RequiredItem) ? "p" : "");
+        }
+        text += '\n';
+    }
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+}
+
 bool Run::writeData()
 {
     SiteDocumentInput input;
@@ -485,7 +529,8 @@ bool Run::writeData()
         return false;
     for (MapNumber n : SitePageMaps(*index_)) {
         const QString key = QStringLiteral("maps/%1").arg(n);
-        if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, MapDocument(input, n))))
+        if (!writeMade(QStringLiteral("data/%1.js").arg(key), mapDocumentKey(n),
+                       [&] { return SiteDataFile(key, MapDocument(input, n)); }))
             return false;
     }
     return true;
@@ -500,12 +545,14 @@ bool Run::writePages()
             return false;
     }
     const QByteArray mapPage = ReadResource(QStringLiteral(":/web/map.html"));
+    const QByteArray pageKey = QCryptographicHash::hash(mapPage, QCryptographicHash::Sha1).toHex() + '\n';
     for (MapNumber number : SitePageMaps(*index_)) {
         const QString n = QString::number(number);
         const WorldMap* listed = index_->listed(number);
-        if (!folder_.write(QStringLiteral("maps/%1.html").arg(n),
-                           FilledPage(mapPage, QStringLiteral(".."),
-                                      listed ? listed->CatalogueLine : index_->lineOf(number), n)))
+        const QString line = listed ? listed->CatalogueLine : index_->lineOf(number);
+        const QByteArray key = QCryptographicHash::hash(pageKey + line.toUtf8(), QCryptographicHash::Sha1).toHex();
+        if (!writeMade(QStringLiteral("maps/%1.html").arg(n), key,
+                       [&] { return FilledPage(mapPage, QStringLiteral(".."), line, n); }))
             return false;
     }
     return true;
