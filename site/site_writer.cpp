@@ -6,6 +6,7 @@
 #include "scene/item_picture.h"
 #include "scene/map_export.h"
 #include "scene/map_loader.h"
+#include "scene/png_band_writer.h"
 #include "site/site_data.h"
 #include "site/site_files.h"
 #include "site/site_json.h"
@@ -37,8 +38,7 @@ constexpr MapFile kMapFiles[] = {MapFile::Picture, MapFile::Title, MapFile::Hidd
 
 QByteArray PngBytes(const QImage& image)
 {
-    // As --render writes a picture: Qt's PNG writer, which puts no time or
-    // other varying chunk in the file.
+    // Item pictures as Qt writes them: small, and whatever their format.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -46,6 +46,31 @@ QByteArray PngBytes(const QImage& image)
     if (!writer.write(image))
         return {};
     return bytes;
+}
+
+// A map's rendering, the pixels --render writes, through the encoder of the
+// tiles: Qt's PNG writer (zlib's default level, every filter tried) took
+// half of a first run, this one a fifth of that time per pixel.
+QByteArray MapPngBytes(const QImage& rendering)
+{
+    const QImage image = rendering.format() == QImage::Format_ARGB32 || rendering.format() == QImage::Format_RGB32
+        ? rendering
+        : rendering.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> row(size_t(image.width()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PngBandWriter writer(&buffer);
+    if (!writer.start(image.width(), image.height()))
+        return {};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[size_t(x)] = in[x] | 0xff000000u;
+        if (!writer.writeRows(row.data(), 1, 0))
+            return {};
+    }
+    return writer.finish() ? bytes : QByteArray();
 }
 
 QString PicturePath(MapNumber n)
@@ -87,7 +112,7 @@ public:
             return rendering;
         bool written = false;
         if (!rendering.isNull()) {
-            const QByteArray bytes = PngBytes(rendering);
+            const QByteArray bytes = MapPngBytes(rendering);
             written = !bytes.isEmpty() && shared_.Folder->write(PicturePath(n), bytes);
             if (!written)
                 shared_.Failed = true;

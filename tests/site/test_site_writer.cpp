@@ -2,6 +2,8 @@
 #include "data/world_index.h"
 #include "data/world_lands.h"
 #include "scene/land_picture.h"
+#include "scene/map_export.h"
+#include "scene/map_loader.h"
 #include "scene/marker_index.h"
 #include "site/site_json.h"
 #include "site/site_tiles.h"
@@ -425,6 +427,13 @@ void SiteWriterTest::dataMatchesTheIndex()
     QCOMPARE(monster[QStringLiteral("guard")].toInt(), 1);
     // The map without a readable picture has no picture and no place.
     QVERIFY(data(QStringLiteral("maps/9"))[QStringLiteral("picture")].isNull());
+    // Pictures as --render draws them.
+    for (MapNumber n : {MapNumber(1), MapNumber(4), MapNumber(7)}) {
+        LoadedMap map = MapLoader(world_->maps()).load(n, std::nullopt);
+        const QImage expected = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+        const QImage written(site.filePath(QStringLiteral("pictures/%1.png").arg(n)));
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
     const QImage item(site.filePath(QStringLiteral("items/1.png")));
     QCOMPARE(item.convertToFormat(QImage::Format_RGB32), GradientPicture(12, 10));
 }
