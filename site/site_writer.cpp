@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QSet>
 
@@ -193,6 +194,7 @@ private:
     // made it from and the file is there.
     bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make);
     QByteArray mapDocumentKey(MapNumber n) const;
+    QByteArray recordsKey() const;
 
     const SiteOptions& options_;
     SiteFolder folder_;
@@ -525,6 +527,28 @@ QByteArray Run::mapDocumentKey(MapNumber n) const
     return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
 }
 
+QByteArray Run::recordsKey() const
+{
+    // Every record of the world comes from these files, or from the exits
+    // of maps only exits lead to, which are few.
+    QByteArray text = "records 1\n";
+    for (auto it = state_.Maps.cbegin(); it != state_.Maps.cend(); ++it) {
+        text += QByteArray::number(it.key()) + ':';
+        for (MapFile file : {MapFile::HiddenObjects, MapFile::Monsters, MapFile::Exits})
+            text += it->Files[size_t(file)].Hash + ':';
+        text += '\n';
+    }
+    for (const UnlistedMap& map : index_->Unlisted) {
+        text += QByteArray::number(map.Number) + '=';
+        for (const ExitEntry& e : map.Exits) {
+            for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
+                text += QByteArray::number(v) + ',';
+        }
+        text += '\n';
+    }
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+}
+
 bool Run::writeData()
 {
     SiteDocumentInput input;
@@ -533,8 +557,26 @@ bool Run::writeData()
     input.Items = &items_;
     input.ItemPictures = &itemPictures_;
     input.MapPictures = &mapPictures_;
+    const QByteArray records = recordsKey();
     for (SearchSubject what : {SearchSubject::Monsters, SearchSubject::Exits, SearchSubject::HiddenObjects}) {
         const QString subject = FindSubjectName(what);
+        // The chunks and their ranges stand as they are while no record
+        // changed: the state keeps the ranges after the key.
+        const QString memo = QStringLiteral("data/find/%1").arg(subject);
+        const QByteArray before = old_.Outputs.value(memo);
+        if (before.startsWith(records + '|')) {
+            const QJsonArray ranges = QJsonDocument::fromJson(before.sliced(records.size() + 1)).array();
+            bool there = true;
+            for (qsizetype k = 0; k < ranges.size() && there; ++k)
+                there = folder_.exists(QStringLiteral("data/find/%1/%2.js").arg(subject).arg(k));
+            if (there) {
+                for (qsizetype k = 0; k < ranges.size(); ++k)
+                    folder_.keep(QStringLiteral("data/find/%1/%2.js").arg(subject).arg(k));
+                input.FindRanges.insert(subject, ranges);
+                state_.Outputs.insert(memo, before);
+                continue;
+            }
+        }
         const QList<FindChunk> chunks = FindChunks(*index_, what);
         QJsonArray ranges;
         for (qsizetype k = 0; k < chunks.size(); ++k) {
@@ -544,13 +586,15 @@ bool Run::writeData()
                 return false;
         }
         input.FindRanges.insert(subject, ranges);
+        state_.Outputs.insert(memo, records + '|' + QJsonDocument(ranges).toJson(QJsonDocument::Compact));
     }
     const auto write = [&](const QString& key, const QJsonObject& document) {
         return folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(document)));
     };
     if (!write(QStringLiteral("world"), WorldDocument(input)) ||
         !write(QStringLiteral("atlas"), AtlasDocument(*index_)) ||
-        !write(QStringLiteral("routes"), RoutesDocument(*index_)))
+        !writeMade(QStringLiteral("data/routes.js"), records,
+                   [&] { return SiteDataFile(QStringLiteral("routes"), SiteJson(RoutesDocument(*index_))); }))
         return false;
     for (MapNumber n : SitePageMaps(*index_)) {
         const QString key = QStringLiteral("maps/%1").arg(n);
