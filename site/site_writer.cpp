@@ -6,6 +6,7 @@
 #include "scene/item_picture.h"
 #include "scene/map_export.h"
 #include "scene/map_loader.h"
+#include "scene/map_rendering.h"
 #include "scene/png_band_writer.h"
 #include "site/site_data.h"
 #include "site/site_files.h"
@@ -98,11 +99,19 @@ class SiteMapSource : public TileMapSource {
 public:
     explicit SiteMapSource(DrawShared& shared) : shared_(shared), loader_(shared.DataFolder) { }
 
-    QImage render(MapNumber n) override
+    QImage render(MapNumber n, QImage spare) override
     {
         LoadedMap map = loader_.load(n, std::nullopt);
         ++shared_.Drawn;
-        QImage rendering = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+        // ExportedPicture at scale 1, drawn into memory kept from map to map.
+        QImage rendering;
+        const QRect picture = map.Picture.rect();
+        if (!picture.isEmpty() && qint64(picture.width()) * picture.height() <= kMostExportedPixels) {
+            RenderOptions options;
+            options.ArrivalRing = false;
+            rendering = std::move(spare);
+            RenderMap(map, picture, options, rendering);
+        }
         loader_.recycle(std::move(map));
         bool wanted = false;
         {
@@ -427,7 +436,7 @@ bool Run::writePictures()
     for (int t = 0; t < jobs; ++t)
         sources.push_back(std::make_unique<SiteMapSource>(shared_));
     RunParallel(jobs, left.size(), [&](int64_t i, int thread) {
-        sources[size_t(thread)]->render(left[i]);
+        sources[size_t(thread)]->render(left[i], QImage());
         return true;
     });
     if (shared_.Failed)
