@@ -49,6 +49,7 @@ private slots:
 
 private:
     SiteResult write(const QString& out, int jobs = 2) const;
+    void checkTilesAgainstTheLand();
 
     std::unique_ptr<TestWorld> world_;
     std::unique_ptr<QTemporaryDir> out_;
@@ -441,7 +442,8 @@ void SiteWriterTest::dataMatchesTheIndex()
 void SiteWriterTest::deepestTilesAreTheWorldPicture()
 {
     // Three maps of 1100 x 300 in a row: two blocks across, one map in both,
-    // and the level above the blocks made from the tiles written.
+    // and the level above the blocks made from the tiles written. Then the
+    // middle map changes, and the tiles made again must still be the land.
     world_ = std::make_unique<TestWorld>();
     for (MapNumber n : {MapNumber(1), MapNumber(2), MapNumber(3)}) {
         QList<ExitEntry> exits;
@@ -452,7 +454,21 @@ void SiteWriterTest::deepestTilesAreTheWorldPicture()
         picture.setPixel(0, 0, qRgb(n, n, n));
         world_->addMap(n, {.Picture = picture, .Monsters = QList<MonsterEntry>{Monster(2, 500, 100)}, .Exits = exits});
     }
-    QCOMPARE(write(out_->path()).Status, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            world_->addMap(2, {.Picture = GradientPicture(1100, 300).mirrored(true, true)});
+            const SiteResult again = write(out_->path());
+            QCOMPARE(again.Status, 0);
+            QVERIFY(again.TilesMade > 0);
+        } else {
+            QCOMPARE(write(out_->path()).Status, 0);
+        }
+        checkTilesAgainstTheLand();
+    }
+}
+
+void SiteWriterTest::checkTilesAgainstTheLand()
+{
     const std::optional<WorldIndex> index = BuildWorldIndex(world_->maps());
     QVERIFY(index);
     const Land land = LayOutLands(*index).Lands.value(0);
