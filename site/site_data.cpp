@@ -2,9 +2,9 @@
 
 #include "data/atlas_values.h"
 #include "data/item_database.h"
-#include "data/search_record_json.h"
 #include "scene/hover_texts.h"
 #include "scene/marker_index.h"
+#include "site/site_json.h"
 #include "site/site_tiles.h"
 
 #include <QJsonArray>
@@ -18,11 +18,6 @@ namespace {
 QJsonValue OrNull(bool has, const QJsonValue& value)
 {
     return has ? value : QJsonValue(QJsonValue::Null);
-}
-
-QJsonArray RectJson(const QRect& r)
-{
-    return QJsonArray{r.x(), r.y(), r.width(), r.height()};
 }
 
 QString ItemPicturePathOf(int item)
@@ -109,30 +104,99 @@ QString FindSubjectName(SearchSubject what)
     return QStringLiteral("hidden");
 }
 
+namespace {
+
+void WriteRecord(SiteJsonWriter& json, const WorldIndex& index, SearchSubject what, const SearchHit& hit)
+{
+    // Keys in sorted order, as SearchRecordJson's object has them.
+    const auto [x, y] = HitPosition(index, what, hit);
+    json.beginObject();
+    if (what == SearchSubject::Monsters) {
+        const MonsterEntry& m = HitMonster(index, hit);
+        json.key("attack");
+        json.value(m.Attack);
+        json.key("attack_range");
+        json.value(m.AttackRange);
+        json.key("defence");
+        json.value(m.Defence);
+        json.key("experience");
+        json.value(m.Experience);
+        json.key("guard");
+        json.value(m.Guard);
+        json.key("hp");
+        json.value(m.HP);
+        json.key("index");
+        json.value(hit.index());
+        json.key("kind");
+        json.value(m.Kind);
+        json.key("map");
+        json.value(hit.Map);
+        json.key("resist");
+        json.value(m.Resist);
+    } else if (what == SearchSubject::Exits) {
+        const ExitEntry& e = HitExit(index, hit);
+        json.key("arrival_x");
+        json.value(e.ArrivalX);
+        json.key("arrival_y");
+        json.value(e.ArrivalY);
+        json.key("index");
+        json.value(hit.index());
+        json.key("item");
+        json.value(e.RequiredItem);
+        json.key("level_limit");
+        json.value(e.LevelLimit);
+        json.key("map");
+        json.value(hit.Map);
+        json.key("target");
+        json.value(e.TargetMap);
+    } else {
+        json.key("index");
+        json.value(hit.index());
+        json.key("map");
+        json.value(hit.Map);
+    }
+    json.key("x");
+    json.value(x);
+    json.key("y");
+    json.value(y);
+    json.endObject();
+}
+
+} // namespace
+
 QList<FindChunk> FindChunks(const WorldIndex& index, SearchSubject what)
 {
     SearchQuery query;
     query.What = what;
     const std::vector<SearchHit> hits = SearchWorld(index, query);
     QList<FindChunk> chunks;
-    QJsonArray records;
+    SiteJsonWriter json;
+    int records = 0;
     std::optional<MapNumber> first;
     MapNumber last = 0;
     const auto close = [&] {
-        if (first)
-            chunks.append({*first, last, QJsonObject{{QStringLiteral("records"), records}}});
-        records = QJsonArray();
+        if (first) {
+            json.endArray();
+            json.endObject();
+            chunks.append({*first, last, json.take()});
+        }
+        json = SiteJsonWriter();
+        records = 0;
         first.reset();
     };
-    for (size_t i = 0; i < hits.size(); ++i) {
-        const SearchHit& hit = hits[i];
+    for (const SearchHit& hit : hits) {
         // A chunk ends between maps once it holds enough.
-        if (first && hit.Map != last && records.size() >= kFindChunkRecords)
+        if (first && hit.Map != last && records >= kFindChunkRecords)
             close();
-        if (!first)
+        if (!first) {
             first = hit.Map;
+            json.beginObject();
+            json.key("records");
+            json.beginArray();
+        }
         last = hit.Map;
-        records.append(SearchRecordJson(index, what, hit));
+        WriteRecord(json, index, what, hit);
+        ++records;
     }
     close();
     return chunks;
@@ -235,66 +299,120 @@ QJsonObject RoutesDocument(const WorldIndex& index)
     return QJsonObject{{QStringLiteral("exits"), exits}};
 }
 
-QJsonObject MapDocument(const SiteDocumentInput& input, MapNumber number)
+QByteArray MapDocument(const SiteDocumentInput& input, MapNumber number)
 {
     const WorldIndex& index = *input.Index;
     static const WorldMap kNoRecords;
     const WorldMap* listed = index.listed(number);
     const WorldMap& map = listed ? *listed : kNoRecords;
-    QJsonArray monsters;
+    // Keys in sorted order at every level, as QJsonObject keeps them.
+    SiteJsonWriter json;
+    json.beginObject();
+    json.key("exits");
+    json.beginArray();
     int n = 0;
-    for (const MonsterEntry& m : map.Monsters) {
-        monsters.append(QJsonObject{
-            {QStringLiteral("index"), ++n},
-            {QStringLiteral("x"), m.X},
-            {QStringLiteral("y"), m.Y},
-            {QStringLiteral("kind"), m.Kind},
-            {QStringLiteral("guard"), m.Guard},
-            {QStringLiteral("hover"), QJsonArray::fromStringList(MonsterInfoLines(m).split(QLatin1Char('\n')))},
-            {QStringLiteral("hit"), RectJson(MonsterMarkerArea(m))},
-        });
-    }
-    QJsonArray exits;
-    n = 0;
     for (const ExitEntry& e : index.exitsOf(number)) {
         const auto found = e.RequiredItem > 0 ? input.Items->constFind(e.RequiredItem) : input.Items->cend();
         const SiteItem* item = found != input.Items->cend() ? &found.value() : nullptr;
-        const bool named = item && item->Found;
-        const bool pictured = item && input.ItemPictures->contains(e.RequiredItem);
-        exits.append(QJsonObject{
-            {QStringLiteral("index"), ++n},
-            {QStringLiteral("x"), e.X},
-            {QStringLiteral("y"), e.Y},
-            {QStringLiteral("target"), e.TargetMap},
-            // Every map an exit leads to has a page.
-            {QStringLiteral("targetLine"), index.lineOf(e.TargetMap)},
-            {QStringLiteral("arrivalX"), e.ArrivalX},
-            {QStringLiteral("arrivalY"), e.ArrivalY},
-            {QStringLiteral("item"), e.RequiredItem},
-            {QStringLiteral("itemName"), OrNull(named, named ? item->Name : QString())},
-            {QStringLiteral("itemPicture"), OrNull(pictured, ItemPicturePathOf(e.RequiredItem))},
-            {QStringLiteral("levelLimit"), e.LevelLimit},
-            {QStringLiteral("levelText"), OrNull(e.LevelLimit > 0, LevelLimitText(e.LevelLimit))},
-            {QStringLiteral("hover"), QJsonArray::fromStringList(ExitHoverLines(e, item))},
-            {QStringLiteral("hit"), RectJson(ExitMarkerArea(e))},
-        });
+        const QRect hit = ExitMarkerArea(e);
+        json.beginObject();
+        json.key("arrivalX");
+        json.value(e.ArrivalX);
+        json.key("arrivalY");
+        json.value(e.ArrivalY);
+        json.key("hit");
+        json.rect(hit.x(), hit.y(), hit.width(), hit.height());
+        json.key("hover");
+        json.strings(ExitHoverLines(e, item));
+        json.key("index");
+        json.value(++n);
+        json.key("item");
+        json.value(e.RequiredItem);
+        json.key("itemName");
+        if (item && item->Found)
+            json.value(item->Name);
+        else
+            json.null();
+        json.key("itemPicture");
+        if (item && input.ItemPictures->contains(e.RequiredItem))
+            json.value(ItemPicturePathOf(e.RequiredItem));
+        else
+            json.null();
+        json.key("levelLimit");
+        json.value(e.LevelLimit);
+        json.key("levelText");
+        if (e.LevelLimit > 0)
+            json.value(LevelLimitText(e.LevelLimit));
+        else
+            json.null();
+        json.key("target");
+        json.value(e.TargetMap);
+        // Every map an exit leads to has a page.
+        json.key("targetLine");
+        json.value(index.lineOf(e.TargetMap));
+        json.key("x");
+        json.value(e.X);
+        json.key("y");
+        json.value(e.Y);
+        json.endObject();
     }
-    QJsonArray hidden;
+    json.endArray();
+    json.key("height");
+    if (map.PictureSize)
+        json.value(map.PictureSize->height());
+    else
+        json.null();
+    json.key("hidden");
+    json.beginArray();
     n = 0;
-    for (const HiddenObject& h : map.HiddenObjects)
-        hidden.append(
-            QJsonObject{{QStringLiteral("index"), ++n}, {QStringLiteral("x"), h.X}, {QStringLiteral("y"), h.Y}});
-    const bool sized = map.PictureSize.has_value();
-    const bool picture = input.MapPictures->contains(number);
-    return QJsonObject{
-        {QStringLiteral("map"), number},
-        {QStringLiteral("width"), OrNull(sized, sized ? map.PictureSize->width() : 0)},
-        {QStringLiteral("height"), OrNull(sized, sized ? map.PictureSize->height() : 0)},
-        {QStringLiteral("picture"), OrNull(picture, QStringLiteral("pictures/%1.png").arg(number))},
-        {QStringLiteral("monsters"), monsters},
-        {QStringLiteral("exits"), exits},
-        {QStringLiteral("hidden"), hidden},
-    };
+    for (const HiddenObject& h : map.HiddenObjects) {
+        json.beginObject();
+        json.key("index");
+        json.value(++n);
+        json.key("x");
+        json.value(h.X);
+        json.key("y");
+        json.value(h.Y);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("map");
+    json.value(number);
+    json.key("monsters");
+    json.beginArray();
+    n = 0;
+    for (const MonsterEntry& m : map.Monsters) {
+        const QRect hit = MonsterMarkerArea(m);
+        json.beginObject();
+        json.key("guard");
+        json.value(m.Guard);
+        json.key("hit");
+        json.rect(hit.x(), hit.y(), hit.width(), hit.height());
+        json.key("hover");
+        json.strings(MonsterInfoLines(m).split(QLatin1Char('\n')));
+        json.key("index");
+        json.value(++n);
+        json.key("kind");
+        json.value(m.Kind);
+        json.key("x");
+        json.value(m.X);
+        json.key("y");
+        json.value(m.Y);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("picture");
+    if (input.MapPictures->contains(number))
+        json.value(QStringLiteral("pictures/%1.png").arg(number));
+    else
+        json.null();
+    json.key("width");
+    if (map.PictureSize)
+        json.value(map.PictureSize->width());
+    else
+        json.null();
+    json.endObject();
+    return json.take();
 }
 
 } // namespace mapview

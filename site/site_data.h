@@ -39,7 +39,7 @@ QList<MapNumber> SitePageMaps(const WorldIndex& index);
 struct FindChunk {
     MapNumber FirstMap = 0;
     MapNumber LastMap = 0;
-    QJsonObject Document; // {"records": [...]}
+    QByteArray Json; // {"records": [...]}, as SiteJson writes it
 };
 inline constexpr int kFindChunkRecords = 2000;
 // The records of --find <subject> without filters, map by map, cut into
@@ -60,7 +60,8 @@ struct SiteDocumentInput {
 QJsonObject WorldDocument(const SiteDocumentInput& input);
 QJsonObject AtlasDocument(const WorldIndex& index);
 QJsonObject RoutesDocument(const WorldIndex& index);
-QJsonObject MapDocument(const SiteDocumentInput& input, MapNumber n);
+// As SiteJson writes it.
+QByteArray MapDocument(const SiteDocumentInput& input, MapNumber n);
 
 // The lines the viewer shows on hovering an exit: where it leads, the item it
 // needs (name and description) and its level line.

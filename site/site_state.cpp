@@ -1,6 +1,7 @@
 #include "site/site_state.h"
 
 #include "data/regular_file.h"
+#include "site/site_json.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -13,21 +14,25 @@ namespace {
 
 constexpr qint64 kHashChunk = qint64(1) << 20;
 
-QJsonValue StampJson(const SourceStamp& stamp)
+// One text a stamp: "size:time:hash". The time in nanoseconds is beyond
+// what a JSON number holds exactly, and one string a file keeps the state
+// quick to read and write for thousands of maps.
+QString StampText(const SourceStamp& stamp)
 {
-    return QJsonArray{QString::number(stamp.Size), QString::number(stamp.ModifiedNs), QString::fromLatin1(stamp.Hash)};
+    return QString::number(stamp.Size) + QLatin1Char(':') + QString::number(stamp.ModifiedNs) + QLatin1Char(':') +
+        QString::fromLatin1(stamp.Hash);
 }
 
 SourceStamp StampFromJson(const QJsonValue& value)
 {
-    const QJsonArray a = value.toArray();
+    const QStringList parts = value.toString().split(QLatin1Char(':'));
     SourceStamp stamp;
-    if (a.size() != 3)
+    if (parts.size() != 3)
         return stamp;
     bool sizeOk = false, timeOk = false;
-    stamp.Size = a[0].toString().toLongLong(&sizeOk);
-    stamp.ModifiedNs = a[1].toString().toLongLong(&timeOk);
-    stamp.Hash = a[2].toString().toLatin1();
+    stamp.Size = parts[0].toLongLong(&sizeOk);
+    stamp.ModifiedNs = parts[1].toLongLong(&timeOk);
+    stamp.Hash = parts[2].toLatin1();
     if (!sizeOk || !timeOk)
         return {};
     return stamp;
@@ -38,12 +43,13 @@ SourceStamp StampFromJson(const QJsonValue& value)
 QString SiteWriterName()
 {
     // Tiles 256 pixels, blocks of 8 x 8, levels below a block from 2 x 2 means.
-    return QStringLiteral("mapviewer site 1");
+    return QStringLiteral("mapviewer site 2");
 }
 
-SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads)
+SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp* known)
 {
-    const FileStamp now = StampOfFile(path);
+    const FileStamp now = known ? *known : StampOfFile(path);
     SourceStamp stamp;
     if (!now.isFile())
         return stamp;
@@ -83,36 +89,70 @@ QByteArray SiteMapState::renderKey() const
 
 QByteArray SiteState::toJson() const
 {
-    QJsonObject maps;
+    // Written as text straight away, keys in a fixed order: building a
+    // QJsonObject for every map cost a tenth of a run that changes nothing.
+    SiteJsonWriter json;
+    json.beginObject();
+    json.key("itemPictures");
+    json.beginObject();
+    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it) {
+        json.key(QByteArray::number(it.key()).constData());
+        json.value(StampText(it.value()));
+    }
+    json.endObject();
+    json.key("items");
+    json.beginObject();
+    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it) {
+        json.key(QByteArray::number(it.key()).constData());
+        json.value(it.value());
+    }
+    json.endObject();
+    json.key("lands");
+    json.beginObject();
+    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it) {
+        json.key(QByteArray::number(it.key()).constData());
+        json.beginArray();
+        json.value(it->Width);
+        json.value(it->Height);
+        json.value(it->MaxZoom);
+        json.endArray();
+    }
+    json.endObject();
+    json.key("maps");
+    json.beginObject();
     for (auto it = Maps.cbegin(); it != Maps.cend(); ++it) {
         const SiteMapState& m = it.value();
-        QJsonArray files;
+        json.key(QByteArray::number(it.key()).constData());
+        json.beginObject();
+        json.key("files");
+        json.beginArray();
         for (const SourceStamp& stamp : m.Files)
-            files.append(StampJson(stamp));
-        QJsonObject map{{QStringLiteral("files"), files}, {QStringLiteral("picture"), m.Picture}};
+            json.value(StampText(stamp));
+        json.endArray();
+        json.key("picture");
+        json.value(m.Picture ? 1 : 0);
         if (m.Placed) {
-            map.insert(QStringLiteral("place"),
-                       QJsonArray{int(m.Land), QString::number(m.X), QString::number(m.Y), m.Width, m.Height, m.Order});
+            json.key("place");
+            json.beginArray();
+            for (qint64 v :
+                 {qint64(m.Land), qint64(m.X), qint64(m.Y), qint64(m.Width), qint64(m.Height), qint64(m.Order)})
+                json.value(v);
+            json.endArray();
         }
-        maps.insert(QString::number(it.key()), map);
+        json.endObject();
     }
-    QJsonObject lands;
-    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it) {
-        lands.insert(QString::number(it.key()),
-                     QJsonArray{QString::number(it->Width), QString::number(it->Height), it->MaxZoom});
+    json.endObject();
+    json.key("outputs");
+    json.beginObject();
+    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it) {
+        json.key(it.key().toUtf8().constData());
+        json.value(QString::fromLatin1(it.value()));
     }
-    QJsonObject sources;
-    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it)
-        sources.insert(QString::number(it.key()), StampJson(it.value()));
-    QJsonObject items;
-    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it)
-        items.insert(QString::number(it.key()), it.value());
-    const QJsonObject root{{QStringLiteral("writer"), Writer},
-                           {QStringLiteral("maps"), maps},
-                           {QStringLiteral("lands"), lands},
-                           {QStringLiteral("itemPictures"), sources},
-                           {QStringLiteral("items"), items}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
+    json.endObject();
+    json.key("writer");
+    json.value(Writer);
+    json.endObject();
+    return json.take() + '\n';
 }
 
 SiteState SiteState::fromJson(const QByteArray& json)
@@ -130,13 +170,13 @@ SiteState SiteState::fromJson(const QByteArray& json)
         const QJsonArray files = map.value(QStringLiteral("files")).toArray();
         for (qsizetype i = 0; i < files.size() && i < qsizetype(m.Files.size()); ++i)
             m.Files[size_t(i)] = StampFromJson(files[i]);
-        m.Picture = map.value(QStringLiteral("picture")).toBool();
+        m.Picture = map.value(QStringLiteral("picture")).toInt() == 1;
         const QJsonArray place = map.value(QStringLiteral("place")).toArray();
         if (place.size() == 6) {
             m.Placed = true;
             m.Land = MapNumber(place[0].toInt());
-            m.X = place[1].toString().toLongLong();
-            m.Y = place[2].toString().toLongLong();
+            m.X = place[1].toInteger();
+            m.Y = place[2].toInteger();
             m.Width = place[3].toInt();
             m.Height = place[4].toInt();
             m.Order = place[5].toInt();
@@ -149,7 +189,7 @@ SiteState SiteState::fromJson(const QByteArray& json)
         const QJsonArray a = it.value().toArray();
         if (!n || a.size() != 3)
             continue;
-        state.Lands.insert(*n, {a[0].toString().toLongLong(), a[1].toString().toLongLong(), a[2].toInt()});
+        state.Lands.insert(*n, {a[0].toInteger(), a[1].toInteger(), a[2].toInt()});
     }
     const QJsonObject sources = root.value(QStringLiteral("itemPictures")).toObject();
     for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
@@ -161,6 +201,9 @@ SiteState SiteState::fromJson(const QByteArray& json)
         if (const std::optional<int> n = WholeNumberFromText(it.key()))
             state.ItemOutputs.insert(*n, it.value().toInt());
     }
+    const QJsonObject outputs = root.value(QStringLiteral("outputs")).toObject();
+    for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
+        state.Outputs.insert(it.key(), it.value().toString().toLatin1());
     return state;
 }
 

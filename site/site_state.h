@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/map_files.h"
+#include "data/regular_file.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -24,8 +25,11 @@ struct SourceStamp {
 };
 
 // The stamp of the file at path, from previous when size and time match it;
-// reads counts the files whose bytes were read.
-SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads);
+// reads counts the files whose bytes were read. known, when given, is the
+// file's size and time as just looked at (the world index has them), which
+// spares looking again.
+SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp* known = nullptr);
 
 // What the writer keeps of a map: the stamps of its picture, title, hidden
 // objects, monsters and exits, whether its picture was written, and where it
@@ -58,6 +62,10 @@ struct SiteState {
     QMap<MapNumber, SiteLandState> Lands; // by land number
     QMap<int, SourceStamp> ItemPictures;  // by picture number: the files item pictures were made from
     QMap<int, int> ItemOutputs;           // item number -> the picture number its items/<id>.png shows
+    // Files made from many inputs (a map's page and data): a hash of
+    // everything each was made from, so that an unchanged one is not made
+    // again to be compared.
+    QMap<QString, QByteArray> Outputs;
 
     QByteArray toJson() const;
     // Nothing kept for anything damaged or unknown: every file made afresh.

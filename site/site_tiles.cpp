@@ -20,12 +20,13 @@ QImage RenderingCache::get(MapNumber map, TileMapSource& source)
         order_.splice(order_.begin(), order_, found->second);
         return found->second->second;
     }
-    QImage rendering = source.render(map);
+    QImage rendering = source.render(map, std::exchange(spare_, QImage()));
     const int64_t bytes = rendering.sizeInBytes();
     if (bytes > budget_)
         return rendering;
     while (bytes_ + bytes > budget_ && !order_.empty()) {
         bytes_ -= order_.back().second.sizeInBytes();
+        spare_ = std::move(order_.back().second);
         where_.erase(order_.back().first);
         order_.pop_back();
     }

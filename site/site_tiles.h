@@ -42,6 +42,7 @@ public:
 private:
     int64_t budget_;
     int64_t bytes_ = 0;
+    QImage spare_;                                  // the last rendering dropped
     std::list<std::pair<MapNumber, QImage>> order_; // latest first
     std::unordered_map<MapNumber, std::list<std::pair<MapNumber, QImage>>::iterator> where_;
 };
@@ -51,8 +52,10 @@ private:
 class TileMapSource {
 public:
     virtual ~TileMapSource() = default;
-    // The map's rendering with its marks, 32-bit; null when it cannot be drawn.
-    virtual QImage render(MapNumber map) = 0;
+    // The map's rendering with its marks, 32-bit; null when it cannot be
+    // drawn. spare is a rendering nobody needs any more, whose memory may be
+    // drawn into: fresh memory costs a page fault per page here.
+    virtual QImage render(MapNumber map, QImage spare) = 0;
 };
 
 // The tiles of one land: which exist (some map's picture reaches them) and

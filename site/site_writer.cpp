@@ -6,6 +6,8 @@
 #include "scene/item_picture.h"
 #include "scene/map_export.h"
 #include "scene/map_loader.h"
+#include "scene/map_rendering.h"
+#include "scene/png_band_writer.h"
 #include "site/site_data.h"
 #include "site/site_files.h"
 #include "site/site_json.h"
@@ -13,11 +15,13 @@
 #include "site/site_tiles.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QSet>
 
@@ -36,8 +40,7 @@ constexpr MapFile kMapFiles[] = {MapFile::Picture, MapFile::Title, MapFile::Hidd
 
 QByteArray PngBytes(const QImage& image)
 {
-    // As --render writes a picture: Qt's PNG writer, which puts no time or
-    // other varying chunk in the file.
+    // Item pictures as Qt writes them: small, and whatever their format.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -45,6 +48,31 @@ QByteArray PngBytes(const QImage& image)
     if (!writer.write(image))
         return {};
     return bytes;
+}
+
+// A map's rendering, the pixels --render writes, through the encoder of the
+// tiles: Qt's PNG writer (zlib's default level, every filter tried) took
+// half of a first run, this one a fifth of that time per pixel.
+QByteArray MapPngBytes(const QImage& rendering)
+{
+    const QImage image = rendering.format() == QImage::Format_ARGB32 || rendering.format() == QImage::Format_RGB32
+        ? rendering
+        : rendering.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> row(size_t(image.width()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    PngBandWriter writer(&buffer);
+    if (!writer.start(image.width(), image.height()))
+        return {};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[size_t(x)] = in[x] | 0xff000000u;
+        if (!writer.writeRows(row.data(), 1, 0))
+            return {};
+    }
+    return writer.finish() ? bytes : QByteArray();
 }
 
 QString PicturePath(MapNumber n)
@@ -71,11 +99,19 @@ class SiteMapSource : public TileMapSource {
 public:
     explicit SiteMapSource(DrawShared& shared) : shared_(shared), loader_(shared.DataFolder) { }
 
-    QImage render(MapNumber n) override
+    QImage render(MapNumber n, QImage spare) override
     {
         LoadedMap map = loader_.load(n, std::nullopt);
         ++shared_.Drawn;
-        QImage rendering = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+        // ExportedPicture at scale 1, drawn into memory kept from map to map.
+        QImage rendering;
+        const QRect picture = map.Picture.rect();
+        if (!picture.isEmpty() && qint64(picture.width()) * picture.height() <= kMostExportedPixels) {
+            RenderOptions options;
+            options.ArrivalRing = false;
+            rendering = std::move(spare);
+            RenderMap(map, picture, options, rendering);
+        }
         loader_.recycle(std::move(map));
         bool wanted = false;
         {
@@ -86,7 +122,7 @@ public:
             return rendering;
         bool written = false;
         if (!rendering.isNull()) {
-            const QByteArray bytes = PngBytes(rendering);
+            const QByteArray bytes = MapPngBytes(rendering);
             written = !bytes.isEmpty() && shared_.Folder->write(PicturePath(n), bytes);
             if (!written)
                 shared_.Failed = true;
@@ -163,6 +199,11 @@ private:
     bool writeData();
     bool writePages();
     bool writeStatic();
+    // Writes path unless what it is made from (key) is what the last run
+    // made it from and the file is there.
+    bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make);
+    QByteArray mapDocumentKey(MapNumber n) const;
+    QByteArray recordsKey() const;
 
     const SiteOptions& options_;
     SiteFolder folder_;
@@ -257,9 +298,12 @@ bool Run::stampMaps()
         SiteMapState now;
         for (MapFile file : kMapFiles) {
             const size_t i = size_t(file);
+            // The index looked at the picture and record files just now; the
+            // title it read may have come by another name.
+            const FileStamp* known = file == MapFile::Title ? nullptr : &map->Stamps[i];
             now.Files[i] =
                 StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
-                            file == MapFile::Picture ? &reads_ : nullptr);
+                            file == MapFile::Picture ? &reads_ : nullptr, known);
         }
         if (const LandMap* place = places.value(map->Number); place && place->Size && !place->Size->isEmpty()) {
             now.Placed = true;
@@ -392,7 +436,7 @@ bool Run::writePictures()
     for (int t = 0; t < jobs; ++t)
         sources.push_back(std::make_unique<SiteMapSource>(shared_));
     RunParallel(jobs, left.size(), [&](int64_t i, int thread) {
-        sources[size_t(thread)]->render(left[i]);
+        sources[size_t(thread)]->render(left[i], QImage());
         return true;
     });
     if (shared_.Failed)
@@ -453,6 +497,67 @@ bool Run::writeItems()
     return true;
 }
 
+bool Run::writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make)
+{
+    state_.Outputs.insert(path, key);
+    if (old_.Outputs.value(path) == key && folder_.exists(path)) {
+        folder_.keep(path);
+        return true;
+    }
+    return folder_.write(path, make());
+}
+
+QByteArray Run::mapDocumentKey(MapNumber n) const
+{
+    // Everything MapDocument reads: the map's records (its files' hashes,
+    // its exits as read), its picture, and for each exit the line of its
+    // target and the item it needs.
+    QByteArray text = "map document 1\n";
+    if (const WorldMap* listed = index_->listed(n)) {
+        const SiteMapState& map = state_.Maps[n];
+        for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters})
+            text += map.Files[size_t(file)].Hash + ':';
+        if (listed->PictureSize)
+            text += QByteArray::number(listed->PictureSize->width()) + 'x' +
+                QByteArray::number(listed->PictureSize->height());
+    }
+    text += mapPictures_.contains(n) ? "+\n" : "-\n";
+    for (const ExitEntry& e : index_->exitsOf(n)) {
+        for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
+            text += QByteArray::number(v) + ',';
+        text += index_->lineOf(e.TargetMap).toUtf8() + '\0';
+        if (e.RequiredItem > 0) {
+            const SiteItem item = items_.value(e.RequiredItem);
+            text += (item.Found ? "f" : "") + item.Name.toUtf8() + '\0' + item.Info.toUtf8() + '\0' +
+                (itemPictures_.contains(e.RequiredItem) ? "p" : "");
+        }
+        text += '\n';
+    }
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray Run::recordsKey() const
+{
+    // Every record of the world comes from these files, or from the exits
+    // of maps only exits lead to, which are few.
+    QByteArray text = "records 1\n";
+    for (auto it = state_.Maps.cbegin(); it != state_.Maps.cend(); ++it) {
+        text += QByteArray::number(it.key()) + ':';
+        for (MapFile file : {MapFile::HiddenObjects, MapFile::Monsters, MapFile::Exits})
+            text += it->Files[size_t(file)].Hash + ':';
+        text += '\n';
+    }
+    for (const UnlistedMap& map : index_->Unlisted) {
+        text += QByteArray::number(map.Number) + '=';
+        for (const ExitEntry& e : map.Exits) {
+            for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
+                text += QByteArray::number(v) + ',';
+        }
+        text += '\n';
+    }
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+}
+
 bool Run::writeData()
 {
     SiteDocumentInput input;
@@ -461,27 +566,49 @@ bool Run::writeData()
     input.Items = &items_;
     input.ItemPictures = &itemPictures_;
     input.MapPictures = &mapPictures_;
+    const QByteArray records = recordsKey();
     for (SearchSubject what : {SearchSubject::Monsters, SearchSubject::Exits, SearchSubject::HiddenObjects}) {
         const QString subject = FindSubjectName(what);
+        // The chunks and their ranges stand as they are while no record
+        // changed: the state keeps the ranges after the key.
+        const QString memo = QStringLiteral("data/find/%1").arg(subject);
+        const QByteArray before = old_.Outputs.value(memo);
+        if (before.startsWith(records + '|')) {
+            const QJsonArray ranges = QJsonDocument::fromJson(before.sliced(records.size() + 1)).array();
+            bool there = true;
+            for (qsizetype k = 0; k < ranges.size() && there; ++k)
+                there = folder_.exists(QStringLiteral("data/find/%1/%2.js").arg(subject).arg(k));
+            if (there) {
+                for (qsizetype k = 0; k < ranges.size(); ++k)
+                    folder_.keep(QStringLiteral("data/find/%1/%2.js").arg(subject).arg(k));
+                input.FindRanges.insert(subject, ranges);
+                state_.Outputs.insert(memo, before);
+                continue;
+            }
+        }
         const QList<FindChunk> chunks = FindChunks(*index_, what);
         QJsonArray ranges;
         for (qsizetype k = 0; k < chunks.size(); ++k) {
             ranges.append(QJsonArray{chunks[k].FirstMap, chunks[k].LastMap});
             const QString key = QStringLiteral("find/%1/%2").arg(subject).arg(k);
-            if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(chunks[k].Document))))
+            if (!folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, chunks[k].Json)))
                 return false;
         }
         input.FindRanges.insert(subject, ranges);
+        state_.Outputs.insert(memo, records + '|' + QJsonDocument(ranges).toJson(QJsonDocument::Compact));
     }
     const auto write = [&](const QString& key, const QJsonObject& document) {
         return folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(document)));
     };
     if (!write(QStringLiteral("world"), WorldDocument(input)) ||
         !write(QStringLiteral("atlas"), AtlasDocument(*index_)) ||
-        !write(QStringLiteral("routes"), RoutesDocument(*index_)))
+        !writeMade(QStringLiteral("data/routes.js"), records,
+                   [&] { return SiteDataFile(QStringLiteral("routes"), SiteJson(RoutesDocument(*index_))); }))
         return false;
     for (MapNumber n : SitePageMaps(*index_)) {
-        if (!write(QStringLiteral("maps/%1").arg(n), MapDocument(input, n)))
+        const QString key = QStringLiteral("maps/%1").arg(n);
+        if (!writeMade(QStringLiteral("data/%1.js").arg(key), mapDocumentKey(n),
+                       [&] { return SiteDataFile(key, MapDocument(input, n)); }))
             return false;
     }
     return true;
@@ -496,12 +623,14 @@ bool Run::writePages()
             return false;
     }
     const QByteArray mapPage = ReadResource(QStringLiteral(":/web/map.html"));
+    const QByteArray pageKey = QCryptographicHash::hash(mapPage, QCryptographicHash::Sha1).toHex() + '\n';
     for (MapNumber number : SitePageMaps(*index_)) {
         const QString n = QString::number(number);
         const WorldMap* listed = index_->listed(number);
-        if (!folder_.write(QStringLiteral("maps/%1.html").arg(n),
-                           FilledPage(mapPage, QStringLiteral(".."),
-                                      listed ? listed->CatalogueLine : index_->lineOf(number), n)))
+        const QString line = listed ? listed->CatalogueLine : index_->lineOf(number);
+        const QByteArray key = QCryptographicHash::hash(pageKey + line.toUtf8(), QCryptographicHash::Sha1).toHex();
+        if (!writeMade(QStringLiteral("maps/%1.html").arg(n), key,
+                       [&] { return FilledPage(mapPage, QStringLiteral(".."), line, n); }))
             return false;
     }
     return true;

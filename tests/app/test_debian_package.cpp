@@ -86,6 +86,8 @@ void TestDebianPackage::controlFields()
     // Read from the binary by dpkg-shlibdeps, with versions, not listed by hand.
     for (const char* library : {"libc6 (>=", "libqt6core6 (>=", "libqt6widgets6 (>="})
         QVERIFY2(info.Out.contains(QLatin1String(library)), qPrintable(info.Out));
+    // The one named by hand: --site copies its scripts into every site.
+    QVERIFY2(info.Out.contains(QLatin1String("libjs-leaflet")), qPrintable(info.Out));
 }
 
 void TestDebianPackage::holdsTheInstalledFiles()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "site/site_json.h"
 #include "site/site_writer.h"
 #include "tests/support/landscape_world.h"
 
@@ -106,6 +107,18 @@ inline QJsonDocument DataJson(const QByteArray& file, const QString& key)
     if (!file.startsWith(head) || !file.endsWith(");\n"))
         return {};
     return QJsonDocument::fromJson(file.sliced(head.size(), file.size() - head.size() - 3));
+}
+
+// Whether a data file's JSON is written as Qt writes it (keys sorted, no
+// spaces) with the script-safe escapes: what the pages and the determinism
+// rely on, whichever writer made the file.
+inline bool IsCanonicalDataFile(const QByteArray& file, const QString& key)
+{
+    const QJsonDocument json = DataJson(file, key);
+    if (json.isNull())
+        return false;
+    const QByteArray again = json.isObject() ? SiteJson(json.object()) : SiteJson(json.array());
+    return file == SiteDataFile(key, again);
 }
 
 inline QByteArray ReadAll(const QString& path)

@@ -2,6 +2,8 @@
 #include "data/world_index.h"
 #include "data/world_lands.h"
 #include "scene/land_picture.h"
+#include "scene/map_export.h"
+#include "scene/map_loader.h"
 #include "scene/marker_index.h"
 #include "site/site_json.h"
 #include "site/site_tiles.h"
@@ -47,6 +49,7 @@ private slots:
 
 private:
     SiteResult write(const QString& out, int jobs = 2) const;
+    void checkTilesAgainstTheLand();
 
     std::unique_ptr<TestWorld> world_;
     std::unique_ptr<QTemporaryDir> out_;
@@ -135,6 +138,12 @@ void SiteWriterTest::sameWorldSameBytes()
         QVERIFY2(!ReadAll(QDir(a).filePath(it.key())).contains(world_->root().toUtf8()), qPrintable(it.key()));
         QVERIFY2(!it.key().contains(QLatin1Char('~')) && !it.key().endsWith(QStringLiteral(".part")),
                  qPrintable(it.key()));
+    }
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("data/"))) {
+            const QString key = it.key().sliced(5).chopped(3);
+            QVERIFY2(IsCanonicalDataFile(ReadAll(QDir(a).filePath(it.key())), key), qPrintable(key));
+        }
     }
     QCOMPARE(write(b, 2).Status, 0);
     QCOMPARE(ContentTree(b), tree);
@@ -273,12 +282,12 @@ void SiteWriterTest::hostileTextsStayData()
     WriteSiteWorld(*world_, text.left(30), text);
     QCOMPARE(write(out_->path()).Status, 0);
     const QDir site(out_->path());
-    for (const QString& key :
-         {QStringLiteral("world"), QStringLiteral("atlas"), QStringLiteral("maps/1"), QStringLiteral("find/exits/0")}) {
+    for (const QString& key : {QStringLiteral("world"), QStringLiteral("atlas"), QStringLiteral("maps/1"),
+                               QStringLiteral("find/exits/0"), QStringLiteral("find/monsters/0")}) {
         const QByteArray file = ReadAll(site.filePath(QStringLiteral("data/%1.js").arg(key)));
         for (char c : {'<', '>', '&'})
             QVERIFY2(!file.contains(c), qPrintable(key));
-        QVERIFY2(!DataJson(file, key).isNull(), qPrintable(key));
+        QVERIFY2(IsCanonicalDataFile(file, key), qPrintable(key));
     }
     const QJsonObject world = DataJson(ReadAll(site.filePath(QStringLiteral("data/world.js"))), "world").object();
     QCOMPARE(world[QStringLiteral("maps")][0][QStringLiteral("title")].toString(), text.left(30));
@@ -419,6 +428,13 @@ void SiteWriterTest::dataMatchesTheIndex()
     QCOMPARE(monster[QStringLiteral("guard")].toInt(), 1);
     // The map without a readable picture has no picture and no place.
     QVERIFY(data(QStringLiteral("maps/9"))[QStringLiteral("picture")].isNull());
+    // Pictures as --render draws them.
+    for (MapNumber n : {MapNumber(1), MapNumber(4), MapNumber(7)}) {
+        LoadedMap map = MapLoader(world_->maps()).load(n, std::nullopt);
+        const QImage expected = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+        const QImage written(site.filePath(QStringLiteral("pictures/%1.png").arg(n)));
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    }
     const QImage item(site.filePath(QStringLiteral("items/1.png")));
     QCOMPARE(item.convertToFormat(QImage::Format_RGB32), GradientPicture(12, 10));
 }
@@ -426,7 +442,8 @@ void SiteWriterTest::dataMatchesTheIndex()
 void SiteWriterTest::deepestTilesAreTheWorldPicture()
 {
     // Three maps of 1100 x 300 in a row: two blocks across, one map in both,
-    // and the level above the blocks made from the tiles written.
+    // and the level above the blocks made from the tiles written. Then the
+    // middle map changes, and the tiles made again must still be the land.
     world_ = std::make_unique<TestWorld>();
     for (MapNumber n : {MapNumber(1), MapNumber(2), MapNumber(3)}) {
         QList<ExitEntry> exits;
@@ -437,7 +454,21 @@ void SiteWriterTest::deepestTilesAreTheWorldPicture()
         picture.setPixel(0, 0, qRgb(n, n, n));
         world_->addMap(n, {.Picture = picture, .Monsters = QList<MonsterEntry>{Monster(2, 500, 100)}, .Exits = exits});
     }
-    QCOMPARE(write(out_->path()).Status, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            world_->addMap(2, {.Picture = GradientPicture(1100, 300).mirrored(true, true)});
+            const SiteResult again = write(out_->path());
+            QCOMPARE(again.Status, 0);
+            QVERIFY(again.TilesMade > 0);
+        } else {
+            QCOMPARE(write(out_->path()).Status, 0);
+        }
+        checkTilesAgainstTheLand();
+    }
+}
+
+void SiteWriterTest::checkTilesAgainstTheLand()
+{
     const std::optional<WorldIndex> index = BuildWorldIndex(world_->maps());
     QVERIFY(index);
     const Land land = LayOutLands(*index).Lands.value(0);
