@@ -135,7 +135,7 @@ void TestWindowLanguages::mapAndMarkerTexts()
                   .Monsters = QList<MonsterEntry>{Monster(0, 40, 40, 10)},
                   .Exits = QList<ExitEntry>{Exit(10, 20, 12, 0, 0, 0, 20)}});
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     QTRY_COMPARE(window.text("Label14"), mapLine);
     // From a point off the markers: the pointer may still be where the
     // previous row left it, and a move to where it is delivers nothing.
