@@ -390,8 +390,11 @@ void TestWorldMapWindow::endingDuringBackgroundWorkLeavesNothing()
         }
     }
     driver.reset();
-    // Nothing of it runs on on Qt's shared pool either.
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // Nothing of it runs on Qt's shared pool either. Qt's own smooth scaling
+    // of a picture just painted spreads over that pool and its threads count
+    // as active for a moment after the call returns, so this waits a little;
+    // work of ours there would hold a thread far longer.
+    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 2000);
     {
         const std::lock_guard lock(gate->Mutex);
         QVERIFY2(!gate->Left, "the ending waited for the thread");
