@@ -4,149 +4,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: mapviewer [FOLDER]
-       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]
-       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]
-       mapviewer [FOLDER] --atlas [--json]
-       mapviewer [FOLDER] --find monsters|exits|hidden [filters]
-                 [--from N [--no-items] [--no-level-limits]] [--json]
-       mapviewer [FOLDER] --world-graph OUT [--lands] [--around N] [--radius R]
-       mapviewer [FOLDER] --world-layout [--json]
-       mapviewer [FOLDER] --world-picture OUT [--land N] [--scale S] [--plain]
-
-Shows the maps of a game&apos;s map folder in a window, or answers from them on
-the command line without one.
-
-FOLDER is the map folder; the items are read from tga/items beside it. Without
-FOLDER, the first of these that holds maps: the current folder (the window
-skips it), the folder the program was started from (where the symlink or copy
-that was started lies, or where PATH found it), the folder the window opened
-last. Without FOLDER, the command-line modes refuse a folder without maps.
-
-  --render N OUT      write map N with its marks to the PNG file OUT
-  --scale S           draw each map pixel as an S x S block, S from 1 to 8
-                      (default 1)
-  --plain             write the picture without marks
-  --route FROM TO     print the way through the fewest exits from map FROM
-                      to map TO
-  --no-items          use only exits that need no item
-  --no-level-limits   use only exits without a level restriction
-  --atlas             print every map with its figures, tab-separated
-  --find WHAT         print the monsters, exits or hidden objects of every
-                      map, one a line: map, index in its file, x, y, the
-                      record&apos;s figures, steps from --from
-  --kind K[,K...]     monsters of these kinds; other: kinds without a figure
-  --min-exp E, --max-exp E, --min-hp H, --max-hp H
-                      monsters with experience or HP in range (inclusive)
-  --guards            guards only
-  --to M              exits to map M
-  --item N            exits that need item N
-  --passable          exits that need no item and have no level limit
-  --max-level L       exits with a level limit up to L, or none
-  --from N            nearest first, counting exits from map N (with
-                      --no-items and --no-level-limits as for --route)
-  --json              print the route, the atlas or the results as JSON
-  --world-graph OUT   write the maps and the exits joining them, laid out, to
-                      OUT: .dot, .svg or .png (- for DOT on standard output)
-  --lands             a node per land (maps joined at their edges, as
-                      --world-layout prints them) and an edge per pair of
-                      lands joined by other exits
-  --around N          only the maps within R exits of map N, either way; with
-                      --lands, the lands within R joins of map N&apos;s land
-  --radius R          R from 1 to 5 (default 2)
-  --world-layout      print where each map lies in its land, the maps joined
-                      at their edges by exits: land, map, x, y, width, height;
-                      then the conflicting exits and overlapping maps
-  --world-picture OUT write a land, every map at its place with its marks, to
-                      the PNG file OUT; --scale S is 1, 1/2, 1/4 ... 1/64 here,
-                      each pixel the mean of an S-wide square
-  --land N            the land that holds map N (default: the largest)
-  -h, --help          print this help
-  -v, --version       print the version
-
-Qt&apos;s own options (-style S, -platform P, -session ID and the like) go to the
-window; the command-line modes refuse them.
-
-Map numbers are whole numbers from -32768 to 32767, negative ones written as
-they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no
-result, 2 bad arguments, a map the world does not know, or a failure.
-</source>
-        <translation>Запуск: mapviewer [ПАПКА]
-        mapviewer [ПАПКА] --render N ФАЙЛ [--scale S] [--plain]
-        mapviewer [ПАПКА] --route ОТКУДА КУДА [--no-items] [--no-level-limits]
-                  [--json]
-        mapviewer [ПАПКА] --atlas [--json]
-        mapviewer [ПАПКА] --find monsters|exits|hidden [фильтры]
-                  [--from N [--no-items] [--no-level-limits]] [--json]
-        mapviewer [ПАПКА] --world-graph ФАЙЛ [--lands] [--around N] [--radius R]
-        mapviewer [ПАПКА] --world-layout [--json]
-        mapviewer [ПАПКА] --world-picture ФАЙЛ [--land N] [--scale S] [--plain]
-
-Показывает карты из папки карт игры в окне или отвечает по ним в командной
-строке без окна.
-
-ПАПКА — папка карт; предметы читаются из tga/items рядом с ней. Без ПАПКИ —
-первая из этих, где есть карты: текущая папка (окно её пропускает), папка,
-из которой запущена программа (где лежит запущенная ссылка или копия или где
-её нашёл PATH), папка, открытая в окне последней. Без ПАПКИ режимы командной
-строки отказываются от папки без карт.
-
-  --render N ФАЙЛ     записать карту N с метками в PNG-файл ФАЙЛ
-  --scale S           рисовать каждую точку карты квадратом S x S, S от 1 до 8
-                      (по умолчанию 1)
-  --plain             записать изображение без меток
-  --route ОТКУДА КУДА вывести путь через наименьшее число выходов от карты
-                      ОТКУДА до карты КУДА
-  --no-items          только выходы, которым не нужен предмет
-  --no-level-limits   только выходы без ограничения по уровню
-  --atlas             вывести все карты с их числами через табуляцию
-  --find ЧТО          вывести монстров, выходы или спрятанные объекты всех
-                      карт, по одному в строке: карта, номер в файле, x, y,
-                      числа записи, шагов от --from
-  --kind K[,K...]     монстры этих видов; other: виды без фигуры
-  --min-exp E, --max-exp E, --min-hp H, --max-hp H
-                      монстры с опытом или HP в пределах (включительно)
-  --guards            только гварды
-  --to M              выходы на карту M
-  --item N            выходы, которым нужен предмет N
-  --passable          выходы без предмета и без ограничения по уровню
-  --max-level L       выходы с ограничением по уровню до L или без него
-  --from N            сначала ближайшие, считая выходы от карты N (с
-                      --no-items и --no-level-limits, как для --route)
-  --json              вывести путь, атлас или найденное в JSON
-  --world-graph ФАЙЛ  записать карты и соединяющие их выходы, разложенные, в
-                      ФАЙЛ: .dot, .svg или .png (- для DOT на стандартный вывод)
-  --lands             узел на каждую землю (карты, сомкнутые краями, как их
-                      выводит --world-layout) и ребро на каждую пару земель,
-                      соединённых другими выходами
-  --around N          только карты в пределах R выходов от карты N в любую
-                      сторону; с --lands — земли в пределах R соединений
-                      от земли карты N
-  --radius R          R от 1 до 5 (по умолчанию 2)
-  --world-layout      вывести, где каждая карта лежит в своей земле (карты,
-                      сомкнутые краями через выходы): земля, карта, x, y,
-                      ширина, высота; затем спорные выходы и наложения карт
-  --world-picture ФАЙЛ
-                      записать землю, каждую карту на её месте с метками,
-                      в PNG-файл ФАЙЛ; --scale S здесь 1, 1/2, 1/4 ... 1/64,
-                      каждая точка — среднее квадрата со стороной S
-  --land N            земля, где лежит карта N (по умолчанию самая большая)
-  -h, --help          вывести эту справку
-  -v, --version       вывести версию
-
-Собственные параметры Qt (-style S, -platform P, -session ID и подобные)
-идут окну; режимы командной строки их не принимают.
-
-Номера карт — целые числа от -32768 до 32767, отрицательные пишутся как есть
-(--render -3 dungeon.png). Код выхода: 0 — готово, 1 — нет пути или ничего
-не найдено, 2 — неверные аргументы, карта, которой нет в мире, или сбой.
-</translation>
-    </message>
-    <message>
-        <source>--render, --route, --atlas, --find, --world-graph, --world-layout and --world-picture go one at a time</source>
-        <translation>--render, --route, --atlas, --find, --world-graph, --world-layout и --world-picture даются по одному</translation>
-    </message>
-    <message>
         <source>unknown option %1 (Qt&apos;s options go with the window only)</source>
         <translation>неизвестный параметр %1 (параметры Qt — только для окна)</translation>
     </message>
@@ -349,6 +206,172 @@ result, 2 bad arguments, a map the world does not know, or a failure.
     <message>
         <source>; no scale down to 1/64 fits</source>
         <translation>; не подходит ни один масштаб до 1/64</translation>
+    </message>
+    <message>
+        <source>Usage: mapviewer [FOLDER]
+       mapviewer [FOLDER] --render N OUT [--scale S] [--plain]
+       mapviewer [FOLDER] --route FROM TO [--no-items] [--no-level-limits] [--json]
+       mapviewer [FOLDER] --atlas [--json]
+       mapviewer [FOLDER] --find monsters|exits|hidden [filters]
+                 [--from N [--no-items] [--no-level-limits]] [--json]
+       mapviewer [FOLDER] --world-graph OUT [--lands] [--around N] [--radius R]
+       mapviewer [FOLDER] --world-layout [--json]
+       mapviewer [FOLDER] --world-picture OUT [--land N] [--scale S] [--plain]
+       mapviewer [FOLDER] --site OUT_DIR [--jobs N]
+
+Shows the maps of a game&apos;s map folder in a window, or answers from them on
+the command line without one.
+
+FOLDER is the map folder; the items are read from tga/items beside it. Without
+FOLDER, the first of these that holds maps: the current folder (the window
+skips it), the folder the program was started from (where the symlink or copy
+that was started lies, or where PATH found it), the folder the window opened
+last. Without FOLDER, the command-line modes refuse a folder without maps.
+
+  --render N OUT      write map N with its marks to the PNG file OUT
+  --scale S           draw each map pixel as an S x S block, S from 1 to 8
+                      (default 1)
+  --plain             write the picture without marks
+  --route FROM TO     print the way through the fewest exits from map FROM
+                      to map TO
+  --no-items          use only exits that need no item
+  --no-level-limits   use only exits without a level restriction
+  --atlas             print every map with its figures, tab-separated
+  --find WHAT         print the monsters, exits or hidden objects of every
+                      map, one a line: map, index in its file, x, y, the
+                      record&apos;s figures, steps from --from
+  --kind K[,K...]     monsters of these kinds; other: kinds without a figure
+  --min-exp E, --max-exp E, --min-hp H, --max-hp H
+                      monsters with experience or HP in range (inclusive)
+  --guards            guards only
+  --to M              exits to map M
+  --item N            exits that need item N
+  --passable          exits that need no item and have no level limit
+  --max-level L       exits with a level limit up to L, or none
+  --from N            nearest first, counting exits from map N (with
+                      --no-items and --no-level-limits as for --route)
+  --json              print the route, the atlas or the results as JSON
+  --world-graph OUT   write the maps and the exits joining them, laid out, to
+                      OUT: .dot, .svg or .png (- for DOT on standard output)
+  --lands             a node per land (maps joined at their edges, as
+                      --world-layout prints them) and an edge per pair of
+                      lands joined by other exits
+  --around N          only the maps within R exits of map N, either way; with
+                      --lands, the lands within R joins of map N&apos;s land
+  --radius R          R from 1 to 5 (default 2)
+  --world-layout      print where each map lies in its land, the maps joined
+                      at their edges by exits: land, map, x, y, width, height;
+                      then the conflicting exits and overlapping maps
+  --world-picture OUT write a land, every map at its place with its marks, to
+                      the PNG file OUT; --scale S is 1, 1/2, 1/4 ... 1/64 here,
+                      each pixel the mean of an S-wide square
+  --land N            the land that holds map N (default: the largest)
+  --site OUT_DIR      write the world as a static website (pages, data, map
+                      pictures and zoomable tiles of every land) into OUT_DIR;
+                      a second run redoes only what the game files changed
+  --jobs N            draw with N threads (default: one per core)
+  -h, --help          print this help
+  -v, --version       print the version
+
+Qt&apos;s own options (-style S, -platform P, -session ID and the like) go to the
+window; the command-line modes refuse them.
+
+Map numbers are whole numbers from -32768 to 32767, negative ones written as
+they are (--render -3 dungeon.png). Exit status: 0 done, 1 no route or no
+result, 2 bad arguments, a map the world does not know, or a failure.
+</source>
+        <translation>Запуск: mapviewer [ПАПКА]
+        mapviewer [ПАПКА] --render N ФАЙЛ [--scale S] [--plain]
+        mapviewer [ПАПКА] --route ОТКУДА КУДА [--no-items] [--no-level-limits]
+                  [--json]
+        mapviewer [ПАПКА] --atlas [--json]
+        mapviewer [ПАПКА] --find monsters|exits|hidden [фильтры]
+                  [--from N [--no-items] [--no-level-limits]] [--json]
+        mapviewer [ПАПКА] --world-graph ФАЙЛ [--lands] [--around N] [--radius R]
+        mapviewer [ПАПКА] --world-layout [--json]
+        mapviewer [ПАПКА] --world-picture ФАЙЛ [--land N] [--scale S] [--plain]
+        mapviewer [ПАПКА] --site ВЫХОД [--jobs N]
+
+Показывает карты из папки карт игры в окне или отвечает по ним в командной
+строке без окна.
+
+ПАПКА — папка карт; предметы читаются из tga/items рядом с ней. Без ПАПКИ —
+первая из этих, где есть карты: текущая папка (окно её пропускает), папка,
+из которой запущена программа (где лежит запущенная ссылка или копия или где
+её нашёл PATH), папка, открытая в окне последней. Без ПАПКИ режимы командной
+строки отказываются от папки без карт.
+
+  --render N ФАЙЛ     записать карту N с метками в PNG-файл ФАЙЛ
+  --scale S           рисовать каждую точку карты квадратом S x S, S от 1 до 8
+                      (по умолчанию 1)
+  --plain             записать изображение без меток
+  --route ОТКУДА КУДА вывести путь через наименьшее число выходов от карты
+                      ОТКУДА до карты КУДА
+  --no-items          только выходы, которым не нужен предмет
+  --no-level-limits   только выходы без ограничения по уровню
+  --atlas             вывести все карты с их числами через табуляцию
+  --find ЧТО          вывести монстров, выходы или спрятанные объекты всех
+                      карт, по одному в строке: карта, номер в файле, x, y,
+                      числа записи, шагов от --from
+  --kind K[,K...]     монстры этих видов; other: виды без фигуры
+  --min-exp E, --max-exp E, --min-hp H, --max-hp H
+                      монстры с опытом или HP в пределах (включительно)
+  --guards            только гварды
+  --to M              выходы на карту M
+  --item N            выходы, которым нужен предмет N
+  --passable          выходы без предмета и без ограничения по уровню
+  --max-level L       выходы с ограничением по уровню до L или без него
+  --from N            сначала ближайшие, считая выходы от карты N (с
+                      --no-items и --no-level-limits, как для --route)
+  --json              вывести путь, атлас или найденное в JSON
+  --world-graph ФАЙЛ  записать карты и соединяющие их выходы, разложенные, в
+                      ФАЙЛ: .dot, .svg или .png (- для DOT на стандартный вывод)
+  --lands             узел на каждую землю (карты, сомкнутые краями, как их
+                      выводит --world-layout) и ребро на каждую пару земель,
+                      соединённых другими выходами
+  --around N          только карты в пределах R выходов от карты N в любую
+                      сторону; с --lands — земли в пределах R соединений
+                      от земли карты N
+  --radius R          R от 1 до 5 (по умолчанию 2)
+  --world-layout      вывести, где каждая карта лежит в своей земле (карты,
+                      сомкнутые краями через выходы): земля, карта, x, y,
+                      ширина, высота; затем спорные выходы и наложения карт
+  --world-picture ФАЙЛ
+                      записать землю, каждую карту на её месте с метками,
+                      в PNG-файл ФАЙЛ; --scale S здесь 1, 1/2, 1/4 ... 1/64,
+                      каждая точка — среднее квадрата со стороной S
+  --land N            земля, где лежит карта N (по умолчанию самая большая)
+  --site ВЫХОД        записать мир статическим сайтом (страницы, данные,
+                      изображения карт и масштабируемые плитки каждой земли)
+                      в папку ВЫХОД; повторный запуск переделывает только то,
+                      что изменили файлы игры
+  --jobs N            рисовать в N потоков (по умолчанию по одному на ядро)
+  -h, --help          вывести эту справку
+  -v, --version       вывести версию
+
+Собственные параметры Qt (-style S, -platform P, -session ID и подобные)
+идут окну; режимы командной строки их не принимают.
+
+Номера карт — целые числа от -32768 до 32767, отрицательные пишутся как есть
+(--render -3 dungeon.png). Код выхода: 0 — готово, 1 — нет пути или ничего
+не найдено, 2 — неверные аргументы, карта, которой нет в мире, или сбой.
+</translation>
+    </message>
+    <message>
+        <source>--render, --route, --atlas, --find, --world-graph, --world-layout, --world-picture and --site go one at a time</source>
+        <translation>--render, --route, --atlas, --find, --world-graph, --world-layout, --world-picture и --site даются по одному</translation>
+    </message>
+    <message>
+        <source>--jobs goes with --site</source>
+        <translation>--jobs даётся только с --site</translation>
+    </message>
+    <message>
+        <source>not an output folder: %1 (write ./%1 for a name that starts with -)</source>
+        <translation>не папка для вывода: %1 (для имени, начинающегося с -, напишите ./%1)</translation>
+    </message>
+    <message>
+        <source>--jobs takes 1 to 256, not %1</source>
+        <translation>--jobs принимает от 1 до 256, а не %1</translation>
     </message>
 </context>
 </TS>
