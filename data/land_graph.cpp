@@ -124,8 +124,14 @@ LandGraph BuildLandGraph(const WorldIndex& index, const WorldLands& lands)
 
 QString MapCountText(int maps, Wording wording)
 {
-    if (wording == Wording::Window)
-        return Worded(wording, QT_TRANSLATE_N_NOOP("WorldTexts", "%n карт"), maps);
+    // A window without a translation for it (none installed) gets the
+    // Russian below, whose forms it would otherwise lose.
+    static const char* const count = QT_TRANSLATE_N_NOOP("WorldTexts", "%n карт");
+    if (wording == Wording::Window) {
+        QString translated = Worded(wording, count, maps);
+        if (translated != Worded(Wording::Output, count, maps))
+            return translated;
+    }
     // Russian takes the singular after 1, the paucal after 2 to 4, except in
     // the teens, and the plural otherwise.
     const int lastTwo = std::abs(maps) % 100;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -246,7 +247,7 @@ void TestWindowLanguages::mapAndMarkerTexts()
                   .Monsters = QList<MonsterEntry>{Monster(0, 40, 40, 10)},
                   .Exits = QList<ExitEntry>{Exit(10, 20, 12, 0, 0, 0, 20)}});
     WindowDriver window(world.maps());
-    window.form.loadMap(2, 0);
+    window.session.showMap(2);
     QTRY_COMPARE(window.text("Label14"), mapLine);
     // From a point off the markers: the pointer may still be where the
     // previous row left it, and a move to where it is delivers nothing.
@@ -364,15 +365,15 @@ void TestWindowLanguages::sessionMenuTexts()
         if (!action->isSeparator())
             titles.append(action->text());
     }
-    QCOMPARE(titles,
-             russian ? QStringList{QStringLiteral("Вся карта"), QStringLiteral("Атлас мира"),
-                                   QStringLiteral("Поиск по миру"), QStringLiteral("Карта мира"),
-                                   QStringLiteral("Назад"), QStringLiteral("Вперёд"), QStringLiteral("Открыть папку…"),
-                                   QStringLiteral("Недавние папки")}
-                     : QStringList{QStringLiteral("Whole map"), QStringLiteral("World atlas"),
-                                   QStringLiteral("World search"), QStringLiteral("World map"), QStringLiteral("Back"),
-                                   QStringLiteral("Forward"), QStringLiteral("Open folder…"),
-                                   QStringLiteral("Recent folders")});
+    const QStringList expected = russian
+        ? QStringList{QStringLiteral("Вся карта"),      QStringLiteral("Атлас мира"),
+                      QStringLiteral("Поиск по миру"),  QStringLiteral("Карта мира"),
+                      QStringLiteral("Назад"),          QStringLiteral("Вперёд"),
+                      QStringLiteral("Открыть папку…"), QStringLiteral("Недавние папки")}
+        : QStringList{QStringLiteral("Whole map"),    QStringLiteral("World atlas"),   QStringLiteral("World search"),
+                      QStringLiteral("World map"),    QStringLiteral("Back"),          QStringLiteral("Forward"),
+                      QStringLiteral("Open folder…"), QStringLiteral("Recent folders")};
+    QCOMPARE(titles, expected);
 }
 
 void TestWindowLanguages::worldTextsOnlyInWindows_data()
@@ -390,13 +391,13 @@ void TestWindowLanguages::worldTextsOnlyInWindows()
     QCOMPARE(MonsterKindName(0, Wording::Window), russian ? QStringLiteral("Эльф") : QStringLiteral("Elf"));
     QCOMPARE(MonsterKindName(0), QStringLiteral("Эльф"));
     QVERIFY(MonsterKindName(8, Wording::Window).isEmpty()); // a figure with no name
-    const LandGraphNode land{.Land = 1,
-                             .Largest = 1,
-                             .Title = QStringLiteral("Деревня(1)"),
-                             .Maps = 2,
-                             .HasPicture = true,
-                             .Width = 200,
-                             .Height = 80};
+    LandGraphNode land;
+    land.Land = land.Largest = 1;
+    land.Title = QStringLiteral("Деревня(1)");
+    land.Maps = 2;
+    land.HasPicture = true;
+    land.Width = 200;
+    land.Height = 80;
     QCOMPARE(LandTooltip(land, Wording::Window),
              russian ? QStringLiteral("Деревня(1)\nКарт: 2\nРазмер: 200 × 80")
                      : QStringLiteral("Деревня(1)\nMaps: 2\nSize: 200 × 80"));
