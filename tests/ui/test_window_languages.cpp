@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 
 using namespace mapview;
@@ -188,6 +189,8 @@ private slots:
     void qtsOwnTexts();
     void viewTexts_data();
     void viewTexts();
+    void englishViewsAreNoWider_data();
+    void englishViewsAreNoWider();
     void sessionMenuTexts_data();
     void sessionMenuTexts();
     void worldTextsOnlyInWindows_data();
@@ -341,6 +344,31 @@ void TestWindowLanguages::viewTexts()
     }
     const QString cut = CutCaptions(*window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestWindowLanguages::englishViewsAreNoWider_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::newRow("atlas") << View::Atlas;
+    QTest::newRow("search") << View::Search;
+    QTest::newRow("world map") << View::WorldMap;
+}
+
+// A layout makes room for a longer caption by widening its window past the
+// size it was given for the Russian texts: the English ones need no more.
+void TestWindowLanguages::englishViewsAreNoWider()
+{
+    QFETCH(View, view);
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(60, 40), .Title = QStringLiteral("Озеро")});
+    const auto neededWidth = [&](Language language) {
+        const WindowLanguage speaking(language);
+        WindowDriver driver(world.maps());
+        return OpenView(driver, view)->minimumSizeHint().width();
+    };
+    const int russian = neededWidth(Language::Russian);
+    const int english = neededWidth(Language::English);
+    QVERIFY2(english <= russian, qPrintable(QStringLiteral("%1 > %2").arg(english).arg(russian)));
 }
 
 void TestWindowLanguages::sessionMenuTexts_data()
