@@ -1,6 +1,8 @@
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
 #include "data/land_graph.h"
+#include "data/world_graph.h"
+#include "data/world_index.h"
 #include "data/world_search.h"
 #include "translations/language.h"
 #include "ui/atlas_model.h"
@@ -430,6 +432,23 @@ void TestWindowLanguages::worldTextsOnlyInWindows()
              russian ? QStringLiteral("Деревня(1)\nКарт: 2\nРазмер: 200 × 80")
                      : QStringLiteral("Деревня(1)\nMaps: 2\nSize: 200 × 80"));
     QCOMPARE(LandTooltip(land), QStringLiteral("Деревня(1)\nКарт: 2\nРазмер: 200 × 80"));
+    // A map the catalogue does not list, and a step of a route.
+    TestWorld world;
+    world.addMap(2,
+                 {.Picture = GradientPicture(60, 40),
+                  .Title = QStringLiteral("Замок"),
+                  .Exits = QList<ExitEntry>{Exit(10, 20, 7)}});
+    const std::optional<WorldIndex> index = BuildWorldIndex(world.maps());
+    QVERIFY(index);
+    const WorldGraphNode unlisted{.Map = 7, .Label = QStringLiteral("(7)"), .Exits = 2, .Entrances = 1};
+    QCOMPARE(NodeTooltip(*index, unlisted, Wording::Window),
+             russian ? QStringLiteral("(7)\nНет в каталоге\nВыходы: 2\nВходы: 1")
+                     : QStringLiteral("(7)\nNot in the catalogue\nExits: 2\nEntrances: 1"));
+    QCOMPARE(NodeTooltip(*index, unlisted), QStringLiteral("(7)\nНет в каталоге\nВыходы: 2\nВходы: 1"));
+    const RouteStep step{.Map = 2, .Exit = 1, .Entry = Exit(10, 20, 7)};
+    QVERIFY(RouteStepText(*index, step, QString(), Wording::Window)
+                .endsWith(russian ? QStringLiteral(": выход у (10, 20)") : QStringLiteral(": exit at (10, 20)")));
+    QVERIFY(RouteStepText(*index, step, QString()).endsWith(QStringLiteral(": выход у (10, 20)")));
     for (const auto& [maps, inRussian, inEnglish] :
          {std::tuple(1, "1 карта", "1 map"), std::tuple(3, "3 карты", "3 maps"), std::tuple(11, "11 карт", "11 maps"),
           std::tuple(21, "21 карта", "21 maps"), std::tuple(0, "0 карт", "0 maps")}) {
