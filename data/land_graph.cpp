@@ -122,8 +122,16 @@ LandGraph BuildLandGraph(const WorldIndex& index, const WorldLands& lands)
     return graph;
 }
 
-QString MapCountText(int maps)
+QString MapCountText(int maps, Wording wording)
 {
+    // A window without a translation for it (none installed) gets the
+    // Russian below, whose forms it would otherwise lose.
+    static const char* const count = QT_TRANSLATE_N_NOOP("WorldTexts", "%n карт");
+    if (wording == Wording::Window) {
+        QString translated = Worded(wording, count, maps);
+        if (translated != Worded(Wording::Output, count, maps))
+            return translated;
+    }
     // Russian takes the singular after 1, the paucal after 2 to 4, except in
     // the teens, and the plural otherwise.
     const int lastTwo = std::abs(maps) % 100;
@@ -136,14 +144,14 @@ QString MapCountText(int maps)
     return QString::number(maps) + QLatin1Char(' ') + QString::fromUtf8(word);
 }
 
-WorldGraph AsWorldGraph(const LandGraph& graph)
+WorldGraph AsWorldGraph(const LandGraph& graph, Wording wording)
 {
     WorldGraph world;
     world.Nodes.reserve(graph.Nodes.size());
     for (const LandGraphNode& node : graph.Nodes) {
         world.Nodes.append({
             .Map = node.Land,
-            .Label = node.Title + QLatin1Char('\n') + MapCountText(node.Maps),
+            .Label = node.Title + QLatin1Char('\n') + MapCountText(node.Maps, wording),
             .Listed = true,
             .HasPicture = node.HasPicture,
         });
@@ -161,11 +169,13 @@ WorldGraph AsWorldGraph(const LandGraph& graph)
     return world;
 }
 
-QString LandTooltip(const LandGraphNode& node)
+QString LandTooltip(const LandGraphNode& node, Wording wording)
 {
-    const QString size = node.HasPicture ? QStringLiteral("Размер: %1 × %2").arg(node.Width).arg(node.Height)
-                                         : QStringLiteral("Размер: —");
-    return QStringList{node.Title, QStringLiteral("Карт: %1").arg(node.Maps), size}.join(QLatin1Char('\n'));
+    const QString size = node.HasPicture
+        ? Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Размер: %1 × %2")).arg(node.Width).arg(node.Height)
+        : Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Размер: —"));
+    return QStringList{node.Title, Worded(wording, QT_TRANSLATE_N_NOOP("WorldTexts", "Карт: %n"), node.Maps), size}
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace mapview

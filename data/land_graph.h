@@ -2,6 +2,7 @@
 
 #include "data/map_files.h"
 #include "data/world_route.h"
+#include "data/wording.h"
 
 #include <QList>
 #include <QString>
@@ -58,14 +59,14 @@ struct LandGraph {
 LandGraph BuildLandGraph(const WorldIndex& index, const WorldLands& lands);
 
 // "1 карта", "3 карты", "5 карт", "21 карта": the count as a label reads it.
-QString MapCountText(int maps);
+QString MapCountText(int maps, Wording wording = Wording::Output);
 
 // The land graph in the map graph's form, so that Graphviz lays it out and
 // draws it as it draws maps: a node per land named by the land's number,
 // labelled with its title and count on two lines.
-WorldGraph AsWorldGraph(const LandGraph& graph);
+WorldGraph AsWorldGraph(const LandGraph& graph, Wording wording = Wording::Output);
 
 // The node's tooltip, plain text with line breaks: title, count, size.
-QString LandTooltip(const LandGraphNode& node);
+QString LandTooltip(const LandGraphNode& node, Wording wording = Wording::Output);
 
 } // namespace mapview

@@ -172,32 +172,34 @@ WorldGraph BuildWorldGraph(const WorldIndex& index)
     return graph;
 }
 
-QString NodeTooltip(const WorldIndex& index, const WorldGraphNode& node)
+QString NodeTooltip(const WorldIndex& index, const WorldGraphNode& node, Wording wording)
 {
     QStringList lines{node.Label};
     if (const WorldMap* map = index.listed(node.Map)) {
-        lines.append(
-            map->PictureSize
-                ? QStringLiteral("Размер: %1 × %2").arg(map->PictureSize->width()).arg(map->PictureSize->height())
-                : QStringLiteral("Размер: —"));
-        lines.append(QStringLiteral("Монстры: %1, гварды: %2").arg(map->StoredMonsters).arg(map->Guards));
-        lines.append(QStringLiteral("Опыт: %1").arg(map->Experience));
-        lines.append(QStringLiteral("Сундуки: %1").arg(map->StoredHiddenObjects));
-        lines.append(QStringLiteral("Выходы: %1").arg(map->StoredExits));
+        lines.append(map->PictureSize ? Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Размер: %1 × %2"))
+                                            .arg(map->PictureSize->width())
+                                            .arg(map->PictureSize->height())
+                                      : Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Размер: —")));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Монстры: %1, гварды: %2"))
+                         .arg(map->StoredMonsters)
+                         .arg(map->Guards));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Опыт: %1")).arg(map->Experience));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Сундуки: %1")).arg(map->StoredHiddenObjects));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Выходы: %1")).arg(map->StoredExits));
     } else {
-        lines.append(QStringLiteral("Нет в каталоге"));
-        lines.append(QStringLiteral("Выходы: %1").arg(node.Exits));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Нет в каталоге")));
+        lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Выходы: %1")).arg(node.Exits));
     }
-    lines.append(QStringLiteral("Входы: %1").arg(node.Entrances));
+    lines.append(Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "Входы: %1")).arg(node.Entrances));
     return lines.join(QLatin1Char('\n'));
 }
 
-QString EdgeTooltip(const WorldIndex& index, const WorldGraphEdge& edge, ItemNames& items)
+QString EdgeTooltip(const WorldIndex& index, const WorldGraphEdge& edge, ItemNames& items, Wording wording)
 {
     QStringList lines;
     for (const QList<RouteStep>* steps : {&edge.Forward, &edge.Backward}) {
         for (const RouteStep& step : *steps)
-            lines.append(RouteStepText(index, step, items.name(step.Entry.RequiredItem)));
+            lines.append(RouteStepText(index, step, items.name(step.Entry.RequiredItem), wording));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -2,6 +2,7 @@
 
 #include "data/map_files.h"
 #include "data/world_route.h"
+#include "data/wording.h"
 
 #include <QHash>
 #include <QList>
@@ -72,9 +73,10 @@ WorldGraph BuildWorldGraph(const WorldIndex& index);
 // markup.
 // What the atlas shows of a map, one figure a line: the catalogue line, size,
 // monsters, experience, hidden chests, exits, entrances.
-QString NodeTooltip(const WorldIndex& index, const WorldGraphNode& node);
+QString NodeTooltip(const WorldIndex& index, const WorldGraphNode& node, Wording wording = Wording::Output);
 // The edge's exits, one a line, as route steps are written: A's first, then
 // B's.
-QString EdgeTooltip(const WorldIndex& index, const WorldGraphEdge& edge, ItemNames& items);
+QString EdgeTooltip(const WorldIndex& index, const WorldGraphEdge& edge, ItemNames& items,
+                    Wording wording = Wording::Output);
 
 } // namespace mapview

@@ -96,14 +96,15 @@ QString OnOneLine(QString text)
     return text;
 }
 
-QString RouteStepText(const WorldIndex& index, const RouteStep& step, const QString& itemName)
+QString RouteStepText(const WorldIndex& index, const RouteStep& step, const QString& itemName, Wording wording)
 {
     const ExitEntry& exit = step.Entry;
     QString text = OnOneLine(index.lineOf(step.Map)) + QStringLiteral(" → ") + OnOneLine(index.lineOf(exit.TargetMap)) +
-        QStringLiteral(": выход у (%1, %2)").arg(exit.X).arg(exit.Y);
+        Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", ": выход у (%1, %2)")).arg(exit.X).arg(exit.Y);
     if (exit.RequiredItem > 0) {
-        const QString name =
-            itemName.isEmpty() ? QStringLiteral("№ ") + QString::number(exit.RequiredItem) : OnOneLine(itemName);
+        const QString name = itemName.isEmpty()
+            ? Worded(wording, QT_TRANSLATE_NOOP("WorldTexts", "№ ")) + QString::number(exit.RequiredItem)
+            : OnOneLine(itemName);
         text += QStringLiteral(", «") + name + QStringLiteral("»");
     }
     if (exit.LevelLimit > 0)

@@ -2,6 +2,7 @@
 
 #include "data/exit_file.h"
 #include "data/map_files.h"
+#include "data/wording.h"
 
 #include <QHash>
 #include <QList>
@@ -52,6 +53,7 @@ QString OnOneLine(QString text);
 // "Деревня(1) → Замок(3): выход у (200, 200), «Ключ от ворот», <20lvl"; the
 // item and level parts only where the exit asks for them, the item's number
 // when its name is empty.
-QString RouteStepText(const WorldIndex& index, const RouteStep& step, const QString& itemName);
+QString RouteStepText(const WorldIndex& index, const RouteStep& step, const QString& itemName,
+                      Wording wording = Wording::Output);
 
 } // namespace mapview

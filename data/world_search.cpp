@@ -86,31 +86,31 @@ bool HasKindFigure(int16_t kind)
     return kind >= 0 && kind < kKindsWithFigure;
 }
 
-QString MonsterKindName(int16_t kind)
+QString MonsterKindName(int16_t kind, Wording wording)
 {
-    static const char16_t* const names[kKindsWithFigure] = {
-        u"Эльф",
-        u"Человек",
-        u"Гном",
-        u"Орк",
-        u"Зомб",
-        u"Скелет Лучник",
-        u"Мыш",
-        u"Троль",
-        u"",
-        u"Мечник",
-        u"Человек охранник",
-        u"Жук",
-        u"Биха",
-        u"Паладин",
-        u"Колобок",
-        u"Женщина",
-        u"Бог огня",
-        u"Немертвый",
-        u"Элементаль огня",
-        u"Элементаль земли",
+    static const char* const names[kKindsWithFigure] = {
+        QT_TRANSLATE_NOOP("WorldTexts", "Эльф"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Человек"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Гном"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Орк"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Зомб"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Скелет Лучник"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Мыш"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Троль"),
+        "",
+        QT_TRANSLATE_NOOP("WorldTexts", "Мечник"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Человек охранник"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Жук"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Биха"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Паладин"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Колобок"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Женщина"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Бог огня"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Немертвый"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Элементаль огня"),
+        QT_TRANSLATE_NOOP("WorldTexts", "Элементаль земли"),
     };
-    return HasKindFigure(kind) ? QString::fromUtf16(names[kind]) : QString();
+    return HasKindFigure(kind) && *names[kind] ? Worded(wording, names[kind]) : QString();
 }
 
 void StepsFrom(const WorldIndex& index, const SearchStart& start, std::vector<int32_t>& stepsByMap)

@@ -5,6 +5,7 @@
 #include "data/map_files.h"
 #include "data/monster_file.h"
 #include "data/world_route.h"
+#include "data/wording.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +27,7 @@ inline constexpr int16_t kKindsWithFigure = 20;
 bool HasKindFigure(int16_t kind);
 // The monster a kind stands for, "Эльф" to "Элементаль земли"; empty for
 // kind 8, which has a figure but no name, and for codes without a figure.
-QString MonsterKindName(int16_t kind);
+QString MonsterKindName(int16_t kind, Wording wording = Wording::Output);
 
 // What to look for. Every filter left unset lets every record through; the
 // ranges are inclusive and compare the values as stored.

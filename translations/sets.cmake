@@ -9,9 +9,14 @@
 # Russian's three plural forms ("%n карта", "%n карты", "%n карт"), so
 # window_ru.ts holds the window's counts alone (lupdate -pluralonly), and
 # command_line_en.ts the command line's in English's two.
+# data/ builds a few texts both windows and files show (monster kinds, the
+# world map's tooltips, a route's steps): marked QT_TRANSLATE_NOOP, context
+# WorldTexts, and translated only when the window asks (Wording::Window), so
+# files read the same in every language.
+set(MAPVIEW_WINDOW_DATA_TEXTS data/world_search.cpp data/world_graph.cpp data/land_graph.cpp data/world_route.cpp)
 set(MAPVIEW_TRANSLATIONS window_en window_ru command_line_ru command_line_en)
-set(MAPVIEW_TRANSLATION_SOURCES_window_en ui scene)
-set(MAPVIEW_TRANSLATION_SOURCES_window_ru ui scene)
+set(MAPVIEW_TRANSLATION_SOURCES_window_en ui scene ${MAPVIEW_WINDOW_DATA_TEXTS})
+set(MAPVIEW_TRANSLATION_SOURCES_window_ru ui scene ${MAPVIEW_WINDOW_DATA_TEXTS})
 set(MAPVIEW_TRANSLATION_SOURCES_command_line_ru app)
 set(MAPVIEW_TRANSLATION_SOURCES_command_line_en app)
 set(MAPVIEW_TRANSLATION_LANGUAGES_window_en -source-language ru_RU -target-language en)

@@ -92,6 +92,153 @@
     </message>
 </context>
 <context>
+    <name>RouteStatus</name>
+    <message>
+        <source>Прекратить маршрут</source>
+        <translation>Stop the route</translation>
+    </message>
+</context>
+<context>
+    <name>TerrainPage</name>
+    <message>
+        <source>Местность строится</source>
+        <translation>The terrain is being built</translation>
+    </message>
+</context>
+<context>
+    <name>WorldTexts</name>
+    <message>
+        <source>Эльф</source>
+        <translation>Elf</translation>
+    </message>
+    <message>
+        <source>Человек</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>Гном</source>
+        <translation>Dwarf</translation>
+    </message>
+    <message>
+        <source>Орк</source>
+        <translation>Orc</translation>
+    </message>
+    <message>
+        <source>Зомб</source>
+        <translation>Zombie</translation>
+    </message>
+    <message>
+        <source>Скелет Лучник</source>
+        <translation>Skeleton archer</translation>
+    </message>
+    <message>
+        <source>Мыш</source>
+        <translation>Mouse</translation>
+    </message>
+    <message>
+        <source>Троль</source>
+        <translation>Troll</translation>
+    </message>
+    <message>
+        <source>Мечник</source>
+        <translation>Swordsman</translation>
+    </message>
+    <message>
+        <source>Человек охранник</source>
+        <translation>Human guard</translation>
+    </message>
+    <message>
+        <source>Жук</source>
+        <translation>Beetle</translation>
+    </message>
+    <message>
+        <source>Биха</source>
+        <translation>Bikha</translation>
+    </message>
+    <message>
+        <source>Паладин</source>
+        <translation>Paladin</translation>
+    </message>
+    <message>
+        <source>Колобок</source>
+        <translation>Kolobok</translation>
+    </message>
+    <message>
+        <source>Женщина</source>
+        <translation>Woman</translation>
+    </message>
+    <message>
+        <source>Бог огня</source>
+        <translation>Fire god</translation>
+    </message>
+    <message>
+        <source>Немертвый</source>
+        <translation>Undead</translation>
+    </message>
+    <message>
+        <source>Элементаль огня</source>
+        <translation>Fire elemental</translation>
+    </message>
+    <message>
+        <source>Элементаль земли</source>
+        <translation>Earth elemental</translation>
+    </message>
+    <message>
+        <source>Размер: %1 × %2</source>
+        <translation>Size: %1 × %2</translation>
+    </message>
+    <message>
+        <source>Размер: —</source>
+        <translation>Size: —</translation>
+    </message>
+    <message>
+        <source>Монстры: %1, гварды: %2</source>
+        <translation>Monsters: %1, guards: %2</translation>
+    </message>
+    <message>
+        <source>Опыт: %1</source>
+        <translation>Experience: %1</translation>
+    </message>
+    <message>
+        <source>Сундуки: %1</source>
+        <translation>Chests: %1</translation>
+    </message>
+    <message>
+        <source>Выходы: %1</source>
+        <translation>Exits: %1</translation>
+    </message>
+    <message>
+        <source>Нет в каталоге</source>
+        <translation>Not in the catalogue</translation>
+    </message>
+    <message>
+        <source>Входы: %1</source>
+        <translation>Entrances: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n карт</source>
+        <translation>
+            <numerusform>%n map</numerusform>
+            <numerusform>%n maps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Карт: %n</source>
+        <translation>
+            <numerusform>Maps: %n</numerusform>
+            <numerusform>Maps: %n</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>: выход у (%1, %2)</source>
+        <translation>: exit at (%1, %2)</translation>
+    </message>
+    <message>
+        <source>№ </source>
+        <translation>No. </translation>
+    </message>
+</context>
+<context>
     <name>mapview::AtlasTableModel</name>
     <message>
         <source>Записей в файле: %1</source>
@@ -136,6 +283,61 @@
     <message>
         <source>Входы</source>
         <translation>Entrances</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::AtlasWindow</name>
+    <message>
+        <source>Атлас мира</source>
+        <translation>World atlas</translation>
+    </message>
+    <message>
+        <source>Название или номер карты</source>
+        <translation>Map title or number</translation>
+    </message>
+    <message>
+        <source>Прочитано карт: %v из %m</source>
+        <translation>Maps read: %v of %m</translation>
+    </message>
+    <message>
+        <source>Маршрут от карты в главном окне до выбранной:</source>
+        <translation>Route from the main window&apos;s map to the chosen one:</translation>
+    </message>
+    <message>
+        <source>без предметов</source>
+        <translation>no items</translation>
+    </message>
+    <message>
+        <source>без ограничений по уровню</source>
+        <translation>no level limits</translation>
+    </message>
+    <message>
+        <source>Вести сюда</source>
+        <translation>Lead here</translation>
+    </message>
+    <message>
+        <source>Карты ещё читаются; маршрут появится, когда будут прочитаны все.</source>
+        <translation>Maps are still being read; the route appears once all are read.</translation>
+    </message>
+    <message>
+        <source>В главном окне не открыта ни одна карта.</source>
+        <translation>No map is open in the main window.</translation>
+    </message>
+    <message>
+        <source>Выберите в таблице карту, куда идти.</source>
+        <translation>Choose the map to go to in the table.</translation>
+    </message>
+    <message>
+        <source>Эта карта уже открыта в главном окне.</source>
+        <translation>This map is already open in the main window.</translation>
+    </message>
+    <message>
+        <source>Маршрута нет с выбранными ограничениями.</source>
+        <translation>No route with the chosen limits.</translation>
+    </message>
+    <message>
+        <source>Маршрута нет.</source>
+        <translation>No route.</translation>
     </message>
 </context>
 <context>
@@ -187,6 +389,39 @@
     <message>
         <source>Сохранить карту как PNG…</source>
         <translation>Save map as PNG…</translation>
+    </message>
+    <message>
+        <source>Прекратить маршрут</source>
+        <translation>Stop the route</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::MapSession</name>
+    <message>
+        <source>Маршрут ищется: карты ещё читаются…</source>
+        <translation>Finding the route: maps are still being read…</translation>
+    </message>
+    <message numerus="yes">
+        <source>До %1, переходов: %n. Следующий: %2</source>
+        <translation>
+            <numerusform>To %1, %n step. Next: %2</numerusform>
+            <numerusform>To %1, %n steps. Next: %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Маршрут пройден: %1.</source>
+        <translation>Route done: %1.</translation>
+    </message>
+    <message>
+        <source>Маршрут до %1 потерян: отсюда туда не пройти.</source>
+        <translation>Route to %1 lost: no way there from here.</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::RouteStatus</name>
+    <message>
+        <source>Прекратить</source>
+        <translation>Stop</translation>
     </message>
 </context>
 <context>
@@ -261,6 +496,279 @@
             <numerusform>%n result</numerusform>
             <numerusform>%n results</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>mapview::SearchWindow</name>
+    <message>
+        <source>от</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>до</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Вести сюда</source>
+        <translation>Lead here</translation>
+    </message>
+    <message>
+        <source>Поиск по миру</source>
+        <translation>World search</translation>
+    </message>
+    <message>
+        <source>Монстры</source>
+        <translation>Monsters</translation>
+    </message>
+    <message>
+        <source>Выходы</source>
+        <translation>Exits</translation>
+    </message>
+    <message>
+        <source>Спрятанные объекты</source>
+        <translation>Hidden objects</translation>
+    </message>
+    <message>
+        <source>без предметов</source>
+        <translation>no items</translation>
+    </message>
+    <message>
+        <source>без ограничений по уровню</source>
+        <translation>no level limits</translation>
+    </message>
+    <message>
+        <source>Что искать:</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>Шаги от карты в главном окне:</source>
+        <translation>Steps from the main window&apos;s map:</translation>
+    </message>
+    <message>
+        <source>Прочитано карт: %v из %m</source>
+        <translation>Maps read: %v of %m</translation>
+    </message>
+    <message>
+        <source>другие</source>
+        <translation>others</translation>
+    </message>
+    <message>
+        <source>Ни один не отмечен: монстры всех видов</source>
+        <translation>None ticked: monsters of every kind</translation>
+    </message>
+    <message>
+        <source>только гварды</source>
+        <translation>guards only</translation>
+    </message>
+    <message>
+        <source>Опыт</source>
+        <translation>Experience</translation>
+    </message>
+    <message>
+        <source>номер карты; пусто: любая</source>
+        <translation>map number; empty: any</translation>
+    </message>
+    <message>
+        <source>номер или часть названия; пусто: любой</source>
+        <translation>number or part of the name; empty: any</translation>
+    </message>
+    <message>
+        <source>проходимые</source>
+        <translation>passable</translation>
+    </message>
+    <message>
+        <source>Без предмета и без ограничения по уровню</source>
+        <translation>No item and no level limit</translation>
+    </message>
+    <message>
+        <source>Выходы без ограничения тоже</source>
+        <translation>Exits without a limit too</translation>
+    </message>
+    <message>
+        <source>Ведёт на карту</source>
+        <translation>Leads to map</translation>
+    </message>
+    <message>
+        <source>Нужен предмет</source>
+        <translation>Needs item</translation>
+    </message>
+    <message>
+        <source>Уровень до</source>
+        <translation>Level up to</translation>
+    </message>
+    <message>
+        <source>Карты ещё читаются…</source>
+        <translation>Maps are still being read…</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::SessionWindows</name>
+    <message>
+        <source>Вся карта</source>
+        <translation>Whole map</translation>
+    </message>
+    <message>
+        <source>Атлас мира</source>
+        <translation>World atlas</translation>
+    </message>
+    <message>
+        <source>Поиск по миру</source>
+        <translation>World search</translation>
+    </message>
+    <message>
+        <source>Карта мира</source>
+        <translation>World map</translation>
+    </message>
+    <message>
+        <source>Назад</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Вперёд</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Открыть папку…</source>
+        <translation>Open folder…</translation>
+    </message>
+    <message>
+        <source>Открыть папку с картами</source>
+        <translation>Open a folder with maps</translation>
+    </message>
+    <message>
+        <source>Недавние папки</source>
+        <translation>Recent folders</translation>
+    </message>
+    <message>
+        <source>Нет недавних папок</source>
+        <translation>No recent folders</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::WholeMapWindow</name>
+    <message>
+        <source>Вся карта</source>
+        <translation>Whole map</translation>
+    </message>
+    <message>
+        <source>Крупнее</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Мельче</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>%1 — вся карта</source>
+        <translation>%1 — whole map</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::WorldMapWindow</name>
+    <message>
+        <source>Карта мира</source>
+        <translation>World map</translation>
+    </message>
+    <message>
+        <source>Соседи</source>
+        <translation>Neighbours</translation>
+    </message>
+    <message>
+        <source>Весь мир</source>
+        <translation>Whole world</translation>
+    </message>
+    <message>
+        <source>Земли</source>
+        <translation>Lands</translation>
+    </message>
+    <message>
+        <source>Местность</source>
+        <translation>Terrain</translation>
+    </message>
+    <message>
+        <source>на </source>
+        <translation>within </translation>
+    </message>
+    <message>
+        <source> перех.</source>
+        <translation> steps</translation>
+    </message>
+    <message>
+        <source>без предметов</source>
+        <translation>no items</translation>
+    </message>
+    <message>
+        <source>без ограничений по уровню</source>
+        <translation>no level limits</translation>
+    </message>
+    <message>
+        <source>Название или номер карты, затем Enter</source>
+        <translation>Map title or number, then Enter</translation>
+    </message>
+    <message>
+        <source>Вести сюда</source>
+        <translation>Lead here</translation>
+    </message>
+    <message>
+        <source>Читаются карты мира…</source>
+        <translation>Reading the world&apos;s maps…</translation>
+    </message>
+    <message>
+        <source>Карты %1 нет на карте мира.</source>
+        <translation>Map %1 is not on the world map.</translation>
+    </message>
+    <message>
+        <source>В главном окне не показана карта.</source>
+        <translation>The main window shows no map.</translation>
+    </message>
+    <message>
+        <source>Раскладываются земли…</source>
+        <translation>Laying out the lands…</translation>
+    </message>
+    <message>
+        <source>Раскладывается весь мир…</source>
+        <translation>Laying out the whole world…</translation>
+    </message>
+    <message>
+        <source>Весь мир разложен за %1 с. (сохранённая раскладка)</source>
+        <translation>Whole world laid out in %1 s (saved layout)</translation>
+    </message>
+    <message>
+        <source>Весь мир разложен за %1 с.</source>
+        <translation>Whole world laid out in %1 s</translation>
+    </message>
+    <message>
+        <source>Граф не разложен: %1</source>
+        <translation>Graph not laid out: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Карт: %n</source>
+        <translation>
+            <numerusform>Maps: %n</numerusform>
+            <numerusform>Maps: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Земель: %n</source>
+        <translation>
+            <numerusform>Lands: %n</numerusform>
+            <numerusform>Lands: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Переходов от показанной карты: %n</source>
+        <translation>
+            <numerusform>%n step from the shown map</numerusform>
+            <numerusform>%n steps from the shown map</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Пути от показанной карты нет</source>
+        <translation>No way from the shown map</translation>
+    </message>
+    <message>
+        <source>Карта «%1» не найдена.</source>
+        <translation>Map “%1” not found.</translation>
     </message>
 </context>
 </TS>

@@ -52,17 +52,17 @@ AtlasWindow::~AtlasWindow() = default;
 void AtlasWindow::buildControls()
 {
     setObjectName(QStringLiteral("Atlas"));
-    setWindowTitle(QStringLiteral("Атлас мира"));
+    setWindowTitle(tr("Атлас мира"));
     resize(820, 600);
 
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
-    search_->setPlaceholderText(QStringLiteral("Название или номер карты"));
+    search_->setPlaceholderText(tr("Название или номер карты"));
     search_->setClearButtonEnabled(true);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setFormat(QStringLiteral("Прочитано карт: %v из %m"));
+    progress_->setFormat(tr("Прочитано карт: %v из %m"));
     progress_->hide();
 
     model_ = new AtlasTableModel(this);
@@ -105,10 +105,10 @@ void AtlasWindow::buildControls()
     auto* routePanel = new QWidget(splitter);
     auto* routeLayout = new QVBoxLayout(routePanel);
     routeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* routeHeading = new QLabel(QStringLiteral("Маршрут от карты в главном окне до выбранной:"), routePanel);
-    withoutItems_ = new QCheckBox(QStringLiteral("без предметов"), routePanel);
+    auto* routeHeading = new QLabel(tr("Маршрут от карты в главном окне до выбранной:"), routePanel);
+    withoutItems_ = new QCheckBox(tr("без предметов"), routePanel);
     withoutItems_->setObjectName(QStringLiteral("withoutItems"));
-    withoutLevelLimits_ = new QCheckBox(QStringLiteral("без ограничений по уровню"), routePanel);
+    withoutLevelLimits_ = new QCheckBox(tr("без ограничений по уровню"), routePanel);
     withoutLevelLimits_->setObjectName(QStringLiteral("withoutLevelLimits"));
     auto* options = new QHBoxLayout;
     options->addWidget(routeHeading);
@@ -322,28 +322,28 @@ void AtlasWindow::updateRoute()
 {
     // A partial index would call a route missing that only has not been read.
     if (builder_.isBuilding() || !builder_.hasIndex())
-        return showRouteMessage(QStringLiteral("Карты ещё читаются; маршрут появится, когда будут прочитаны все."));
+        return showRouteMessage(tr("Карты ещё читаются; маршрут появится, когда будут прочитаны все."));
     const std::optional<MapNumber> shownMap = session_.shownNumber();
     if (!shownMap)
-        return showRouteMessage(QStringLiteral("В главном окне не открыта ни одна карта."));
+        return showRouteMessage(tr("В главном окне не открыта ни одна карта."));
     if (!selectedMap_)
-        return showRouteMessage(QStringLiteral("Выберите в таблице карту, куда идти."));
+        return showRouteMessage(tr("Выберите в таблице карту, куда идти."));
     if (*shownMap == *selectedMap_)
-        return showRouteMessage(QStringLiteral("Эта карта уже открыта в главном окне."));
+        return showRouteMessage(tr("Эта карта уже открыта в главном окне."));
 
     const WorldIndex& index = builder_.index();
     const RouteOptions options = session_.routeOptions();
     const std::optional<QList<RouteStep>> route = FindRoute(index, *shownMap, *selectedMap_, options);
     if (!route) {
         return showRouteMessage(options.NoItems || options.NoLevelLimits
-                                    ? QStringLiteral("Маршрута нет с выбранными ограничениями.")
-                                    : QStringLiteral("Маршрута нет."));
+                                    ? tr("Маршрута нет с выбранными ограничениями.")
+                                    : tr("Маршрута нет."));
     }
     ItemNames items(session_.dataFolder());
     QList<RouteLine> lines;
     lines.reserve(route->size());
     for (const RouteStep& step : *route) {
-        lines.append({.Text = RouteStepText(index, step, items.name(step.Entry.RequiredItem)),
+        lines.append({.Text = RouteStepText(index, step, items.name(step.Entry.RequiredItem), Wording::Window),
                       .Target = step.Entry.TargetMap,
                       .Arrival = QPoint(step.Entry.ArrivalX, step.Entry.ArrivalY)});
     }

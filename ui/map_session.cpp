@@ -288,7 +288,7 @@ QString MapSession::routeText() const
     if (next->Entry.RequiredItem > 0)
         itemName = ItemNames(dataFolder_).name(next->Entry.RequiredItem);
     return tr("До %1, переходов: %n. Следующий: %2", nullptr, int(routeSteps_.size()))
-        .arg(OnOneLine(index.lineOf(*routeTarget_)), RouteStepText(index, *next, itemName));
+        .arg(OnOneLine(index.lineOf(*routeTarget_)), RouteStepText(index, *next, itemName, Wording::Window));
 }
 
 void MapSession::followRoute(MapNumber target)

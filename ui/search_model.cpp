@@ -210,7 +210,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     case Field::KindField: {
         // Kind 8 and the codes without a figure go by their number.
         const int16_t kind = HitMonster(index_, h).Kind;
-        const QString name = MonsterKindName(kind);
+        const QString name = MonsterKindName(kind, Wording::Window);
         return name.isEmpty() ? QString::number(kind) : name;
     }
     case Field::TargetField:

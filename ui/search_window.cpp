@@ -66,9 +66,9 @@ QWidget* Range(QSpinBox* from, QSpinBox* to, QWidget* parent)
     auto* range = new QWidget(parent);
     auto* layout = new QHBoxLayout(range);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("от"), range));
+    layout->addWidget(new QLabel(QCoreApplication::translate("mapview::SearchWindow", "от"), range));
     layout->addWidget(from);
-    layout->addWidget(new QLabel(QStringLiteral("до"), range));
+    layout->addWidget(new QLabel(QCoreApplication::translate("mapview::SearchWindow", "до"), range));
     layout->addWidget(to);
     layout->addStretch();
     return range;
@@ -126,24 +126,24 @@ SearchWindow::~SearchWindow() = default;
 void SearchWindow::buildControls()
 {
     setObjectName(QStringLiteral("Search"));
-    setWindowTitle(QStringLiteral("Поиск по миру"));
+    setWindowTitle(tr("Поиск по миру"));
     resize(900, 640);
 
     subject_ = new QComboBox(this);
     subject_->setObjectName(QStringLiteral("subject"));
-    subject_->addItem(QStringLiteral("Монстры"), int(SearchSubject::Monsters));
-    subject_->addItem(QStringLiteral("Выходы"), int(SearchSubject::Exits));
-    subject_->addItem(QStringLiteral("Спрятанные объекты"), int(SearchSubject::HiddenObjects));
+    subject_->addItem(tr("Монстры"), int(SearchSubject::Monsters));
+    subject_->addItem(tr("Выходы"), int(SearchSubject::Exits));
+    subject_->addItem(tr("Спрятанные объекты"), int(SearchSubject::HiddenObjects));
 
-    withoutItems_ = new QCheckBox(QStringLiteral("без предметов"), this);
+    withoutItems_ = new QCheckBox(tr("без предметов"), this);
     withoutItems_->setObjectName(QStringLiteral("withoutItems"));
-    withoutLevelLimits_ = new QCheckBox(QStringLiteral("без ограничений по уровню"), this);
+    withoutLevelLimits_ = new QCheckBox(tr("без ограничений по уровню"), this);
     withoutLevelLimits_->setObjectName(QStringLiteral("withoutLevelLimits"));
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Что искать:"), this));
+    top->addWidget(new QLabel(tr("Что искать:"), this));
     top->addWidget(subject_);
     top->addStretch();
-    top->addWidget(new QLabel(QStringLiteral("Шаги от карты в главном окне:"), this));
+    top->addWidget(new QLabel(tr("Шаги от карты в главном окне:"), this));
     top->addWidget(withoutItems_);
     top->addWidget(withoutLevelLimits_);
 
@@ -155,7 +155,7 @@ void SearchWindow::buildControls()
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setFormat(QStringLiteral("Прочитано карт: %v из %m"));
+    progress_->setFormat(tr("Прочитано карт: %v из %m"));
     progress_->hide();
 
     count_ = new QLabel(this);
@@ -215,10 +215,10 @@ QWidget* SearchWindow::buildMonsterFilters()
     kinds_->setWrapping(true);
     kinds_->setResizeMode(QListView::Adjust);
     kinds_->setIconSize(QSize(11 * kFigureScale, 11 * kFigureScale));
-    QString widestKind = QStringLiteral("другие");
+    QString widestKind = tr("другие");
     for (int16_t kind = 0; kind < kKindsWithFigure; ++kind) {
         // Kind 8 has a figure but no name: it goes by its number.
-        const QString name = MonsterKindName(kind);
+        const QString name = MonsterKindName(kind, Wording::Window);
         const QImage figure = KindFigureImage(kind);
         auto* item = new QListWidgetItem(QPixmap::fromImage(figure.scaled(figure.size() * kFigureScale)),
                                          name.isEmpty() ? QString::number(kind) : name, kinds_);
@@ -228,7 +228,7 @@ QWidget* SearchWindow::buildMonsterFilters()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto* other = new QListWidgetItem(QStringLiteral("другие"), kinds_);
+    auto* other = new QListWidgetItem(tr("другие"), kinds_);
     other->setData(kKindRole, kOtherKinds);
     other->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     other->setCheckState(Qt::Unchecked);
@@ -238,18 +238,18 @@ QWidget* SearchWindow::buildMonsterFilters()
     kinds_->setGridSize(
         QSize(box + kinds_->iconSize().width() + kinds_->fontMetrics().horizontalAdvance(widestKind) + 16,
               std::max(kinds_->iconSize().height(), kinds_->fontMetrics().height()) + 6));
-    kinds_->setToolTip(QStringLiteral("Ни один не отмечен: монстры всех видов"));
+    kinds_->setToolTip(tr("Ни один не отмечен: монстры всех видов"));
     kinds_->setMaximumHeight(5 * kinds_->gridSize().height() + 2 * kinds_->frameWidth());
 
     minExperience_ = BoundBox("minExperience", page);
     maxExperience_ = BoundBox("maxExperience", page);
     minHP_ = BoundBox("minHP", page);
     maxHP_ = BoundBox("maxHP", page);
-    guardsOnly_ = new QCheckBox(QStringLiteral("только гварды"), page);
+    guardsOnly_ = new QCheckBox(tr("только гварды"), page);
     guardsOnly_->setObjectName(QStringLiteral("guardsOnly"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Опыт"), Range(minExperience_, maxExperience_, page));
+    form->addRow(tr("Опыт"), Range(minExperience_, maxExperience_, page));
     form->addRow(QStringLiteral("HP"), Range(minHP_, maxHP_, page));
     form->addRow(guardsOnly_);
     auto* layout = new QHBoxLayout(page);
@@ -269,25 +269,25 @@ QWidget* SearchWindow::buildExitFilters()
     auto* page = new QWidget(this);
     target_ = new QLineEdit(page);
     target_->setObjectName(QStringLiteral("target"));
-    target_->setPlaceholderText(QStringLiteral("номер карты; пусто: любая"));
+    target_->setPlaceholderText(tr("номер карты; пусто: любая"));
     target_->setValidator(
         new QIntValidator(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), target_));
     target_->setClearButtonEnabled(true);
     item_ = new QLineEdit(page);
     item_->setObjectName(QStringLiteral("item"));
-    item_->setPlaceholderText(QStringLiteral("номер или часть названия; пусто: любой"));
+    item_->setPlaceholderText(tr("номер или часть названия; пусто: любой"));
     item_->setClearButtonEnabled(true);
-    passableOnly_ = new QCheckBox(QStringLiteral("проходимые"), page);
+    passableOnly_ = new QCheckBox(tr("проходимые"), page);
     passableOnly_->setObjectName(QStringLiteral("passableOnly"));
-    passableOnly_->setToolTip(QStringLiteral("Без предмета и без ограничения по уровню"));
+    passableOnly_->setToolTip(tr("Без предмета и без ограничения по уровню"));
     maxLevel_ = BoundBox("maxLevel", page);
-    maxLevel_->setToolTip(QStringLiteral("Выходы без ограничения тоже"));
+    maxLevel_->setToolTip(tr("Выходы без ограничения тоже"));
 
     auto* form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
-    form->addRow(QStringLiteral("Ведёт на карту"), target_);
-    form->addRow(QStringLiteral("Нужен предмет"), item_);
-    form->addRow(QStringLiteral("Уровень до"), maxLevel_);
+    form->addRow(tr("Ведёт на карту"), target_);
+    form->addRow(tr("Нужен предмет"), item_);
+    form->addRow(tr("Уровень до"), maxLevel_);
     form->addRow(passableOnly_);
 
     connect(target_, &QLineEdit::textChanged, this, &SearchWindow::updateQuery);
@@ -415,8 +415,8 @@ void SearchWindow::sizeColumns()
     const int padding = 3 * metrics.averageCharWidth();
     QString widestKind;
     for (int16_t kind = 0; kind < kKindsWithFigure; ++kind) {
-        if (metrics.horizontalAdvance(MonsterKindName(kind)) > metrics.horizontalAdvance(widestKind))
-            widestKind = MonsterKindName(kind);
+        if (metrics.horizontalAdvance(MonsterKindName(kind, Wording::Window)) > metrics.horizontalAdvance(widestKind))
+            widestKind = MonsterKindName(kind, Wording::Window);
     }
     const QString line(28, QLatin1Char('n'));
     for (int column = 0; column < model_->columnCount(); ++column) {
@@ -445,7 +445,7 @@ void SearchWindow::updateStart()
 void SearchWindow::updateCount()
 {
     if (!builder_.hasIndex())
-        count_->setText(QStringLiteral("Карты ещё читаются…"));
+        count_->setText(tr("Карты ещё читаются…"));
     else
         count_->setText(SearchResultCountText(model_->resultCount()));
 }

@@ -66,19 +66,18 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
     // The views, in the order of their actions in every menu.
     views_ = {
         // Its size follows its map each time it opens; only its place is kept.
-        ViewOf<WholeMapWindow>(QStringLiteral("Вся карта"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
-                               QStringLiteral("wholeMap"), Keep::PositionOnly),
-        ViewOf<AtlasWindow>(QStringLiteral("Атлас мира"),
-                            StandardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)),
+        ViewOf<WholeMapWindow>(tr("Вся карта"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, QStringLiteral("wholeMap"),
+                               Keep::PositionOnly),
+        ViewOf<AtlasWindow>(tr("Атлас мира"), StandardKeys(QKeySequence::Find, QKeySequence(Qt::CTRL | Qt::Key_F)),
                             QStringLiteral("atlas"), Keep::PositionAndSize),
-        ViewOf<SearchWindow>(QStringLiteral("Поиск по миру"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+        ViewOf<SearchWindow>(tr("Поиск по миру"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
                              QStringLiteral("search"), Keep::PositionAndSize,
                              [](SearchWindow& search, SessionWindows& windows) {
                                  connect(&search, &SearchWindow::wholeMapRequested, &windows,
                                          &SessionWindows::showWholeMap);
                              }),
-        ViewOf<WorldMapWindow>(QStringLiteral("Карта мира"), {QKeySequence(Qt::CTRL | Qt::Key_G)},
-                               QStringLiteral("worldMap"), Keep::PositionAndSize),
+        ViewOf<WorldMapWindow>(tr("Карта мира"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, QStringLiteral("worldMap"),
+                               Keep::PositionAndSize),
     };
     byView_.assign(views_.size(), nullptr);
 
@@ -102,10 +101,10 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
     followHistory();
     connect(&session_, &MapSession::historyChanged, this, followHistory);
     separator();
-    QAction* openFolder = addAction(QStringLiteral("Открыть папку…"), QKeySequence::keyBindings(QKeySequence::Open),
-                                    [this] { chooseFolder(); });
+    QAction* openFolder =
+        addAction(tr("Открыть папку…"), QKeySequence::keyBindings(QKeySequence::Open), [this] { chooseFolder(); });
     chooseFolder_ = [](QWidget* parent, const QString& start) {
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Открыть папку с картами"), start);
+        return QFileDialog::getExistingDirectory(parent, tr("Открыть папку с картами"), start);
     };
 
     auto main = std::make_unique<Form1>(session_);
@@ -114,7 +113,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
     WindowPlaceKeeper::install(main_, QStringLiteral("main"), WindowPlaceKeeper::Keep::PositionAndSize);
     // Owned by the main window; asked for the settings' folders as it opens,
     // so that it lists what another window or run opened since.
-    recentFolders_ = new QMenu(QStringLiteral("Недавние папки"), main_);
+    recentFolders_ = new QMenu(tr("Недавние папки"), main_);
     connect(recentFolders_, &QMenu::aboutToShow, this, [this] {
         recentFolders_->clear();
         const QStringList folders = ViewerSettings().recentFolders();
@@ -123,7 +122,7 @@ SessionWindows::SessionWindows(MapSession& session, QObject* parent) : QObject(p
             connect(recent, &QAction::triggered, this, [this, folder] { emit folderChosen(folder); });
         }
         if (folders.isEmpty())
-            recentFolders_->addAction(QStringLiteral("Нет недавних папок"))->setEnabled(false);
+            recentFolders_->addAction(tr("Нет недавних папок"))->setEnabled(false);
     });
     recentFolders_->menuAction()->setProperty(kSessionMenuProperty, true);
     menuActions_.append(recentFolders_->menuAction());

@@ -17,7 +17,7 @@ namespace mapview {
 WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(parent, Qt::Window), session_(session)
 {
     setObjectName(QStringLiteral("WholeMapWindow"));
-    setWindowTitle(QStringLiteral("Вся карта"));
+    setWindowTitle(tr("Вся карта"));
     view_ = new WholeMapView(session_, this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("StatusLine"));
@@ -40,10 +40,10 @@ WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(p
     });
     connect(view_, &WholeMapView::zoomChanged, this, &WholeMapWindow::showStatus);
     // The standard zoom keys besides Plus and Minus, which the view takes.
-    auto* zoomIn = new QAction(QStringLiteral("Крупнее"), this);
+    auto* zoomIn = new QAction(tr("Крупнее"), this);
     zoomIn->setShortcuts(QKeySequence::ZoomIn);
     connect(zoomIn, &QAction::triggered, view_, [this] { view_->zoomIn(); });
-    auto* zoomOut = new QAction(QStringLiteral("Мельче"), this);
+    auto* zoomOut = new QAction(tr("Мельче"), this);
     zoomOut->setShortcuts(QKeySequence::ZoomOut);
     connect(zoomOut, &QAction::triggered, view_, [this] { view_->zoomOut(); });
     addActions({zoomIn, zoomOut});
@@ -65,11 +65,11 @@ WholeMapWindow::WholeMapWindow(MapSession& session, QWidget* parent) : QWidget(p
 void WholeMapWindow::showShownMap()
 {
     if (!session_.shownNumber()) {
-        setWindowTitle(QStringLiteral("Вся карта"));
+        setWindowTitle(tr("Вся карта"));
         view_->clear();
         return;
     }
-    setWindowTitle(session_.shownMap().Texts.CatalogueLine + QStringLiteral(" — вся карта"));
+    setWindowTitle(tr("%1 — вся карта").arg(session_.shownMap().Texts.CatalogueLine));
     view_->showMap(palette().color(QPalette::Window).rgb());
 }
 

@@ -68,13 +68,13 @@ void WorldMapWindow::setLayoutProgram(const QString& path)
 void WorldMapWindow::buildControls()
 {
     setObjectName(QStringLiteral("WorldMap"));
-    setWindowTitle(QStringLiteral("Карта мира"));
+    setWindowTitle(tr("Карта мира"));
     resize(900, 680);
 
-    neighbours_ = new QRadioButton(QStringLiteral("Соседи"), this);
+    neighbours_ = new QRadioButton(tr("Соседи"), this);
     neighbours_->setObjectName(QStringLiteral("neighbours"));
     neighbours_->setChecked(true);
-    wholeWorld_ = new QRadioButton(QStringLiteral("Весь мир"), this);
+    wholeWorld_ = new QRadioButton(tr("Весь мир"), this);
     wholeWorld_->setObjectName(QStringLiteral("wholeWorld"));
     landsScope_ = new QRadioButton(tr("Земли"), this);
     landsScope_->setObjectName(QStringLiteral("lands"));
@@ -84,15 +84,15 @@ void WorldMapWindow::buildControls()
     radius_->setObjectName(QStringLiteral("radius"));
     radius_->setRange(1, 5);
     radius_->setValue(2);
-    radius_->setPrefix(QStringLiteral("на "));
-    radius_->setSuffix(QStringLiteral(" перех."));
-    withoutItems_ = new QCheckBox(QStringLiteral("без предметов"), this);
+    radius_->setPrefix(tr("на "));
+    radius_->setSuffix(tr(" перех."));
+    withoutItems_ = new QCheckBox(tr("без предметов"), this);
     withoutItems_->setObjectName(QStringLiteral("withoutItems"));
-    withoutLevelLimits_ = new QCheckBox(QStringLiteral("без ограничений по уровню"), this);
+    withoutLevelLimits_ = new QCheckBox(tr("без ограничений по уровню"), this);
     withoutLevelLimits_->setObjectName(QStringLiteral("withoutLevelLimits"));
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("search"));
-    search_->setPlaceholderText(QStringLiteral("Название или номер карты, затем Enter"));
+    search_->setPlaceholderText(tr("Название или номер карты, затем Enter"));
     search_->setClearButtonEnabled(true);
     busy_ = new QProgressBar(this);
     busy_->setObjectName(QStringLiteral("busy"));
@@ -333,7 +333,7 @@ void WorldMapWindow::relayout()
         } else {
             if (!builder_.isBuilding())
                 builder_.start();
-            status_->setText(QStringLiteral("Читаются карты мира…"));
+            status_->setText(tr("Читаются карты мира…"));
             updateBusy();
             return;
         }
@@ -364,8 +364,8 @@ void WorldMapWindow::relayout()
         ticketScope_.reset();
         view_->clear();
         laidOutScope_.reset();
-        status_->setText(shown ? QStringLiteral("Карты %1 нет на карте мира.").arg(*shown)
-                               : QStringLiteral("В главном окне не показана карта."));
+        status_->setText(shown ? tr("Карты %1 нет на карте мира.").arg(*shown)
+                               : tr("В главном окне не показана карта."));
         updateBusy();
         return;
     }
@@ -402,7 +402,7 @@ void WorldMapWindow::relayoutLands()
         landGraph_ = BuildLandGraph(builder_.index(), *lands_);
     }
     GraphDrawing drawing;
-    const auto graph = std::make_shared<const WorldGraph>(AsWorldGraph(landGraph_));
+    const auto graph = std::make_shared<const WorldGraph>(AsWorldGraph(landGraph_, Wording::Window));
     drawing.Engine = EngineFor(*graph);
     drawing.NodeSize = kLandNode;
     ticket_ = layouts_.layOut(graph, std::move(drawing));
@@ -414,7 +414,7 @@ void WorldMapWindow::relayoutLands()
 void WorldMapWindow::startWholeWorld()
 {
     laidOutScope_.reset();
-    status_->setText(QStringLiteral("Раскладывается весь мир…"));
+    status_->setText(tr("Раскладывается весь мир…"));
     ticket_ = layouts_.layOutWholeWorld(session_.dataFolder(), world_);
     ticketScope_ = Scope::WholeWorld;
     updateBusy();
@@ -443,7 +443,7 @@ void WorldMapWindow::onLaidOut(const WorldLayoutJob::Result& result)
         if (result.Layout) {
             const QString seconds = QString::number(double(result.Milliseconds) / 1000, 'f', 1);
             status_->setText(result.FromCache ? tr("Весь мир разложен за %1 с. (сохранённая раскладка)").arg(seconds)
-                                              : QStringLiteral("Весь мир разложен за %1 с.").arg(seconds));
+                                              : tr("Весь мир разложен за %1 с.").arg(seconds));
         }
     } else {
         applyLayout(result.Layout, result.Error, true);
@@ -458,7 +458,7 @@ void WorldMapWindow::applyLayout(std::optional<GraphLayout> layout, const QStrin
     if (!layout) {
         view_->clear();
         laidOutScope_.reset();
-        status_->setText(QStringLiteral("Граф не разложен: %1").arg(error));
+        status_->setText(tr("Граф не разложен: %1").arg(error));
         return;
     }
     QList<WorldMapView::NodeLook> looks;
@@ -489,7 +489,7 @@ void WorldMapWindow::applyLayout(std::optional<GraphLayout> layout, const QStrin
     if (shown)
         view_->centreOn(*shown);
     if (thumbnails) {
-        status_->setText(QStringLiteral("Карт: %1").arg(view_->layout().Nodes.size()));
+        status_->setText(tr("Карт: %n", nullptr, int(view_->layout().Nodes.size())));
         requestThumbnails();
     } else {
         thumbnails_.cancel();
@@ -502,10 +502,10 @@ void WorldMapWindow::applyLands(std::optional<GraphLayout> layout, const QString
 {
     if (!layout || !lands_) {
         landView_->clear();
-        status_->setText(QStringLiteral("Граф не разложен: %1").arg(error));
+        status_->setText(tr("Граф не разложен: %1").arg(error));
         return;
     }
-    const WorldGraph graph = AsWorldGraph(landGraph_);
+    const WorldGraph graph = AsWorldGraph(landGraph_, Wording::Window);
     QList<WorldMapView::NodeLook> looks;
     looks.reserve(layout->Nodes.size());
     for (const GraphLayout::Node& node : layout->Nodes) {
@@ -545,7 +545,7 @@ QString WorldMapWindow::landTooltip(int row) const
     if (row < 0 || row >= landView_->layout().Nodes.size())
         return {};
     const int node = landGraph_.nodeIndex(landView_->layout().Nodes[row].Map);
-    return node < 0 ? QString() : LandTooltip(landGraph_.Nodes[node]);
+    return node < 0 ? QString() : LandTooltip(landGraph_.Nodes[node], Wording::Window);
 }
 
 void WorldMapWindow::requestThumbnails()
@@ -603,13 +603,13 @@ QString WorldMapWindow::nodeTooltip(int row) const
     const int node = world_->nodeIndex(view_->layout().Nodes[row].Map);
     if (node < 0)
         return {};
-    QString text = NodeTooltip(builder_.index(), world_->Nodes[node]);
+    QString text = NodeTooltip(builder_.index(), world_->Nodes[node], Wording::Window);
     const std::optional<MapNumber> shown = session_.shownNumber();
     const QList<MapNumber>& route = view_->route();
     if (shown && route.size() > 1 && route.last() == world_->Nodes[node].Map)
-        text += QStringLiteral("\nПереходов от показанной карты: %1").arg(route.size() - 1);
+        text += QLatin1Char('\n') + tr("Переходов от показанной карты: %n", nullptr, int(route.size() - 1));
     else if (shown && *shown != world_->Nodes[node].Map && route.isEmpty())
-        text += QStringLiteral("\nПути от показанной карты нет");
+        text += QLatin1Char('\n') + tr("Пути от показанной карты нет");
     return text;
 }
 
@@ -624,7 +624,7 @@ QString WorldMapWindow::edgeTooltip(int row) const
     for (int32_t e : world_->edgesAt(node)) {
         const WorldGraphEdge& candidate = world_->Edges[e];
         if (candidate.A == edge.A && candidate.B == edge.B)
-            return EdgeTooltip(builder_.index(), candidate, *items_);
+            return EdgeTooltip(builder_.index(), candidate, *items_, Wording::Window);
     }
     return {};
 }
@@ -653,7 +653,7 @@ void WorldMapWindow::onSearch()
         }
     }
     if (!found) {
-        status_->setText(QStringLiteral("Карта «%1» не найдена.").arg(text));
+        status_->setText(tr("Карта «%1» не найдена.").arg(text));
         return;
     }
     view_->setSelected(found);

@@ -170,6 +170,8 @@ void LandGraphTest::countText()
     QFETCH(int, maps);
     QFETCH(QString, text);
     QCOMPARE(MapCountText(maps), text);
+    // A window with no translation installed keeps the Russian forms.
+    QCOMPARE(MapCountText(maps, Wording::Window), text);
 }
 
 // The overworld is one place; the dungeon, the cave and the island are

@@ -1,13 +1,28 @@
 #include "tests/support/test_world.h"
 #include "tests/ui/window_driver.h"
+#include "data/land_graph.h"
+#include "data/world_graph.h"
+#include "data/world_index.h"
+#include "data/world_search.h"
 #include "translations/language.h"
 #include "ui/atlas_model.h"
+#include "ui/atlas_window.h"
 #include "ui/search_model.h"
+#include "ui/search_window.h"
+#include "ui/whole_map_window.h"
+#include "ui/world_map_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
 
 using namespace mapview;
 
@@ -66,7 +81,101 @@ QString ShownText(const WindowDriver& window, const char* control)
     return window.text(control);
 }
 
+enum class View { WholeMap, Atlas, Search, WorldMap };
+
+QWidget* OpenView(WindowDriver& driver, View view)
+{
+    switch (view) {
+    case View::WholeMap:
+        driver.windows.showWholeMap();
+        return driver.windows.wholeMap();
+    case View::Atlas:
+        driver.windows.showAtlas();
+        return driver.windows.atlas();
+    case View::Search:
+        driver.windows.showSearch();
+        return driver.windows.search();
+    case View::WorldMap:
+        driver.windows.showWorldMap();
+        return driver.windows.worldMap();
+    }
+    return nullptr;
+}
+
+bool HasCyrillic(const QString& text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    return text.contains(cyrillic);
+}
+
+// Every text a person reads in a window and its children, with where it is:
+// the title, captions, placeholders, tooltips, list and menu entries, the
+// progress bars' formats and the spin boxes' prefixes and suffixes.
+QList<std::pair<QString, QString>> ReadableTexts(const QWidget& window)
+{
+    QList<std::pair<QString, QString>> texts{{QStringLiteral("title"), window.windowTitle()}};
+    const auto add = [&texts](const QObject* at, const QString& what, const QString& text) {
+        if (!text.isEmpty())
+            texts.append(
+                {at->metaObject()->className() + (QLatin1Char(' ') + at->objectName() + QLatin1Char(' ') + what),
+                 text});
+    };
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(const_cast<QWidget*>(&window));
+    for (const QWidget* widget : std::as_const(widgets)) {
+        add(widget, QStringLiteral("tooltip"), widget->toolTip());
+        for (const QAction* action : widget->actions())
+            add(action, QStringLiteral("action"), action->text());
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            add(label, QStringLiteral("text"), label->text());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            add(button, QStringLiteral("text"), button->text());
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            add(edit, QStringLiteral("placeholder"), edit->placeholderText());
+        if (const auto* progress = qobject_cast<const QProgressBar*>(widget))
+            add(progress, QStringLiteral("format"), progress->format());
+        if (const auto* spin = qobject_cast<const QSpinBox*>(widget))
+            add(spin, QStringLiteral("prefix and suffix"), spin->prefix() + spin->suffix());
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            for (int row = 0; row < combo->count(); ++row)
+                add(combo, QStringLiteral("item"), combo->itemText(row));
+        }
+        if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
+            for (int row = 0; row < list->count(); ++row)
+                add(list, QStringLiteral("item"), list->item(row)->text());
+        }
+    }
+    return texts;
+}
+
+// A caption that does not fit its widget: the widget asks for more width
+// than it has, or a word-wrapped label for more height.
+QString CutCaptions(const QWidget& window)
+{
+    QStringList cut;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if ((!label || label->text().isEmpty() || !label->pixmap().isNull()) && (!button || button->text().isEmpty()))
+            continue;
+        bool fits = widget->sizeHint().width() <= widget->width();
+        if (label && label->wordWrap()) {
+            const QRect room = label->contentsRect();
+            fits = room.contains(
+                label->fontMetrics().boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text()));
+        }
+        if (!fits)
+            cut.append((label ? label->text() : button->text()) +
+                       QStringLiteral(" (%1 of %2)").arg(widget->sizeHint().width()).arg(widget->width()));
+    }
+    return cut.join(QStringLiteral("; "));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(View)
 
 class TestWindowLanguages : public QObject {
     Q_OBJECT
@@ -80,6 +189,14 @@ private slots:
     void tableTexts();
     void qtsOwnTexts_data();
     void qtsOwnTexts();
+    void viewTexts_data();
+    void viewTexts();
+    void englishViewsAreNoWider_data();
+    void englishViewsAreNoWider();
+    void sessionMenuTexts_data();
+    void sessionMenuTexts();
+    void worldTextsOnlyInWindows_data();
+    void worldTextsOnlyInWindows();
 };
 
 void TestWindowLanguages::fixedTexts_data()
@@ -186,6 +303,158 @@ void TestWindowLanguages::qtsOwnTexts()
     QVERIFY(!menu->actions().isEmpty());
     QCOMPARE(menu->actions().first()->text().section(QLatin1Char('\t'), 0, 0),
              language == Language::Russian ? QStringLiteral("&Отменить действие") : QStringLiteral("&Undo"));
+}
+
+void TestWindowLanguages::viewTexts_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<View>("view");
+    QTest::addColumn<QString>("title");
+    for (const auto& [view, name, russian, english] :
+         {std::tuple(View::WholeMap, "whole map", "Вся карта", "Whole map"),
+          std::tuple(View::Atlas, "atlas", "Атлас мира", "World atlas"),
+          std::tuple(View::Search, "search", "Поиск по миру", "World search"),
+          std::tuple(View::WorldMap, "world map", "Карта мира", "World map")}) {
+        QTest::addRow("%s, Russian", name) << Language::Russian << view << QString::fromUtf8(russian);
+        QTest::addRow("%s, English", name) << Language::English << view << QString::fromUtf8(english);
+    }
+}
+
+// Each view opened from the main window: its title, and every text in it in
+// the window's language (with no map shown, nothing from a game file is
+// there), each caption whole.
+void TestWindowLanguages::viewTexts()
+{
+    QFETCH(Language, language);
+    QFETCH(View, view);
+    QFETCH(QString, title);
+    const WindowLanguage speaking(language);
+    QVERIFY(speaking.installed);
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(60, 40), .Title = QStringLiteral("Озеро")});
+    WindowDriver driver(world.maps());
+    QWidget* window = OpenView(driver, view);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowTitle(), title);
+    for (const auto& [where, text] : ReadableTexts(*window)) {
+        if (language == Language::English)
+            QVERIFY2(!HasCyrillic(text), qPrintable(where + QStringLiteral(": ") + text));
+        else
+            QVERIFY2(HasCyrillic(text) || !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))),
+                     qPrintable(where + QStringLiteral(": ") + text));
+    }
+    const QString cut = CutCaptions(*window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestWindowLanguages::englishViewsAreNoWider_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::newRow("atlas") << View::Atlas;
+    QTest::newRow("search") << View::Search;
+    QTest::newRow("world map") << View::WorldMap;
+}
+
+// A layout makes room for a longer caption by widening its window past the
+// size it was given for the Russian texts: the English ones need no more.
+void TestWindowLanguages::englishViewsAreNoWider()
+{
+    QFETCH(View, view);
+    TestWorld world;
+    world.addMap(1, {.Picture = GradientPicture(60, 40), .Title = QStringLiteral("Озеро")});
+    const auto neededWidth = [&](Language language) {
+        const WindowLanguage speaking(language);
+        WindowDriver driver(world.maps());
+        return OpenView(driver, view)->minimumSizeHint().width();
+    };
+    const int russian = neededWidth(Language::Russian);
+    const int english = neededWidth(Language::English);
+    QVERIFY2(english <= russian, qPrintable(QStringLiteral("%1 > %2").arg(english).arg(russian)));
+}
+
+void TestWindowLanguages::sessionMenuTexts_data()
+{
+    fixedTexts_data();
+}
+
+// The actions every window's menu shares, and the folder menu.
+void TestWindowLanguages::sessionMenuTexts()
+{
+    QFETCH(Language, language);
+    const WindowLanguage speaking(language);
+    TestWorld world;
+    WindowDriver driver(world.maps());
+    const bool russian = language == Language::Russian;
+    QCOMPARE(driver.windows.backAction()->text(), russian ? QStringLiteral("Назад") : QStringLiteral("Back"));
+    QCOMPARE(driver.windows.forwardAction()->text(), russian ? QStringLiteral("Вперёд") : QStringLiteral("Forward"));
+    QCOMPARE(driver.windows.recentFoldersMenu()->title(),
+             russian ? QStringLiteral("Недавние папки") : QStringLiteral("Recent folders"));
+    QStringList titles;
+    for (const QAction* action : driver.windows.menuActions()) {
+        if (!action->isSeparator())
+            titles.append(action->text());
+    }
+    const QStringList expected = russian
+        ? QStringList{QStringLiteral("Вся карта"),      QStringLiteral("Атлас мира"),
+                      QStringLiteral("Поиск по миру"),  QStringLiteral("Карта мира"),
+                      QStringLiteral("Назад"),          QStringLiteral("Вперёд"),
+                      QStringLiteral("Открыть папку…"), QStringLiteral("Недавние папки")}
+        : QStringList{QStringLiteral("Whole map"),    QStringLiteral("World atlas"),   QStringLiteral("World search"),
+                      QStringLiteral("World map"),    QStringLiteral("Back"),          QStringLiteral("Forward"),
+                      QStringLiteral("Open folder…"), QStringLiteral("Recent folders")};
+    QCOMPARE(titles, expected);
+}
+
+void TestWindowLanguages::worldTextsOnlyInWindows_data()
+{
+    fixedTexts_data();
+}
+
+// Monster kinds, the world map's tooltips and counts: the window's language
+// when a window asks, always as written for the files.
+void TestWindowLanguages::worldTextsOnlyInWindows()
+{
+    QFETCH(Language, language);
+    const WindowLanguage speaking(language);
+    const bool russian = language == Language::Russian;
+    QCOMPARE(MonsterKindName(0, Wording::Window), russian ? QStringLiteral("Эльф") : QStringLiteral("Elf"));
+    QCOMPARE(MonsterKindName(0), QStringLiteral("Эльф"));
+    QVERIFY(MonsterKindName(8, Wording::Window).isEmpty()); // a figure with no name
+    LandGraphNode land;
+    land.Land = land.Largest = 1;
+    land.Title = QStringLiteral("Деревня(1)");
+    land.Maps = 2;
+    land.HasPicture = true;
+    land.Width = 200;
+    land.Height = 80;
+    QCOMPARE(LandTooltip(land, Wording::Window),
+             russian ? QStringLiteral("Деревня(1)\nКарт: 2\nРазмер: 200 × 80")
+                     : QStringLiteral("Деревня(1)\nMaps: 2\nSize: 200 × 80"));
+    QCOMPARE(LandTooltip(land), QStringLiteral("Деревня(1)\nКарт: 2\nРазмер: 200 × 80"));
+    // A map the catalogue does not list, and a step of a route.
+    TestWorld world;
+    world.addMap(2,
+                 {.Picture = GradientPicture(60, 40),
+                  .Title = QStringLiteral("Замок"),
+                  .Exits = QList<ExitEntry>{Exit(10, 20, 7)}});
+    const std::optional<WorldIndex> index = BuildWorldIndex(world.maps());
+    QVERIFY(index);
+    const WorldGraphNode unlisted{.Map = 7, .Label = QStringLiteral("(7)"), .Exits = 2, .Entrances = 1};
+    QCOMPARE(NodeTooltip(*index, unlisted, Wording::Window),
+             russian ? QStringLiteral("(7)\nНет в каталоге\nВыходы: 2\nВходы: 1")
+                     : QStringLiteral("(7)\nNot in the catalogue\nExits: 2\nEntrances: 1"));
+    QCOMPARE(NodeTooltip(*index, unlisted), QStringLiteral("(7)\nНет в каталоге\nВыходы: 2\nВходы: 1"));
+    const RouteStep step{.Map = 2, .Exit = 1, .Entry = Exit(10, 20, 7)};
+    QVERIFY(RouteStepText(*index, step, QString(), Wording::Window)
+                .endsWith(russian ? QStringLiteral(": выход у (10, 20)") : QStringLiteral(": exit at (10, 20)")));
+    QVERIFY(RouteStepText(*index, step, QString()).endsWith(QStringLiteral(": выход у (10, 20)")));
+    for (const auto& [maps, inRussian, inEnglish] :
+         {std::tuple(1, "1 карта", "1 map"), std::tuple(3, "3 карты", "3 maps"), std::tuple(11, "11 карт", "11 maps"),
+          std::tuple(21, "21 карта", "21 maps"), std::tuple(0, "0 карт", "0 maps")}) {
+        QCOMPARE(MapCountText(maps, Wording::Window), QString::fromUtf8(russian ? inRussian : inEnglish));
+        QCOMPARE(MapCountText(maps), QString::fromUtf8(inRussian));
+    }
 }
 
 QTEST_MAIN(TestWindowLanguages)
