@@ -99,13 +99,6 @@
     </message>
 </context>
 <context>
-    <name>TerrainPage</name>
-    <message>
-        <source>Местность строится</source>
-        <translation>The terrain is being built</translation>
-    </message>
-</context>
-<context>
     <name>WorldTexts</name>
     <message>
         <source>Эльф</source>
@@ -642,6 +635,37 @@
     <message>
         <source>Нет недавних папок</source>
         <translation>No recent folders</translation>
+    </message>
+</context>
+<context>
+    <name>mapview::TerrainView</name>
+    <message>
+        <source>Читаются карты мира: %1 из %2</source>
+        <translation>Reading the world&apos;s maps: %1 of %2</translation>
+    </message>
+    <message>
+        <source>Читаются карты мира…</source>
+        <translation>Reading the world&apos;s maps…</translation>
+    </message>
+    <message>
+        <source>Раскладываются земли…</source>
+        <translation>Laying out the lands…</translation>
+    </message>
+    <message>
+        <source>Нет ни одной карты</source>
+        <translation>No maps</translation>
+    </message>
+    <message>
+        <source>У карты %1 нет картинки</source>
+        <translation>Map %1 has no picture</translation>
+    </message>
+    <message>
+        <source>Нужен предмет № %1</source>
+        <translation>Needs item No. %1</translation>
+    </message>
+    <message>
+        <source>Нужен предмет: %1</source>
+        <translation>Needs item: %1</translation>
     </message>
 </context>
 <context>
