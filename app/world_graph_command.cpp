@@ -10,7 +10,6 @@
 #include "graph/graphviz_layout.h"
 #include "scene/land_picture.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -44,13 +43,6 @@ GraphFormat FormatOf(const QString& output)
 
 // A land's thumbnail fits this square, in pixels.
 constexpr int kThumbnailSide = 160;
-// The land is drawn reduced by a power of two until it is at most this many
-// times the thumbnail, then scaled down smoothly: reduction alone would leave
-// most lands far smaller or larger than the thumbnail.
-constexpr int kDrawnThumbnails = 4;
-// A land still wider than this at the largest reduction gets no thumbnail:
-// its reduced picture alone would take hundreds of megabytes.
-constexpr int64_t kMostReducedSide = 4096;
 
 // Thumbnails of the lands of more than one map that the graph shows, as PNG
 // files in folder, by land number. A land whose picture cannot be drawn goes
@@ -60,23 +52,11 @@ QHash<MapNumber, NodePicture> LandThumbnails(const QString& dataFolder, const Wo
 {
     QHash<MapNumber, NodePicture> thumbnails;
     for (const Land& land : lands.Lands) {
-        const int64_t side = std::max(land.Width, land.Height);
-        if (land.Maps.size() < 2 || side <= 0 || !shown.contains(land.Number))
+        if (!shown.contains(land.Number))
             continue;
-        int reduction = 1;
-        while (reduction < 64 && side / reduction > kDrawnThumbnails * kThumbnailSide)
-            reduction *= 2;
-        if (side / reduction > kMostReducedSide)
+        const QImage image = LandThumbnail(dataFolder, land, QSize(kThumbnailSide, kThumbnailSide));
+        if (image.isNull())
             continue;
-        QBuffer drawn;
-        drawn.open(QIODevice::WriteOnly);
-        if (!WriteLandPicture(dataFolder, land, {.Reduction = reduction, .Plain = true}, &drawn).isEmpty())
-            continue;
-        QImage image;
-        if (!image.loadFromData(drawn.data(), "PNG"))
-            continue;
-        if (image.width() > kThumbnailSide || image.height() > kThumbnailSide)
-            image = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QString path = folder.filePath(QStringLiteral("land%1.png").arg(land.Number));
         if (image.save(path, "PNG"))
             thumbnails.insert(land.Number, {path, image.size()});

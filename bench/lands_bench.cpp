@@ -4,14 +4,10 @@
 // --world-layout adds to reading the world), and --world-picture of the
 // whole land at 1/8, run as the program a user runs, with its time and its
 // peak resident memory.
-//
-// The pictures are run-length coded, about 9 KB each, so that the world
-// fits on a small disk; they decode to full 1024 x 768 pictures.
 
-#include "bench/bench_world.h"
+#include "bench/grid_world.h"
 #include "data/world_index.h"
 #include "data/world_lands.h"
-#include "tools/game_file_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,112 +32,10 @@ namespace {
 
 constexpr int kColumns = 100;
 constexpr int kRows = 100;
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
-
-void Put16(QByteArray& bytes, int value)
-{
-    bytes.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
-}
-
-void Put32(QByteArray& bytes, int64_t value)
-{
-    Put16(bytes, int(value & 0xffff));
-    Put16(bytes, int((value >> 16) & 0xffff));
-}
-
-// An RLE8 picture in bands of four colours of its own, without the
-// bitmap's two-byte signature, as map picture files are stored.
-QByteArray RunLengthPicture(int seed)
-{
-    QByteArray pixels;
-    for (int y = 0; y < kHeight; ++y) {
-        int left = kWidth;
-        int run = 0;
-        while (left > 0) {
-            const int count = std::min(left, 255);
-            pixels.append(char(count)).append(char((y / 48 + run++ + seed) % 4));
-            left -= count;
-        }
-        pixels.append('\0').append('\0');
-    }
-    pixels.append('\0').append('\1');
-    constexpr int kColours = 4;
-    constexpr int kOffset = 14 + 40 + 4 * kColours;
-    QByteArray file;
-    file.append("BM");
-    Put32(file, kOffset + pixels.size());
-    Put32(file, 0);
-    Put32(file, kOffset);
-    Put32(file, 40);
-    Put32(file, kWidth);
-    Put32(file, kHeight);
-    Put16(file, 1);
-    Put16(file, 8);
-    Put32(file, 1); // run-length, 8 bits
-    Put32(file, pixels.size());
-    Put32(file, 2835);
-    Put32(file, 2835);
-    Put32(file, kColours);
-    Put32(file, 0);
-    for (int c = 0; c < kColours; ++c) {
-        const int shade = (seed * 37 + c * 61) % 256;
-        file.append(char(shade)).append(char((shade * 3 + 40) % 256)).append(char((255 - shade + c * 20) % 256));
-        file.append('\0');
-    }
-    file.append(pixels);
-    return file.sliced(2);
-}
-
-MapNumber NumberAt(int column, int row)
-{
-    return MapNumber(1 + row * kColumns + column);
-}
-
-// Roads to the four neighbours, arriving just inside the facing edge, and
-// six exits scattered over the map.
-QList<ExitEntry> GridExits(int column, int row)
-{
-    QList<ExitEntry> exits;
-    const auto road = [&](int dc, int dr, int x, int y, int arrivalX, int arrivalY) {
-        const int c = column + dc;
-        const int r = row + dr;
-        if (c >= 0 && c < kColumns && r >= 0 && r < kRows)
-            exits.append({int16_t(x), int16_t(y), int16_t(arrivalX), int16_t(arrivalY), NumberAt(c, r), 0, 0});
-    };
-    road(1, 0, kWidth - 4, 380, 8, 380);
-    road(-1, 0, 2, 380, kWidth - 12, 380);
-    road(0, -1, 500, 2, 500, kHeight - 12);
-    road(0, 1, 500, kHeight - 4, 500, 8);
-    QList<ExitEntry> scattered =
-        ScatteredExits(10 - int(exits.size()), QSize(kWidth, kHeight), QRect(), uint32_t(NumberAt(column, row)));
-    // Away from the edges, so that they join nothing: stairs and portals.
-    for (ExitEntry& exit : scattered) {
-        exit.X = int16_t(64 + exit.X % (kWidth - 128));
-        exit.Y = int16_t(64 + exit.Y % (kHeight - 128));
-        exit.TargetMap = int16_t(1 + (exit.TargetMap & 0x7fff) % (kColumns * kRows));
-    }
-    return exits + scattered;
-}
-
 struct GridWorld {
     QTemporaryDir dir;
 
-    GridWorld()
-    {
-        for (int row = 0; row < kRows; ++row) {
-            for (int column = 0; column < kColumns; ++column) {
-                const MapNumber n = NumberAt(column, row);
-                MapContents map;
-                map.Title = QStringLiteral("Земля %1").arg(n);
-                map.Monsters = ScatteredMonsters(20, QSize(kWidth, kHeight), QRect(), uint32_t(n));
-                map.HiddenObjects = ScatteredHiddenObjects(5, QSize(kWidth, kHeight), uint32_t(n));
-                map.Exits = GridExits(column, row);
-                WriteMap(dir.path(), n, map);
-                WriteFileBytes(MapFilePath(dir.path(), n, MapFile::Picture), RunLengthPicture(n));
-            }
-        }
-    }
+    GridWorld() { GridLand(kColumns, kRows).write(dir.path()); }
 };
 
 GridWorld& World()

@@ -13,7 +13,7 @@
 //   [MAPVIEW_SITE_BENCH_DIR=DIR] mapview_site_bench [COLUMNS ROWS]     (default 32 x 32 = 1,024 maps; 100 100 is the
 //   10,000-map world)
 
-#include "bench/bench_world.h"
+#include "bench/grid_world.h"
 #include "data/world_index.h"
 #include "scene/map_picture.h"
 #include "scene/png_band_writer.h"
@@ -39,92 +39,10 @@ using namespace mapview::bench;
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kWidth = GridLand::kWidth;
+constexpr int kHeight = GridLand::kHeight;
 int g_columns = 32;
 int g_rows = 32;
-
-void Put16(QByteArray& bytes, int value)
-{
-    bytes.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
-}
-
-void Put32(QByteArray& bytes, int64_t value)
-{
-    Put16(bytes, int(value & 0xffff));
-    Put16(bytes, int((value >> 16) & 0xffff));
-}
-
-// An RLE8 picture in bands of four colours of its own, without the
-// bitmap's two-byte signature, as map picture files are stored.
-QByteArray RunLengthPicture(int seed)
-{
-    QByteArray pixels;
-    for (int y = 0; y < kHeight; ++y) {
-        int left = kWidth;
-        int run = 0;
-        while (left > 0) {
-            const int count = std::min(left, 255);
-            pixels.append(char(count)).append(char((y / 48 + run++ + seed) % 4));
-            left -= count;
-        }
-        pixels.append('\0').append('\0');
-    }
-    pixels.append('\0').append('\1');
-    constexpr int kColours = 4;
-    constexpr int kOffset = 14 + 40 + 4 * kColours;
-    QByteArray file;
-    file.append("BM");
-    Put32(file, kOffset + pixels.size());
-    Put32(file, 0);
-    Put32(file, kOffset);
-    Put32(file, 40);
-    Put32(file, kWidth);
-    Put32(file, kHeight);
-    Put16(file, 1);
-    Put16(file, 8);
-    Put32(file, 1); // run-length, 8 bits
-    Put32(file, pixels.size());
-    Put32(file, 2835);
-    Put32(file, 2835);
-    Put32(file, kColours);
-    Put32(file, 0);
-    for (int c = 0; c < kColours; ++c) {
-        const int shade = (seed * 37 + c * 61) % 256;
-        file.append(char(shade)).append(char((shade * 3 + 40) % 256)).append(char((255 - shade + c * 20) % 256));
-        file.append('\0');
-    }
-    file.append(pixels);
-    return file.sliced(2);
-}
-
-MapNumber NumberAt(int column, int row)
-{
-    return MapNumber(1 + row * g_columns + column);
-}
-
-QList<ExitEntry> GridExits(int column, int row)
-{
-    QList<ExitEntry> exits;
-    const auto road = [&](int dc, int dr, int x, int y, int arrivalX, int arrivalY) {
-        const int c = column + dc;
-        const int r = row + dr;
-        if (c >= 0 && c < g_columns && r >= 0 && r < g_rows)
-            exits.append({int16_t(x), int16_t(y), int16_t(arrivalX), int16_t(arrivalY), NumberAt(c, r), 0, 0});
-    };
-    road(1, 0, kWidth - 4, 380, 8, 380);
-    road(-1, 0, 2, 380, kWidth - 12, 380);
-    road(0, -1, 500, 2, 500, kHeight - 12);
-    road(0, 1, 500, kHeight - 4, 500, 8);
-    QList<ExitEntry> scattered =
-        ScatteredExits(10 - int(exits.size()), QSize(kWidth, kHeight), QRect(), uint32_t(NumberAt(column, row)));
-    for (ExitEntry& exit : scattered) {
-        exit.X = int16_t(64 + exit.X % (kWidth - 128));
-        exit.Y = int16_t(64 + exit.Y % (kHeight - 128));
-        exit.TargetMap = int16_t(1 + (exit.TargetMap & 0x7fff) % (g_columns * g_rows));
-    }
-    return exits + scattered;
-}
 
 double Seconds(const QElapsedTimer& timer)
 {
@@ -231,19 +149,12 @@ int main(int argc, char* argv[])
     const QString folder = dir.filePath(QStringLiteral("maps"));
     const QString site = dir.filePath(QStringLiteral("site"));
     QDir().mkpath(folder);
+    const GridLand land(g_columns, g_rows);
+    land.write(folder);
     QStringList pictures;
     for (int row = 0; row < g_rows; ++row) {
-        for (int column = 0; column < g_columns; ++column) {
-            const MapNumber n = NumberAt(column, row);
-            MapContents map;
-            map.Title = QStringLiteral("Земля %1").arg(n);
-            map.Monsters = ScatteredMonsters(20, QSize(kWidth, kHeight), QRect(), uint32_t(n));
-            map.HiddenObjects = ScatteredHiddenObjects(5, QSize(kWidth, kHeight), uint32_t(n));
-            map.Exits = GridExits(column, row);
-            WriteMap(folder, n, map);
-            pictures.append(MapFilePath(folder, n, MapFile::Picture));
-            WriteFileBytes(pictures.last(), RunLengthPicture(n));
-        }
+        for (int column = 0; column < g_columns; ++column)
+            pictures.append(MapFilePath(folder, land.numberAt(column, row), MapFile::Picture));
     }
     std::printf("world: %d maps of %d x %d in one land of %d x %d, %d threads\n", g_columns * g_rows, kWidth, kHeight,
                 g_columns * kWidth, g_rows * kHeight, jobs);
@@ -290,8 +201,8 @@ int main(int argc, char* argv[])
          QStringLiteral("%1 pictures read, %2 files written").arg(again.PictureReads).arg(again.FilesWritten));
 
     // One map in the middle of the land gets new pixels.
-    const MapNumber changed = NumberAt(g_columns / 2, g_rows / 2);
-    WriteFileBytes(MapFilePath(folder, changed, MapFile::Picture), RunLengthPicture(changed + 1));
+    const MapNumber changed = land.numberAt(g_columns / 2, g_rows / 2);
+    WriteFileBytes(MapFilePath(folder, changed, MapFile::Picture), GridLand::RunLengthPicture(changed + 1));
     clock = Clock();
     const QImage one = DecodeMapPictureFile(MapFilePath(folder, changed, MapFile::Picture), QImage());
     const Cost oneDecode{clock.wall(), clock.cpu()};

@@ -239,11 +239,14 @@ std::optional<QByteArray> DiskCache::get(const DiskCacheKey& key)
     if (kind != key.Kind || entryPath != key.Path.toUtf8() || !(stamp == key.Stamp) ||
         length != quint64(file.size() - reader.position()))
         return std::nullopt;
-    QByteArray bytes = file.sliced(reader.position());
-    if (Checksum(bytes) != sum)
+    const qsizetype headerSize = reader.position();
+    if (Checksum(QByteArrayView(file).sliced(headerSize)) != sum)
         return std::nullopt;
     MarkUsed(path);
-    return bytes;
+    // Dropping the header from the array the file was read into only moves
+    // its start: a terrain overview is megabytes, copied once is enough.
+    file.remove(0, headerSize);
+    return file;
 }
 
 bool DiskCache::put(const DiskCacheKey& key, QByteArrayView bytes)

@@ -4,6 +4,8 @@
 #include "scene/map_rendering.h"
 #include "scene/png_band_writer.h"
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +13,28 @@
 namespace mapview {
 
 namespace {
+
+// A land is drawn reduced by a power of two until it is at most this many
+// times its thumbnail, then scaled smoothly: reduction alone would leave most
+// lands far smaller or larger than the thumbnail.
+constexpr int kLandDrawnTimes = 4;
+constexpr int64_t kLandMostReducedSide = 4096;
+
+// A buffer that refuses to be written once its request is no longer
+// wanted: the land's drawing stops at its next band of rows.
+class StoppableBuffer : public QBuffer {
+public:
+    explicit StoppableBuffer(const std::atomic<bool>* stop) : stop_(stop) { }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        return stop_ && stop_->load() ? -1 : QBuffer::writeData(data, length);
+    }
+
+private:
+    const std::atomic<bool>* stop_;
+};
 
 struct Placed {
     MapNumber Map;
@@ -209,6 +233,29 @@ QString WriteLandPicture(const QString& dataFolder, const Land& land, const Land
     if (!writer.finish())
         return writer.errorString();
     return {};
+}
+
+QImage LandThumbnail(const QString& dataFolder, const Land& land, QSize fit, const std::atomic<bool>* stop)
+{
+    const int64_t side = std::max(land.Width, land.Height);
+    const int64_t fitSide = std::max(fit.width(), fit.height());
+    if (land.Maps.size() < 2 || side <= 0 || fitSide <= 0)
+        return {};
+    int reduction = 1;
+    while (reduction < 64 && side / reduction > kLandDrawnTimes * fitSide)
+        reduction *= 2;
+    if (side / reduction > kLandMostReducedSide)
+        return {};
+    StoppableBuffer drawn(stop);
+    drawn.open(QIODevice::WriteOnly);
+    if (!WriteLandPicture(dataFolder, land, {.Reduction = reduction, .Plain = true}, &drawn).isEmpty())
+        return {};
+    QImage image;
+    if (!image.loadFromData(drawn.data(), "PNG"))
+        return {};
+    if (image.width() > fit.width() || image.height() > fit.height())
+        image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 } // namespace mapview

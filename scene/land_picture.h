@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace mapview {
@@ -39,5 +40,11 @@ void RenderLandMap(MapLoader& loader, MapNumber map, QSize size, bool plain, QIm
 // reason for a failure in one line, or an empty text.
 QString WriteLandPicture(const QString& dataFolder, const Land& land, const LandPictureOptions& options,
                          QIODevice* device);
+
+// The land's bare pictures fitted into fit, for a land of more than one map.
+// Null for a land of one map, one whose picture cannot be drawn, one still
+// wider than 4096 pixels at 1/64 (its picture alone would take hundreds of
+// megabytes), or once stop is set (the drawing ends at its next band).
+QImage LandThumbnail(const QString& dataFolder, const Land& land, QSize fit, const std::atomic<bool>* stop = nullptr);
 
 } // namespace mapview

@@ -4,7 +4,6 @@
 #include "scene/picture_cache.h"
 #include "ui/result_mailbox.h"
 
-#include <QBuffer>
 #include <QSet>
 
 #include <algorithm>
@@ -13,54 +12,9 @@ namespace mapview {
 
 namespace {
 
-// A land is drawn reduced by a power of two until it is at most this many
-// times its thumbnail, then scaled smoothly; one still wider than the
-// largest side at 1/64 goes without (its picture alone would take hundreds
-// of megabytes).
-constexpr int kLandDrawnTimes = 4;
-constexpr int64_t kLandMostReducedSide = 4096;
 // Thumbnails kept in memory, about 40 KB each: beyond this, those the
 // newest request does not ask for are let go.
 constexpr qsizetype kMostKeptMaps = 1024;
-
-// A buffer that refuses to be written once its request is no longer
-// wanted: the land's drawing stops at its next band of rows.
-class StoppableBuffer : public QBuffer {
-public:
-    explicit StoppableBuffer(const std::atomic<bool>& stop) : stop_(stop) { }
-
-protected:
-    qint64 writeData(const char* data, qint64 length) override
-    {
-        return stop_.load() ? -1 : QBuffer::writeData(data, length);
-    }
-
-private:
-    const std::atomic<bool>& stop_;
-};
-
-QImage LandThumbnail(const QString& dataFolder, const Land& land, QSize fit, const std::atomic<bool>& stop)
-{
-    const int64_t side = std::max(land.Width, land.Height);
-    const int64_t fitSide = std::max(fit.width(), fit.height());
-    if (land.Maps.size() < 2 || side <= 0 || fitSide <= 0)
-        return {};
-    int reduction = 1;
-    while (reduction < 64 && side / reduction > kLandDrawnTimes * fitSide)
-        reduction *= 2;
-    if (side / reduction > kLandMostReducedSide)
-        return {};
-    StoppableBuffer drawn(stop);
-    drawn.open(QIODevice::WriteOnly);
-    if (!WriteLandPicture(dataFolder, land, {.Reduction = reduction, .Plain = true}, &drawn).isEmpty())
-        return {};
-    QImage image;
-    if (!image.loadFromData(drawn.data(), "PNG"))
-        return {};
-    if (image.width() > fit.width() || image.height() > fit.height())
-        image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
 
 } // namespace
 
@@ -170,7 +124,7 @@ void ThumbnailCache::requestLands(const QString& dataFolder, const QList<Land>& 
         for (const Land& land : missing) {
             if (stop->load())
                 return;
-            const QImage picture = LandThumbnail(dataFolder, land, fit, *stop);
+            const QImage picture = LandThumbnail(dataFolder, land, fit, stop.get());
             if (stop->load())
                 return;
             mailbox->post([number = land.Number, picture, stop](ThumbnailCache& cache) {
