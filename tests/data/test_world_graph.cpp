@@ -202,8 +202,17 @@ void WorldGraphTest::strayEdges()
     // A graph made by hand may name maps that are not nodes; such an edge
     // cannot be drawn or walked, and must not reach the lookups.
     WorldGraph graph;
-    graph.Nodes = {{.Map = 1}, {.Map = 2}};
-    graph.Edges = {{.A = 1, .B = 2}, {.A = 1, .B = 3}, {.A = -4, .B = 2}};
+    for (MapNumber n : {1, 2}) {
+        WorldGraphNode node;
+        node.Map = n;
+        graph.Nodes.append(node);
+    }
+    for (auto [a, b] : {std::pair<MapNumber, MapNumber>{1, 2}, {1, 3}, {-4, 2}}) {
+        WorldGraphEdge edge;
+        edge.A = a;
+        edge.B = b;
+        graph.Edges.append(edge);
+    }
     graph.finish();
     QCOMPARE(graph.Edges.size(), 1);
     QCOMPARE(graph.edgesAt(graph.nodeIndex(1)).size(), size_t(1));
