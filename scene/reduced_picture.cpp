@@ -133,6 +133,18 @@ public:
         pendingY_ = y;
     }
 
+    // Rows y and z of the source, read together: when they make a block
+    // row of their own, summed straight from where they are, not from a copy.
+    void addRows(int y, const QRgb* row, int z, const QRgb* other)
+    {
+        if (last_ > 0 && pendingY_ < 0 && y >> 1 == z >> 1 && y != z) {
+            addPair(y >> 1, row, other);
+            return;
+        }
+        addRow(y, row);
+        addRow(z, other);
+    }
+
     QList<QImage> finish()
     {
         if (last_ == 0)
@@ -321,9 +333,8 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
     std::vector<int> columns(size_t(source.width()));
     for (int i = 0; i < source.width(); ++i)
         columns[size_t(i)] = SamplePosition(i, step, width);
-    std::vector<QRgb> shown(size_t(source.width()));
-    const auto convert = [&](const uchar* row) {
-        QRgb* out = shown.data();
+    std::vector<QRgb> shown(size_t(source.width()) * (step == 1 ? 1 : 2));
+    const auto convert = [&](const uchar* row, QRgb* out) {
         const int n = source.width();
         if (paletted) {
             for (int i = 0; i < n; ++i)
@@ -341,7 +352,22 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
             if (i < n)
                 out[i] = qRgb(row[3 * i + 2], row[3 * i + 1], row[3 * i]);
         } else {
-            for (int i = 0; i < n; ++i) {
+            // Sampled columns come in adjacent pairs: the first of a pair is
+            // loaded four bytes at once (its fourth is the second's), the
+            // second from the four bytes ending with it, so no load leaves
+            // the row.
+            int i = 0;
+            for (; i + 1 < n; i += 2) {
+                const qsizetype p = columns[size_t(i)];
+                if (columns[size_t(i + 1)] != p + 1)
+                    break;
+                uint32_t first, second;
+                std::memcpy(&first, row + 3 * p, sizeof first);
+                std::memcpy(&second, row + 3 * p + 2, sizeof second);
+                out[i] = 0xff000000u | (first & 0x00ffffffu);
+                out[i + 1] = 0xff000000u | (second >> 8);
+            }
+            for (; i < n; ++i) {
                 const uchar* pixel = row + 3 * qsizetype(columns[size_t(i)]);
                 out[i] = qRgb(pixel[2], pixel[1], pixel[0]);
             }
@@ -363,7 +389,7 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
                 break;
             }
             for (int i = 0; i < rows; ++i) {
-                convert(reinterpret_cast<const uchar*>(buffer.data()) + i * stride);
+                convert(reinterpret_cast<const uchar*>(buffer.data()) + i * stride, shown.data());
                 reducer.addRow(storedRowOf(firstRow + i), shown.data());
             }
         }
@@ -381,10 +407,16 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
                 complete = false;
                 break;
             }
-            for (int r = 0; r < rows; ++r, ++k) {
-                convert(reinterpret_cast<const uchar*>(buffer.data()) + r * stride);
+            const auto* read = reinterpret_cast<const uchar*>(buffer.data());
+            QRgb* const other = shown.data() + source.width();
+            convert(read, shown.data());
+            if (rows == 2) {
+                convert(read + stride, other);
+                reducer.addRows(sampleAt(k), shown.data(), sampleAt(k + 1), other);
+            } else {
                 reducer.addRow(sampleAt(k), shown.data());
             }
+            k += rows;
         }
     }
     // A picture of very long rows does not leave its band behind.

@@ -169,6 +169,11 @@ private slots:
         QTest::addColumn<QSize>("fit");
         QTest::addColumn<BitmapVariant>("variant");
         QTest::newRow("large, sampled") << QSize(1024, 700) << QSize(120, 90) << BitmapVariant::Rgb24BottomUp;
+        // A last column of samples alone in its block, a last row alone
+        // read first (bottom-up) or last (top-down).
+        QTest::newRow("sampled, odd sides") << QSize(514, 386) << QSize(120, 90) << BitmapVariant::Rgb24BottomUp;
+        QTest::newRow("sampled, odd sides, top down")
+            << QSize(514, 386) << QSize(120, 90) << BitmapVariant::Rgb24TopDown;
         QTest::newRow("large, sampled, paletted") << QSize(900, 1100) << QSize(120, 90) << BitmapVariant::Paletted8;
         QTest::newRow("reduced without sampling") << QSize(300, 200) << QSize(120, 90) << BitmapVariant::Rgb24TopDown;
         QTest::newRow("general decoder") << QSize(800, 600) << QSize(120, 90) << BitmapVariant::Rgb32;
