@@ -19,13 +19,15 @@ int RunSite(const SiteRequest& request)
     options.Jobs = request.Jobs > 0 ? request.Jobs : std::max(1, QThread::idealThreadCount());
     if (::isatty(STDERR_FILENO)) {
         options.ReadProgress = [](int done, int total) {
-            std::fprintf(stderr, "\rmapviewer: reading maps %d/%d", done, total);
+            std::fprintf(stderr, "\rmapviewer: %s",
+                         qPrintable(CommandLineText::tr("reading maps %1/%2").arg(done).arg(total)));
             if (done == total)
                 std::fputc('\n', stderr);
         };
         options.DrawProgress = [](int done, int total, MapNumber map) {
             // The line is rewritten in place; the spaces wipe a longer one.
-            std::fprintf(stderr, "\rmapviewer: drawing maps %d/%d (map %d)      ", done, total, int(map));
+            std::fprintf(stderr, "\rmapviewer: %s      ",
+                         qPrintable(CommandLineText::tr("drawing maps %1/%2 (map %3)").arg(done).arg(total).arg(map)));
             if (done == total)
                 std::fputc('\n', stderr);
         };

@@ -1,4 +1,5 @@
 #include "site/site_files.h"
+#include "site/site_text.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,14 +18,14 @@ std::optional<QString> SiteFolder::checkWritable() const
 {
     const QFileInfo info(root_);
     if (info.exists() && !info.isDir())
-        return QStringLiteral("not a folder: %1").arg(root_);
+        return SiteText::tr("not a folder: %1").arg(root_);
     if (!info.exists() && !QDir().mkpath(root_))
-        return QStringLiteral("cannot make the folder %1").arg(root_);
+        return SiteText::tr("cannot make the folder %1").arg(root_);
     // A folder may look writable and still refuse (a read-only mount, an
     // ACL): only a file written there tells.
     QFile probe(pathOf(QStringLiteral(".site-write-check")));
     if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !probe.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write to %1: %2").arg(root_, probe.errorString());
+        return SiteText::tr("cannot write to %1: %2").arg(root_, probe.errorString());
     probe.close();
     probe.remove();
     return std::nullopt;
@@ -63,25 +64,25 @@ bool SiteFolder::write(const QString& relative, const QByteArray& bytes)
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("cannot make the folder %1").arg(folder));
+        return fail(SiteText::tr("cannot make the folder %1").arg(folder));
     // Written beside its place and renamed over it, so that a reader sees the
     // old file or the new one, never a part. Not synced to the disk: a site
     // is made again from the game's files, and a sync per file would cost a
     // world of thousands of tiles minutes.
     QFile part(path + QStringLiteral(".part"));
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("cannot write %1: %2").arg(part.fileName(), part.errorString()));
+        return fail(SiteText::tr("cannot write %1: %2").arg(part.fileName(), part.errorString()));
     const bool whole = part.write(bytes) == bytes.size() && part.flush();
     part.close();
     if (!whole || part.error() != QFileDevice::NoError) {
         const QString reason = part.errorString();
         part.remove();
-        return fail(QStringLiteral("cannot write %1: %2").arg(part.fileName(), reason));
+        return fail(SiteText::tr("cannot write %1: %2").arg(part.fileName(), reason));
     }
     if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         part.remove();
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+        return fail(SiteText::tr("cannot write %1: %2").arg(path, reason));
     }
     ++written_;
     return true;
@@ -103,7 +104,7 @@ bool SiteFolder::remove(const QString& relative)
     if (!file.exists())
         return true;
     if (!file.remove())
-        return fail(QStringLiteral("cannot remove %1: %2").arg(file.fileName(), file.errorString()));
+        return fail(SiteText::tr("cannot remove %1: %2").arg(file.fileName(), file.errorString()));
     ++removed_;
     return true;
 }

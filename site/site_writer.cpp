@@ -8,6 +8,7 @@
 #include "scene/map_loader.h"
 #include "scene/map_rendering.h"
 #include "scene/png_band_writer.h"
+#include "site/site_text.h"
 #include "site/site_data.h"
 #include "site/site_files.h"
 #include "site/site_json.h"
@@ -225,15 +226,15 @@ private:
 SiteResult Run::go()
 {
     if (!QFileInfo(options_.DataFolder).isDir())
-        return refuse(QStringLiteral("no such folder: '%1'").arg(options_.DataFolder));
+        return refuse(SiteText::tr("no such folder: '%1'").arg(options_.DataFolder));
     WorldIndexHooks hooks;
     hooks.Progress = options_.ReadProgress;
     index_ = BuildWorldIndex(options_.DataFolder, nullptr, hooks);
     if (!index_)
-        return refuse(QStringLiteral("cannot read the maps of '%1'").arg(options_.DataFolder));
+        return refuse(SiteText::tr("cannot read the maps of '%1'").arg(options_.DataFolder));
     maps_ = SiteMaps(*index_);
     if (maps_.isEmpty())
-        return refuse(QStringLiteral("no maps in '%1'").arg(options_.DataFolder));
+        return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
     // Leaflet is read whole before anything is written: without it the site
     // shows nothing.
     const QDir leaflet(options_.LeafletFolder);
@@ -248,7 +249,7 @@ SiteResult Run::go()
         const QString path = name == QLatin1String("LICENSE") ? options_.LeafletLicence : leaflet.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return refuse(QStringLiteral("cannot read %1 (Leaflet, from Debian's libjs-leaflet)").arg(path));
+            return refuse(SiteText::tr("cannot read %1 (Leaflet, from Debian's libjs-leaflet)").arg(path));
         bytes = file.readAll();
     }
     if (const std::optional<QString> reason = folder_.checkWritable())
@@ -271,7 +272,7 @@ SiteResult Run::go()
         result.Status = 2;
         result.Message = folder_.error();
         if (result.Message.isEmpty())
-            result.Message = QStringLiteral("cannot write the site into '%1'").arg(folder_.root());
+            result.Message = SiteText::tr("cannot write the site into '%1'").arg(folder_.root());
     }
     result.PictureReads = reads_ + shared_.Drawn;
     result.MapsDrawn = shared_.Drawn;

@@ -373,5 +373,37 @@ result, 2 bad arguments, a map the world does not know, or a failure.
         <source>--jobs takes 1 to 256, not %1</source>
         <translation>--jobs принимает от 1 до 256, а не %1</translation>
     </message>
+    <message>
+        <source>drawing maps %1/%2 (map %3)</source>
+        <translation>рисование карт %1/%2 (карта %3)</translation>
+    </message>
+    <message>
+        <source>cannot make the folder %1</source>
+        <translation>не удалось создать папку %1</translation>
+    </message>
+    <message>
+        <source>cannot write to %1: %2</source>
+        <translation>не удалось писать в %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot remove %1: %2</source>
+        <translation>не удалось удалить %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read the maps of &apos;%1&apos;</source>
+        <translation>не удалось прочитать карты в &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>no maps in &apos;%1&apos;</source>
+        <translation>нет карт в &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>cannot read %1 (Leaflet, from Debian&apos;s libjs-leaflet)</source>
+        <translation>не удалось прочитать %1 (Leaflet из пакета Debian libjs-leaflet)</translation>
+    </message>
+    <message>
+        <source>cannot write the site into &apos;%1&apos;</source>
+        <translation>не удалось записать сайт в &apos;%1&apos;</translation>
+    </message>
 </context>
 </TS>

@@ -3,7 +3,8 @@
 #
 # The window's texts (ui/ and scene/) are written in Russian: window_en.ts
 # translates them into English. The command line's (app/) are written in
-# English: command_line_ru.ts translates them into Russian. A file never
+# English (and the site writer's messages, site/, which reach the command
+# line): command_line_ru.ts translates them into Russian. A file never
 # holds texts already in its own language, so nothing in it stays
 # untranslated, except for counts: a text written in Russian still needs
 # Russian's three plural forms ("%n карта", "%n карты", "%n карт"), so
@@ -17,8 +18,8 @@ set(MAPVIEW_WINDOW_DATA_TEXTS data/world_search.cpp data/world_graph.cpp data/la
 set(MAPVIEW_TRANSLATIONS window_en window_ru command_line_ru command_line_en)
 set(MAPVIEW_TRANSLATION_SOURCES_window_en ui scene ${MAPVIEW_WINDOW_DATA_TEXTS})
 set(MAPVIEW_TRANSLATION_SOURCES_window_ru ui scene ${MAPVIEW_WINDOW_DATA_TEXTS})
-set(MAPVIEW_TRANSLATION_SOURCES_command_line_ru app)
-set(MAPVIEW_TRANSLATION_SOURCES_command_line_en app)
+set(MAPVIEW_TRANSLATION_SOURCES_command_line_ru app site)
+set(MAPVIEW_TRANSLATION_SOURCES_command_line_en app site)
 set(MAPVIEW_TRANSLATION_LANGUAGES_window_en -source-language ru_RU -target-language en)
 set(MAPVIEW_TRANSLATION_LANGUAGES_window_ru -source-language ru_RU -target-language ru -pluralonly)
 set(MAPVIEW_TRANSLATION_LANGUAGES_command_line_ru -source-language en_US -target-language ru)
