@@ -3,6 +3,7 @@
 #include "data/map_files.h"
 #include "data/regular_file.h"
 #include "data/world_lands.h"
+#include "ui/task_pool.h"
 
 #include <QHash>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -69,7 +69,7 @@ private:
     QHash<MapNumber, QImage> lands_;
     QSize landFit_;
     // Last, so that it is destroyed, and its threads joined, first.
-    QThreadPool pool_;
+    TaskPool pool_;
 };
 
 } // namespace mapview

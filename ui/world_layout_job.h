@@ -3,10 +3,10 @@
 #include "data/world_graph.h"
 #include "graph/graph_layout.h"
 #include "graph/graphviz_layout.h"
+#include "ui/task_pool.h"
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -92,7 +92,7 @@ private:
     int wholeWorldSteps_ = 0;
     QProcess* child_ = nullptr;
     // Last, so that it is destroyed, and its threads joined, first.
-    QThreadPool pool_;
+    TaskPool pool_;
 };
 
 } // namespace mapview
