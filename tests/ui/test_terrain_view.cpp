@@ -50,28 +50,6 @@ QImage Decoded(const QByteArray& png)
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
 }
 
-// The first pixel where two pictures differ, or an empty text.
-QString FirstDifference(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16, QLatin1Char('0'))
-                    .arg(expected.pixel(x, y), 8, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
-}
-
 // A session on the terrain world with its index built, and a view of it
 // whose pictures are kept in a folder of the test's own.
 struct Terrain {
