@@ -12,6 +12,10 @@
 #include <atomic>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mapview {
 
 QImage RenderingCache::get(MapNumber map, TileMapSource& source)
@@ -93,28 +97,61 @@ QString TilePath(MapNumber land, int z, int64_t x, int64_t y)
     return QStringLiteral("tiles/%1/%2/%3/%4.png").arg(land).arg(z).arg(x).arg(y);
 }
 
+namespace {
+
+// One pixel of the next level up: the mean of four, each weighed by its
+// alpha, so that transparent pixels outside every map lend no colour.
+uint32_t HalvedPixel(QRgb p0, QRgb p1, QRgb p2, QRgb p3)
+{
+    uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+    for (QRgb q : {p0, p1, p2, p3}) {
+        const uint32_t alpha = qAlpha(q);
+        sa += alpha;
+        sr += uint32_t(qRed(q)) * alpha;
+        sg += uint32_t(qGreen(q)) * alpha;
+        sb += uint32_t(qBlue(q)) * alpha;
+    }
+    if (sa == 0)
+        return 0;
+    return qRgba(int((sr + sa / 2) / sa), int((sg + sa / 2) / sa), int((sb + sa / 2) / sa), int((sa + 2) / 4));
+}
+
+} // namespace
+
 void HalveTilePixels(const uint32_t* in, int64_t inStride, int n, uint32_t* out, int64_t outStride)
 {
     for (int y = 0; y < n; ++y) {
         const uint32_t* a = in + int64_t(2 * y) * inStride;
         const uint32_t* b = a + inStride;
         uint32_t* o = out + int64_t(y) * outStride;
-        for (int x = 0; x < n; ++x) {
-            const QRgb p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
-            uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
-            for (QRgb q : p) {
-                const uint32_t alpha = qAlpha(q);
-                sa += alpha;
-                sr += uint32_t(qRed(q)) * alpha;
-                sg += uint32_t(qGreen(q)) * alpha;
-                sb += uint32_t(qBlue(q)) * alpha;
-            }
-            if (sa == 0) {
-                o[x] = 0;
+        int x = 0;
+#if defined(__SSE2__)
+        // Inside a land every pixel is opaque, and there the weighed mean is
+        // the plain one, (sum + 2) / 4 per channel: 255 * (sum + 2) / 1020.
+        // Two pixels at a time from four of each row; both loads come
+        // before the store, so halving in place stays correct.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+        for (; x + 2 <= n; x += 2) {
+            const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 2 * x));
+            const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * x));
+            const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(top, bottom), alpha), alpha);
+            if (_mm_movemask_epi8(opaque) != 0xffff) {
+                for (int i = x; i < x + 2; ++i)
+                    o[i] = HalvedPixel(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1]);
                 continue;
             }
-            o[x] = qRgba(int((sr + sa / 2) / sa), int((sg + sa / 2) / sa), int((sb + sa / 2) / sa), int((sa + 2) / 4));
+            const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+            const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+            const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                                    _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+            const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(mean, mean));
         }
+#endif
+        for (; x < n; ++x)
+            o[x] = HalvedPixel(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
     }
 }
 

@@ -46,6 +46,8 @@ private slots:
     void badInputChangesNothing();
     void dataMatchesTheIndex();
     void deepestTilesAreTheWorldPicture();
+    void halvingWeighsByAlpha_data();
+    void halvingWeighsByAlpha();
 
 private:
     SiteResult write(const QString& out, int jobs = 2) const;
@@ -516,6 +518,54 @@ void SiteWriterTest::checkTilesAgainstTheLand()
             QVERIFY2(tile(level, x, 0) == expected, qPrintable(QStringLiteral("level %1, tile %2").arg(level).arg(x)));
         }
     }
+}
+
+void SiteWriterTest::halvingWeighsByAlpha_data()
+{
+    // Alphas of the pixels, cycled: the fast path for opaque runs must meet
+    // the weighed one wherever a transparent or partial pixel breaks them.
+    QTest::addColumn<QList<int>>("alphas");
+    QTest::newRow("opaque") << QList<int>{255};
+    QTest::newRow("transparent") << QList<int>{0};
+    QTest::newRow("edge of a land") << QList<int>{255, 255, 255, 0, 0, 255, 255};
+    QTest::newRow("partial") << QList<int>{255, 17, 255, 255, 128, 0, 1};
+}
+
+void SiteWriterTest::halvingWeighsByAlpha()
+{
+    QFETCH(QList<int>, alphas);
+    constexpr int kSide = 2 * 10 + 2; // odd count of pixels out: the last one alone
+    constexpr int kOut = kSide / 2;
+    std::vector<uint32_t> in(kSide * kSide);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < in.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        in[i] =
+            qRgba(int(seed >> 8) & 0xff, int(seed >> 16) & 0xff, int(seed >> 24), alphas[qsizetype(i) % alphas.size()]);
+    }
+    std::vector<uint32_t> expected(kOut * kOut);
+    for (int y = 0; y < kOut; ++y) {
+        for (int x = 0; x < kOut; ++x) {
+            double a = 0, r = 0, g = 0, b = 0;
+            for (const uint32_t p : {in[2 * y * kSide + 2 * x], in[2 * y * kSide + 2 * x + 1],
+                                     in[(2 * y + 1) * kSide + 2 * x], in[(2 * y + 1) * kSide + 2 * x + 1]}) {
+                a += qAlpha(p);
+                r += qRed(p) * qAlpha(p);
+                g += qGreen(p) * qAlpha(p);
+                b += qBlue(p) * qAlpha(p);
+            }
+            const auto mean = [&](double sum) { return int(std::floor(sum / a + 0.5)); };
+            expected[size_t(y * kOut + x)] =
+                a == 0 ? 0 : qRgba(mean(r), mean(g), mean(b), int(std::floor(a / 4 + 0.5)));
+        }
+    }
+    std::vector<uint32_t> out(kOut * kOut);
+    HalveTilePixels(in.data(), kSide, kOut, out.data(), kOut);
+    QCOMPARE(out, expected);
+    // The tiles halve their block in place.
+    HalveTilePixels(in.data(), kSide, kOut, in.data(), kSide);
+    for (int y = 0; y < kOut; ++y)
+        QVERIFY(std::equal(expected.begin() + y * kOut, expected.begin() + (y + 1) * kOut, in.begin() + y * kSide));
 }
 
 QTEST_GUILESS_MAIN(SiteWriterTest)
