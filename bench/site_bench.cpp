@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -107,12 +108,14 @@ Cost EncodeFloor(const QStringList& tiles, int64_t count, int jobs)
     return Cost{clock.wall(), clock.cpu()} * (double(count) / double(sample.size()));
 }
 
-SiteResult WriteInProcess(const QString& folder, const QString& site, int jobs, Cost* cost)
+SiteResult WriteInProcess(const QString& folder, const QString& site, int jobs, Cost* cost,
+                          const QString& cacheFolder = SiteCacheFolder())
 {
     SiteOptions options;
     options.DataFolder = folder;
     options.OutputFolder = site;
     options.Jobs = jobs;
+    options.CacheFolder = cacheFolder;
     const Clock clock;
     const SiteResult result = WriteSite(options);
     *cost = {clock.wall(), clock.cpu()};
@@ -148,6 +151,8 @@ int main(int argc, char* argv[])
     const QDir dir(kept.isEmpty() ? temporary.path() : kept);
     const QString folder = dir.filePath(QStringLiteral("maps"));
     const QString site = dir.filePath(QStringLiteral("site"));
+    // The runs' memory of the site, where the program run as a child keeps it too.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
     QDir().mkpath(folder);
     const GridLand land(g_columns, g_rows);
     land.write(folder);
@@ -198,6 +203,14 @@ int main(int argc, char* argv[])
     Cost run;
     SiteResult again = WriteInProcess(folder, site, jobs, &run);
     Line("nothing changed / index build", run, indexCost, 1.2,
+         QStringLiteral("%1; %2 pictures read, %3 files written")
+             .arg(again.NothingChanged ? QStringLiteral("seen at once") : QStringLiteral("looked through"))
+             .arg(again.PictureReads)
+             .arg(again.FilesWritten));
+    // Without the memory of the last run (another machine's cache, or none):
+    // everything is looked through, and still nothing is read or written.
+    again = WriteInProcess(folder, site, jobs, &run, QString());
+    Line("nothing changed, no memory / index build", run, indexCost, 1.2,
          QStringLiteral("%1 pictures read, %2 files written").arg(again.PictureReads).arg(again.FilesWritten));
 
     // One map in the middle of the land gets new pixels.

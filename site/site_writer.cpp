@@ -1,6 +1,9 @@
 #include "site/site_writer.h"
 
+#include "data/disk_cache.h"
 #include "data/item_database.h"
+#include "data/regular_file.h"
+#include "data/stamp_digest.h"
 #include "data/world_index.h"
 #include "data/world_lands.h"
 #include "scene/item_picture.h"
@@ -25,6 +28,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +39,10 @@ namespace mapview {
 namespace {
 
 const QString kStateFile = QStringLiteral("site-state.json");
+// Some 600 bytes a map: room for every map number many times over.
+constexpr qint64 kMostStateBytes = qint64(1) << 30;
+// What runs remember of the folders they wrote, a hundred bytes a site.
+constexpr qint64 kMemoryBytes = qint64(1) << 20;
 
 constexpr MapFile kMapFiles[] = {MapFile::Picture, MapFile::Title, MapFile::HiddenObjects, MapFile::Monsters,
                                  MapFile::Exits};
@@ -203,6 +211,11 @@ private:
     // Writes path unless what it is made from (key) is what the last run
     // made it from and the file is there.
     bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make);
+    bool writeState(const QByteArray& inputs);
+    DiskCache& memory();
+    DiskCacheKey memoryKey() const;
+    QByteArray inputsDigest() const;
+    QByteArray fingerprint(const QByteArray& inputs) const;
     QByteArray mapDocumentKey(MapNumber n) const;
     QByteArray recordsKey() const;
 
@@ -221,20 +234,13 @@ private:
     QSet<int> itemPictures_;
     QSet<MapNumber> mapPictures_;
     QList<QPair<QString, QByteArray>> leaflet_;
+    std::optional<DiskCache> memory_;
 };
 
 SiteResult Run::go()
 {
     if (!QFileInfo(options_.DataFolder).isDir())
         return refuse(SiteText::tr("no such folder: '%1'").arg(options_.DataFolder));
-    WorldIndexHooks hooks;
-    hooks.Progress = options_.ReadProgress;
-    index_ = BuildWorldIndex(options_.DataFolder, nullptr, hooks);
-    if (!index_)
-        return refuse(SiteText::tr("cannot read the maps of '%1'").arg(options_.DataFolder));
-    maps_ = SiteMaps(*index_);
-    if (maps_.isEmpty())
-        return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
     // Leaflet is read whole before anything is written: without it the site
     // shows nothing.
     const QDir leaflet(options_.LeafletFolder);
@@ -252,10 +258,29 @@ SiteResult Run::go()
             return refuse(SiteText::tr("cannot read %1 (Leaflet, from Debian's libjs-leaflet)").arg(path));
         bytes = file.readAll();
     }
+    // Before anything of the game is read: a file that changes while the
+    // run reads it differs next time from what this run remembers.
+    const QByteArray inputs = inputsDigest();
     if (const std::optional<QString> reason = folder_.checkWritable())
         return refuse(*reason);
+    const std::optional<QByteArray> remembered =
+        options_.CacheFolder.isEmpty() ? std::nullopt : memory().get(memoryKey());
+    if (remembered && *remembered == fingerprint(inputs)) {
+        SiteResult result;
+        result.NothingChanged = true;
+        return result;
+    }
 
-    old_ = SiteState::fromJson(ReadResource(folder_.pathOf(kStateFile)));
+    WorldIndexHooks hooks;
+    hooks.Progress = options_.ReadProgress;
+    index_ = BuildWorldIndex(options_.DataFolder, nullptr, hooks);
+    if (!index_)
+        return refuse(SiteText::tr("cannot read the maps of '%1'").arg(options_.DataFolder));
+    maps_ = SiteMaps(*index_);
+    if (maps_.isEmpty())
+        return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
+
+    old_ = SiteState::fromJson(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes));
     if (old_.Writer != SiteWriterName())
         old_ = SiteState();
     state_.Writer = SiteWriterName();
@@ -266,7 +291,7 @@ SiteResult Run::go()
         writeStatic() &&
         folder_.removeUnlisted({QStringLiteral("maps"), QStringLiteral("pictures"), QStringLiteral("items"),
                                 QStringLiteral("data"), QStringLiteral("static")}) &&
-        folder_.write(kStateFile, state_.toJson());
+        writeState(inputs);
     SiteResult result;
     if (!done) {
         result.Status = 2;
@@ -281,6 +306,76 @@ SiteResult Run::go()
     result.FilesUnchanged = folder_.unchanged();
     result.FilesRemoved = folder_.removed();
     return result;
+}
+
+QByteArray Run::inputsDigest() const
+{
+    // Everything a run reads: the game's folder and its items, Leaflet, and
+    // the pages and scripts built into this program.
+    StampDigest digest;
+    digest.addBytes(SiteWriterName().toUtf8());
+    digest.addFolder(options_.DataFolder);
+    if (const std::optional<QString> root = ItemRoot(options_.DataFolder))
+        digest.addFolder(*root + QStringLiteral("tga/items"));
+    for (const auto& [name, bytes] : leaflet_) {
+        digest.addBytes(name.toUtf8());
+        digest.addBytes(bytes);
+    }
+    QDirIterator it(QStringLiteral(":/web"), QDir::Files, QDirIterator::Subdirectories);
+    QStringList resources;
+    while (it.hasNext())
+        resources.append(it.next());
+    resources.sort();
+    for (const QString& path : resources) {
+        digest.addBytes(path.toUtf8());
+        digest.addBytes(ReadResource(path));
+    }
+    return digest.result();
+}
+
+QByteArray Run::fingerprint(const QByteArray& inputs) const
+{
+    // The site's folder as a run checks it: files made for each map or item
+    // by their names (a run makes a missing one again, and does not read
+    // those that are there), the others by their stamps (a run writes them
+    // again when their bytes differ). The state file itself is not in it.
+    StampDigest digest;
+    digest.addBytes(inputs);
+    for (const char* page : {"index.html", "atlas.html", "search.html"})
+        digest.addStamp(folder_.pathOf(QLatin1StringView(page)));
+    digest.addFolder(folder_.pathOf(QStringLiteral("data")));
+    digest.addTree(folder_.pathOf(QStringLiteral("data/find")));
+    digest.addTree(folder_.pathOf(QStringLiteral("static")));
+    for (const char* names : {"maps", "data/maps", "pictures", "items", "tiles"})
+        digest.addNames(folder_.pathOf(QLatin1StringView(names)));
+    return digest.result();
+}
+
+bool Run::writeState(const QByteArray& inputs)
+{
+    if (!folder_.write(kStateFile, state_.toJson()))
+        return false;
+    // Not remembered is only slower next time.
+    if (!options_.CacheFolder.isEmpty())
+        memory().put(memoryKey(), fingerprint(inputs));
+    return true;
+}
+
+DiskCache& Run::memory()
+{
+    if (!memory_)
+        memory_.emplace(options_.CacheFolder, kMemoryBytes);
+    return *memory_;
+}
+
+DiskCacheKey Run::memoryKey() const
+{
+    // Filed under the folder and the state its last run wrote: a state
+    // written by another run, or copied in, finds nothing.
+    const QString state = folder_.pathOf(kStateFile);
+    const QFileInfo root(folder_.root());
+    return {root.canonicalFilePath().isEmpty() ? root.absoluteFilePath() : root.canonicalFilePath(), StampOfFile(state),
+            QByteArrayLiteral("site")};
 }
 
 bool Run::stampMaps()
@@ -657,6 +752,11 @@ bool Run::writeStatic()
 }
 
 } // namespace
+
+QString SiteCacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/mapviewer/sites";
+}
 
 SiteResult WriteSite(const SiteOptions& options)
 {

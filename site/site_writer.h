@@ -9,6 +9,9 @@
 
 namespace mapview {
 
+// Under the user's cache folder ($XDG_CACHE_HOME): mapviewer/sites.
+QString SiteCacheFolder();
+
 struct SiteOptions {
     QString DataFolder;   // the game's map folder
     QString OutputFolder; // made when missing
@@ -16,6 +19,10 @@ struct SiteOptions {
     // Debian's libjs-leaflet, copied into static/leaflet/ with its licence.
     QString LeafletFolder = QStringLiteral("/usr/share/javascript/leaflet");
     QString LeafletLicence = QStringLiteral("/usr/share/doc/libjs-leaflet/copyright");
+    // Where a run remembers how it left the game's folder and the site's, so
+    // that the next run sees at once when nothing changed (empty: nowhere).
+    // Not in the site's folder: the memory is of this machine's files.
+    QString CacheFolder = SiteCacheFolder();
     // Maps read for the index, against the catalogue's lines.
     std::function<void(int done, int total)> ReadProgress;
     // Maps drawn of those whose pictures are made, and the one just drawn.
@@ -25,6 +32,9 @@ struct SiteOptions {
 struct SiteResult {
     int Status = 0;  // 0 written; 2 bad input, or a file that could not be written
     QString Message; // why, in one line, when Status is not 0
+    // The game's files and the site's folder were as the last run left
+    // them: nothing was read or written, and every count below is 0.
+    bool NothingChanged = false;
     // Map and item picture files read, to hash or to decode them (a file
     // hashed and decoded counts twice); a run in which nothing changed reads
     // none.

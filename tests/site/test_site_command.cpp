@@ -9,9 +9,14 @@ class SiteCommandTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The runs remember the sites they wrote in a cache folder of the test's own.
+    void initTestCase() { qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path())); }
     void statuses_data();
     void statuses();
     void languagesGiveTheSameBytes();
+
+private:
+    QTemporaryDir cache_;
 };
 
 namespace {

@@ -37,6 +37,8 @@ private slots:
     void init();
     void sameWorldSameBytes();
     void secondRunReadsNothing();
+    void unchangedRunDoesNothing_data();
+    void unchangedRunDoesNothing();
     void changesRedoOnlyTheirFiles_data();
     void changesRedoOnlyTheirFiles();
     void removedMapTakesItsFiles();
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<TestWorld> world_;
     std::unique_ptr<QTemporaryDir> out_;
     FakeLeaflet leaflet_;
+    QTemporaryDir cache_; // the user's cache folder
 };
 
 void SiteWriterTest::jsonIsScriptSafe_data()
@@ -94,6 +97,7 @@ SiteResult SiteWriterTest::write(const QString& out, int jobs) const
     options.DataFolder = world_->maps();
     options.OutputFolder = out;
     options.Jobs = jobs;
+    options.CacheFolder = cache_.filePath(QStringLiteral("sites"));
     leaflet_.apply(options);
     return WriteSite(options);
 }
@@ -168,6 +172,84 @@ void SiteWriterTest::secondRunReadsNothing()
     QCOMPARE(second.FilesWritten, 0);
     QCOMPARE(second.FilesRemoved, 0);
     QCOMPARE(TimeTree(site), times);
+}
+
+void SiteWriterTest::unchangedRunDoesNothing_data()
+{
+    // Whatever a full run would find to do must stop a run from taking
+    // the folders as the last run left them; after the full run the next
+    // one finds nothing to do again.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("restored"); // a file of the site the full run makes again
+    QTest::newRow("nothing") << QString() << QString();
+    QTest::newRow("a game file touched") << "touch maps/1.map" << QString();
+    QTest::newRow("a game file added") << "add maps/77.map" << QString();
+    QTest::newRow("an item picture touched") << "touch tga/items/4.bmp000.png" << QString();
+    QTest::newRow("a map page removed") << "remove site/maps/2.html"
+                                        << "maps/2.html";
+    QTest::newRow("a map's data removed") << "remove site/data/maps/1.js"
+                                          << "data/maps/1.js";
+    QTest::newRow("a script edited") << "edit site/static/common.js"
+                                     << "static/common.js";
+    QTest::newRow("the world's data edited") << "edit site/data/world.js"
+                                             << "data/world.js";
+    QTest::newRow("the state copied in") << "copy site/site-state.json" << QString();
+    QTest::newRow("the memory lost") << "remove cache" << QString();
+}
+
+void SiteWriterTest::unchangedRunDoesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, restored);
+    const QString site = out_->filePath(QStringLiteral("site"));
+    QCOMPARE(write(site).NothingChanged, false);
+    const QMap<QString, QByteArray> bytes = ContentTree(site);
+    const QMap<QString, QDateTime> times = TimeTree(site);
+    const SiteResult same = write(site);
+    QVERIFY(same.NothingChanged);
+    QCOMPARE(same.FilesWritten + same.FilesUnchanged + same.PictureReads + same.MapsDrawn, 0);
+    QCOMPARE(TimeTree(site), times);
+    if (change.isEmpty())
+        return;
+
+    const QString what = change.section(QLatin1Char(' '), 0, 0);
+    const QString where = change.section(QLatin1Char(' '), 1);
+    const QDir root(world_->root());
+    const QString path = where == QLatin1String("cache") ? cache_.path()
+        : where.startsWith(QLatin1String("site/"))       ? site + where.sliced(4)
+                                                         : root.filePath(where);
+    if (what == QLatin1String("touch")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime));
+    } else if (what == QLatin1String("add")) {
+        WriteFileBytes(path, "not a map anyone lists");
+    } else if (what == QLatin1String("remove")) {
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    } else if (what == QLatin1String("edit")) {
+        WriteFileBytes(path, "edited by hand\n");
+    } else if (what == QLatin1String("copy")) {
+        const QByteArray state = ReadFileStart(path, qint64(1) << 30);
+        QVERIFY(QFile::remove(path));
+        WriteFileBytes(path, state);
+        // With the time it had where it came from.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC), QFileDevice::FileModificationTime));
+    }
+    const SiteResult full = write(site);
+    QCOMPARE(full.Status, 0);
+    QCOMPARE(full.NothingChanged, false);
+    // The state holds the files' times; everything else is as it was.
+    QMap<QString, QByteArray> now = ContentTree(site);
+    if (!restored.isEmpty())
+        QCOMPARE(now.value(restored), bytes.value(restored));
+    now.remove(QStringLiteral("site-state.json"));
+    QMap<QString, QByteArray> before = bytes;
+    before.remove(QStringLiteral("site-state.json"));
+    QCOMPARE(now, before);
+    QVERIFY(write(site).NothingChanged);
 }
 
 void SiteWriterTest::changesRedoOnlyTheirFiles_data()
