@@ -1,5 +1,7 @@
 #include "data/regular_file.h"
 
+#include "data/io_ring.h"
+
 #include <QFile>
 #include <QStringEncoder>
 
@@ -16,7 +18,6 @@
 namespace mapview {
 
 namespace {
-
 
 FileStamp StampFromStatus(const struct stat& status)
 {
@@ -158,6 +159,43 @@ qint64 RegularFile::readAt(qint64 offset, char* data, qint64 length) const
         done += count;
     }
     return done;
+}
+
+bool RegularFile::readPlaces(std::span<Place> places) const
+{
+    for (Place& place : places)
+        place.Got = 0;
+    IoRing* ring = fd_ >= 0 ? ThreadIoRing() : nullptr;
+    for (size_t first = 0; ring && first < places.size(); first += kIoRingBatch) {
+        const size_t count = std::min<size_t>(kIoRingBatch, places.size() - first);
+        std::array<int, kIoRingBatch> results{};
+        unsigned queued = 0;
+        for (size_t i = 0; i < count; ++i) {
+            Place& place = places[first + i];
+            if (place.Offset < 0 || place.Length <= 0 || place.Offset >= size())
+                continue;
+            io_uring_sqe& read = ring->queue(unsigned(i));
+            read.opcode = IORING_OP_READ;
+            read.fd = fd_;
+            read.addr = reinterpret_cast<quint64>(place.Data);
+            read.len = unsigned(std::min({place.Length, size() - place.Offset, qint64(1) << 30}));
+            read.off = quint64(place.Offset);
+            results[i] = -EINPROGRESS;
+            ++queued;
+        }
+        if (queued > 0 && !ring->run(results))
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            places[first + i].Got = std::max(0, results[i]);
+    }
+    // What a batch left short (a refusal: for a file opened O_NONBLOCK some
+    // kernels give -EAGAIN rather than wait for bytes not in memory yet, or a
+    // file cut short) is read one by one, as without a ring.
+    for (Place& place : places) {
+        if (place.Got < std::min(place.Length, std::max<qint64>(0, size() - place.Offset)))
+            place.Got = readAt(place.Offset, place.Data, place.Length);
+    }
+    return true;
 }
 
 QByteArray RegularFile::readBytes(qint64 offset, qint64 length) const

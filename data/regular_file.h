@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <functional>
+#include <span>
 
 #include <fcntl.h>
 
@@ -114,6 +115,20 @@ public:
     qint64 readAt(qint64 offset, char* data, qint64 length) const;
     // The same into a new array of just the bytes read.
     QByteArray readBytes(qint64 offset, qint64 length) const;
+
+    // One of many reads: Got receives what readAt would return.
+    struct Place {
+        qint64 Offset = 0;
+        char* Data = nullptr;
+        qint64 Length = 0;
+        qint64 Got = 0;
+    };
+    // The reads of places, handed to the kernel together where it offers
+    // io_uring (a batch costs about what one pread does), else one by one.
+    // False only when the kernel's ring failed while reads were under way:
+    // the memory they name may then still be written, and must be left
+    // allocated for good.
+    bool readPlaces(std::span<Place> places) const;
 
 private:
     void adopt(int fd);

@@ -1,10 +1,12 @@
 #include "scene/reduced_picture.h"
 
 #include "data/bitmap_layout.h"
+#include "data/io_ring.h"
 #include "scene/direct_bitmap.h"
 #include "scene/map_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -44,8 +46,6 @@ inline QRgb SpreadMean(Spread sum, int j)
 // Bands of stored rows are read about this many bytes at a time: they fit
 // the second-level cache, so they are summed while still there.
 constexpr qint64 kReduceBandBytes = 256 * 1024;
-// Stop is looked at after this many rows read one by one.
-constexpr int kRowsBetweenStops = 64;
 
 int CeilShift(int value, int shift)
 {
@@ -394,29 +394,60 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
             }
         }
     } else {
-        // Rows far apart are read a pair at a time, in the file's order.
-        buffer.resize(size_t(2 * stride));
+        // Rows far apart are read a pair at a time, in the file's order, a
+        // batch of pairs handed to the kernel together: one read each cost
+        // a thumbnail more than all its pixels.
+        struct Sample {
+            int K = 0;
+            int Rows = 1;
+            int Stored = 0;
+        };
         const int samples = source.height();
-        for (int k = 0; k < samples && complete;) {
-            const auto sampleAt = [&](int n) { return layout.TopDown ? n : samples - 1 - n; };
+        const auto sampleAt = [&](int n) { return layout.TopDown ? n : samples - 1 - n; };
+        std::vector<Sample> plan;
+        for (int k = 0; k < samples;) {
             const int stored = storedRowOf(SamplePosition(sampleAt(k), step, height));
             const int rows =
                 k + 1 < samples && storedRowOf(SamplePosition(sampleAt(k + 1), step, height)) == stored + 1 ? 2 : 1;
-            if ((k % kRowsBetweenStops < 2 && Stopped(stop)) ||
-                file.readAt(layout.PixelOffset + stored * stride, buffer.data(), rows * stride) != rows * stride) {
-                complete = false;
-                break;
-            }
-            const auto* read = reinterpret_cast<const uchar*>(buffer.data());
-            QRgb* const other = shown.data() + source.width();
-            convert(read, shown.data());
-            if (rows == 2) {
-                convert(read + stride, other);
-                reducer.addRows(sampleAt(k), shown.data(), sampleAt(k + 1), other);
-            } else {
-                reducer.addRow(sampleAt(k), shown.data());
-            }
+            plan.push_back({k, rows, stored});
             k += rows;
+        }
+        // A batch's pairs fit a band, however long the rows.
+        const size_t batch = size_t(std::clamp<qint64>(kReduceBandBytes * 4 / (2 * stride), 1, kIoRingBatch));
+        buffer.resize(batch * size_t(2 * stride));
+        std::array<RegularFile::Place, kIoRingBatch> places;
+        for (size_t first = 0; first < plan.size() && complete; first += batch) {
+            const size_t count = std::min(batch, plan.size() - first);
+            for (size_t i = 0; i < count; ++i) {
+                const Sample& sample = plan[first + i];
+                places[i] = {layout.PixelOffset + sample.Stored * stride, buffer.data() + i * 2 * stride,
+                             sample.Rows * stride, 0};
+            }
+            if (Stopped(stop))
+                complete = false;
+            else if (!file.readPlaces(std::span(places.data(), count))) {
+                // The kernel may still write into the band: it stays
+                // allocated for good, and this thread gets another.
+                static_cast<void>(new std::vector<char>(std::move(buffer)));
+                buffer = std::vector<char>();
+                complete = false;
+            }
+            for (size_t i = 0; i < count && complete; ++i) {
+                const Sample& sample = plan[first + i];
+                if (places[i].Got != sample.Rows * stride) {
+                    complete = false;
+                    break;
+                }
+                const auto* read = reinterpret_cast<const uchar*>(places[i].Data);
+                QRgb* const other = shown.data() + source.width();
+                convert(read, shown.data());
+                if (sample.Rows == 2) {
+                    convert(read + stride, other);
+                    reducer.addRows(sampleAt(sample.K), shown.data(), sampleAt(sample.K + 1), other);
+                } else {
+                    reducer.addRow(sampleAt(sample.K), shown.data());
+                }
+            }
         }
     }
     // A picture of very long rows does not leave its band behind.

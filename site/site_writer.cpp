@@ -314,6 +314,10 @@ QByteArray Run::inputsDigest() const
     // the pages and scripts built into this program.
     StampDigest digest;
     digest.addBytes(SiteWriterName().toUtf8());
+    // The program itself: another build may write other bytes from the same
+    // files.
+    digest.addStamp(QStringLiteral("/proc/self/exe"));
+    digest.addBytes(qVersion());
     digest.addFolder(options_.DataFolder);
     if (const std::optional<QString> root = ItemRoot(options_.DataFolder))
         digest.addFolder(*root + QStringLiteral("tga/items"));

@@ -151,6 +151,7 @@ private slots:
     void readsAsMissing();
     void catalogueListsNoOddEntry();
     void readsNoFurtherThanTheLengthAtOpening();
+    void placesReadAsReadAtDoes();
     void wholeFileBufferIsReused();
     void closingRunClosesItsOwnOnly();
     void titlesReadEitherWay_data();
@@ -236,6 +237,46 @@ void NonRegularFilesTest::readsNoFurtherThanTheLengthAtOpening()
     QCOMPARE(file.readAt(8, bytes, sizeof bytes), 2);
     QCOMPARE(file.readAt(10, bytes, sizeof bytes), 0);
     QCOMPARE(ReadFileRange(path, 15, 10), QByteArray(5, 'b'));
+    std::array<RegularFile::Place, 2> places{{{0, bytes, 32, -1}, {8, bytes + 16, 16, -1}}};
+    QVERIFY(file.readPlaces(places));
+    QCOMPARE(places[0].Got, 10);
+    QCOMPARE(places[1].Got, 2);
+}
+
+void NonRegularFilesTest::placesReadAsReadAtDoes()
+{
+    // More places than a batch of the kernel's ring holds, in and out of the
+    // file, in any order, each as readAt reads it.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rows"));
+    QByteArray contents(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < contents.size(); ++i)
+        contents[i] = char((i * 7 + i / 251) & 0xff);
+    QVERIFY(WriteFileBytes(path, contents));
+    const RegularFile file(path);
+    QVERIFY(file.isOpen());
+    std::vector<RegularFile::Place> places;
+    std::vector<QByteArray> memory;
+    const std::pair<qint64, qint64> edges[] = {{0, 0},       {-5, 10},     {199990, 100},
+                                               {200000, 10}, {300000, 10}, {0, 200000}};
+    for (const auto& [offset, length] : edges)
+        places.push_back({offset, nullptr, length, -1});
+    for (int i = 0; places.size() < 150; ++i)
+        places.push_back({(i * 7919) % 199000, nullptr, 1 + (i * 131) % 6000, -1});
+    memory.reserve(places.size());
+    for (RegularFile::Place& place : places) {
+        memory.emplace_back(std::max<qint64>(place.Length, 1), '\0');
+        place.Data = memory.back().data();
+    }
+    QVERIFY(file.readPlaces(places));
+    for (const RegularFile::Place& place : places) {
+        QByteArray expected(std::max<qint64>(place.Length, 1), '\0');
+        QCOMPARE(place.Got, file.readAt(place.Offset, expected.data(), place.Length));
+        QCOMPARE(QByteArrayView(place.Data, place.Got), QByteArrayView(expected.constData(), place.Got));
+    }
+    const RegularFile missing(folder.filePath(QStringLiteral("none")));
+    QVERIFY(missing.readPlaces(places));
+    QVERIFY(std::all_of(places.begin(), places.end(), [](const auto& place) { return place.Got == 0; }));
 }
 
 void NonRegularFilesTest::wholeFileBufferIsReused()
@@ -340,7 +381,7 @@ void NonRegularFilesTest::titlesReadEitherWay()
     for (int n = 1; n <= kFiles; ++n) {
         const QString path = MapFilePath(folder.path(), n, MapFile::Title);
         names.append(QFileInfo(path).fileName());
-        const std::pair<int, Entry> odd[] = {{7, Entry::Fifo},   {8, Entry::Socket},        {9, Entry::Folder},
+        const std::pair<int, Entry> odd[] = {{7, Entry::Fifo},    {8, Entry::Socket},         {9, Entry::Folder},
                                              {10, Entry::Device}, {11, Entry::SymlinkToFifo}, {149, Entry::Fifo}};
         const auto isOdd = std::find_if(std::begin(odd), std::end(odd), [n](const auto& o) { return o.first == n; });
         if (isOdd != std::end(odd)) {
@@ -381,7 +422,7 @@ void NonRegularFilesTest::titlesReadEitherWay()
 
     // Where the kernel gives no ring of a batch's size, every title is read
     // one by one.
-    io_uring_params params {};
+    io_uring_params params{};
     const int ring = int(::syscall(__NR_io_uring_setup, 64, &params));
     if (ring >= 0)
         ::close(ring);
