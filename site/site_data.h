@@ -55,7 +55,6 @@ struct SiteMapTiles {
     int64_t X = 0;
     int64_t Y = 0;
     int MaxZoom = 0; // the land's
-    friend bool operator==(const SiteMapTiles&, const SiteMapTiles&) = default;
 };
 
 // What the pages know of the world: the documents of the data files.
