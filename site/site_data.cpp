@@ -406,6 +406,21 @@ QByteArray MapDocument(const SiteDocumentInput& input, MapNumber number)
         json.value(QStringLiteral("pictures/%1.png").arg(number));
     else
         json.null();
+    json.key("tiles");
+    if (const auto tiles = input.MapTiles->constFind(number); tiles != input.MapTiles->cend()) {
+        json.beginObject();
+        json.key("land");
+        json.value(tiles->Land);
+        json.key("maxZoom");
+        json.value(tiles->MaxZoom);
+        json.key("x");
+        json.value(tiles->X);
+        json.key("y");
+        json.value(tiles->Y);
+        json.endObject();
+    } else {
+        json.null();
+    }
     json.key("width");
     if (map.PictureSize)
         json.value(map.PictureSize->width());

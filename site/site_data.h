@@ -48,14 +48,24 @@ QList<FindChunk> FindChunks(const WorldIndex& index, SearchSubject what);
 // "monsters", "exits", "hidden"
 QString FindSubjectName(SearchSubject what);
 
+// Where a map lies among its land's tiles, for a map that its land's deepest
+// tiles show whole: no map placed later in the land covers any of it.
+struct SiteMapTiles {
+    MapNumber Land = 0;
+    int64_t X = 0;
+    int64_t Y = 0;
+    int MaxZoom = 0; // the land's
+};
+
 // What the pages know of the world: the documents of the data files.
 struct SiteDocumentInput {
     const WorldIndex* Index = nullptr;
     const WorldLands* Lands = nullptr;
     const QMap<int, SiteItem>* Items = nullptr;
-    const QSet<int>* ItemPictures = nullptr;      // items whose items/<id>.png is written
-    const QSet<MapNumber>* MapPictures = nullptr; // maps whose pictures/<n>.png is written
-    QJsonObject FindRanges;                       // subject -> [[firstMap, lastMap], ...]
+    const QSet<int>* ItemPictures = nullptr;                 // items whose items/<id>.png is written
+    const QSet<MapNumber>* MapPictures = nullptr;            // maps whose pictures/<n>.png is written
+    const QMap<MapNumber, SiteMapTiles>* MapTiles = nullptr; // maps their land's tiles show
+    QJsonObject FindRanges;                                  // subject -> [[firstMap, lastMap], ...]
 };
 QJsonObject WorldDocument(const SiteDocumentInput& input);
 QJsonObject AtlasDocument(const WorldIndex& index);

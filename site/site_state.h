@@ -32,8 +32,9 @@ SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::a
                         const FileStamp* known = nullptr);
 
 // What the writer keeps of a map: the stamps of its picture, title, hidden
-// objects, monsters and exits, whether its picture was written, and where it
-// lay in its land (the tiles it covered).
+// objects, monsters and exits, whether it could be drawn (its picture
+// written, or for a map no other covers, its tiles), and where it lay in its
+// land (the tiles it covered).
 struct SiteMapState {
     std::array<SourceStamp, 5> Files;
     bool Picture = false;

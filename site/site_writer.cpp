@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QMutex>
@@ -89,14 +90,44 @@ QString PicturePath(MapNumber n)
     return QStringLiteral("pictures/%1.png").arg(n);
 }
 
-// What the threads drawing tiles share: which maps' pictures are to be
-// written, and the counts.
+// Maps that a map placed later in their land covers by a pixel or more:
+// their land's tiles do not show them whole. Later is as LandTiles draws
+// them: by Placed, and in the land's order among equals.
+QSet<MapNumber> CoveredMaps(const Land& land)
+{
+    std::vector<const LandMap*> order;
+    for (const LandMap& map : land.Maps) {
+        if (map.Size && !map.Size->isEmpty())
+            order.push_back(&map);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const LandMap* a, const LandMap* b) { return a->Placed < b->Placed; });
+    QSet<MapNumber> covered;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const LandMap& a = *order[i];
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            const LandMap& b = *order[j];
+            if (a.X < b.X + b.Size->width() && b.X < a.X + a.Size->width() && a.Y < b.Y + b.Size->height() &&
+                b.Y < a.Y + a.Size->height()) {
+                covered.insert(a.Map);
+                break;
+            }
+        }
+    }
+    return covered;
+}
+
+// What the threads drawing tiles share: which maps are to be drawn for their
+// pictures or for whether they can be drawn at all, and the counts.
 struct DrawShared {
     SiteFolder* Folder = nullptr;
     QString DataFolder;
+    // The maps the tiles show, with the size the tiles give them; the others
+    // are shown by a picture of their own. Set before drawing.
+    QHash<MapNumber, QSize> Tiled;
     QMutex Mutex;
-    QSet<MapNumber> Wanted;  // pictures to write, removed as written or failed
-    QSet<MapNumber> Written; // pictures written this run
+    QSet<MapNumber> Wanted; // maps to draw, removed as drawn or failed
+    QSet<MapNumber> Shown;  // drawn this run: picture written, or whole in the tiles
     int Total = 0;
     int Done = 0;
     std::atomic<int> Drawn = 0;
@@ -129,16 +160,20 @@ public:
         }
         if (!wanted)
             return rendering;
-        bool written = false;
-        if (!rendering.isNull()) {
+        bool shown = false;
+        if (const auto tiled = shared_.Tiled.constFind(n); tiled != shared_.Tiled.cend()) {
+            // The tiles hold the map whole only when it reads as its header
+            // said when the land was laid out.
+            shown = !rendering.isNull() && rendering.size() == *tiled;
+        } else if (!rendering.isNull()) {
             const QByteArray bytes = MapPngBytes(rendering);
-            written = !bytes.isEmpty() && shared_.Folder->write(PicturePath(n), bytes);
-            if (!written)
+            shown = !bytes.isEmpty() && shared_.Folder->write(PicturePath(n), bytes);
+            if (!shown)
                 shared_.Failed = true;
         }
         const QMutexLocker lock(&shared_.Mutex);
-        if (written)
-            shared_.Written.insert(n);
+        if (shown)
+            shared_.Shown.insert(n);
         ++shared_.Done;
         if (shared_.Progress)
             shared_.Progress(shared_.Done, shared_.Total, n);
@@ -233,6 +268,8 @@ private:
     QMap<int, SiteItem> items_;
     QSet<int> itemPictures_;
     QSet<MapNumber> mapPictures_;
+    QMap<MapNumber, SiteMapTiles> tilePlaces_; // maps the tiles would show, drawn or not
+    QMap<MapNumber, SiteMapTiles> mapTiles_;   // maps the tiles show
     QList<QPair<QString, QByteArray>> leaflet_;
     std::optional<DiskCache> memory_;
 };
@@ -385,12 +422,14 @@ DiskCacheKey Run::memoryKey() const
 bool Run::stampMaps()
 {
     QMap<MapNumber, const LandMap*> places;
-    QMap<MapNumber, MapNumber> landOf;
+    QMap<MapNumber, const Land*> landOf;
+    QSet<MapNumber> covered;
     for (const Land& land : lands_.Lands) {
         for (const LandMap& map : land.Maps) {
             places.insert(map.Map, &map);
-            landOf.insert(map.Map, land.Number);
+            landOf.insert(map.Map, &land);
         }
+        covered.unite(CoveredMaps(land));
     }
     for (const WorldMap* map : maps_) {
         const auto previous = old_.Maps.constFind(map->Number);
@@ -405,9 +444,11 @@ bool Run::stampMaps()
                 StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
                             file == MapFile::Picture ? &reads_ : nullptr, known);
         }
-        if (const LandMap* place = places.value(map->Number); place && place->Size && !place->Size->isEmpty()) {
+        const LandMap* place = places.value(map->Number);
+        const Land* land = landOf.value(map->Number);
+        if (place && place->Size && !place->Size->isEmpty()) {
             now.Placed = true;
-            now.Land = landOf.value(map->Number);
+            now.Land = land->Number;
             now.X = place->X;
             now.Y = place->Y;
             now.Width = place->Size->width();
@@ -417,15 +458,24 @@ bool Run::stampMaps()
         const bool same = before && before->renderKey() == now.renderKey();
         if (!same)
             changed_.insert(map->Number);
-        // A picture is drawn when what it shows changed, or when its file
-        // went missing; one that could not be drawn is not tried again until
-        // its files change.
+        // The land's tiles show a map that no later one covers; only a
+        // covered map needs a picture of its own, which would be its pixels
+        // encoded a second time.
+        const bool tiled = now.Placed && !covered.contains(map->Number);
+        if (tiled) {
+            tilePlaces_.insert(map->Number, {now.Land, now.X, now.Y, SiteMaxZoom(land->Width, land->Height)});
+            shared_.Tiled.insert(map->Number, *place->Size);
+        }
+        // A map is drawn when what it shows changed, or when the picture
+        // it needs went missing; one that could not be drawn is not tried
+        // again until its files change.
+        const bool ownPicture = map->PictureSize && !tiled;
         now.Picture = same && before->Picture;
-        if (map->PictureSize && (!same || (now.Picture && !folder_.exists(PicturePath(map->Number))))) {
+        if (map->PictureSize && (!same || (ownPicture && now.Picture && !folder_.exists(PicturePath(map->Number))))) {
             shared_.Wanted.insert(map->Number);
             now.Picture = false;
         }
-        if (now.Picture)
+        if (ownPicture && now.Picture)
             folder_.keep(PicturePath(map->Number));
         state_.Maps.insert(map->Number, now);
     }
@@ -541,11 +591,14 @@ bool Run::writePictures()
     });
     if (shared_.Failed)
         return false;
-    for (MapNumber n : shared_.Written) {
+    for (MapNumber n : shared_.Shown)
         state_.Maps[n].Picture = true;
-    }
     for (auto it = state_.Maps.cbegin(); it != state_.Maps.cend(); ++it) {
-        if (it->Picture)
+        if (!it->Picture)
+            continue;
+        if (const auto tiles = tilePlaces_.constFind(it.key()); tiles != tilePlaces_.cend())
+            mapTiles_.insert(it.key(), *tiles);
+        else
             mapPictures_.insert(it.key());
     }
     return true;
@@ -610,9 +663,9 @@ bool Run::writeMade(const QString& path, const QByteArray& key, const std::funct
 QByteArray Run::mapDocumentKey(MapNumber n) const
 {
     // Everything MapDocument reads: the map's records (its files' hashes,
-    // its exits as read), its picture, and for each exit the line of its
-    // target and the item it needs.
-    QByteArray text = "map document 1\n";
+    // its exits as read), its picture or its place among the tiles, and for
+    // each exit the line of its target and the item it needs.
+    QByteArray text = "map document 2\n";
     if (const WorldMap* listed = index_->listed(n)) {
         const SiteMapState& map = state_.Maps[n];
         for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters})
@@ -622,6 +675,11 @@ QByteArray Run::mapDocumentKey(MapNumber n) const
                 QByteArray::number(listed->PictureSize->height());
     }
     text += mapPictures_.contains(n) ? "+\n" : "-\n";
+    if (const auto tiles = mapTiles_.constFind(n); tiles != mapTiles_.cend()) {
+        for (qint64 v : {qint64(tiles->Land), qint64(tiles->X), qint64(tiles->Y), qint64(tiles->MaxZoom)})
+            text += QByteArray::number(v) + ',';
+    }
+    text += '\n';
     for (const ExitEntry& e : index_->exitsOf(n)) {
         for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
             text += QByteArray::number(v) + ',';
@@ -666,6 +724,7 @@ bool Run::writeData()
     input.Items = &items_;
     input.ItemPictures = &itemPictures_;
     input.MapPictures = &mapPictures_;
+    input.MapTiles = &mapTiles_;
     const QByteArray records = recordsKey();
     for (SearchSubject what : {SearchSubject::Monsters, SearchSubject::Exits, SearchSubject::HiddenObjects}) {
         const QString subject = FindSubjectName(what);

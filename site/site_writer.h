@@ -25,7 +25,8 @@ struct SiteOptions {
     QString CacheFolder = SiteCacheFolder();
     // Maps read for the index, against the catalogue's lines.
     std::function<void(int done, int total)> ReadProgress;
-    // Maps drawn of those whose pictures are made, and the one just drawn.
+    // Maps drawn of those to be drawn (for a picture of their own, or to
+    // know that their tiles hold them), and the one just drawn.
     std::function<void(int done, int total, MapNumber map)> DrawProgress;
 };
 

@@ -14,14 +14,17 @@ Exits 77 (skipped) when Chromium, chromedriver or Selenium is missing.
 """
 
 import argparse
+import base64
 import json
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import urllib.parse
+import zlib
 
 try:
     from selenium import webdriver
@@ -48,6 +51,53 @@ def read_data(site, key):
     body = text[len(prefix):].rstrip()
     assert body.endswith(');'), body[-20:]
     return json.loads(body[:-2])
+
+
+def png_pixels(data):
+    """(width, height, RGBA bytes) of an 8-bit PNG, RGB or RGBA, without interlace."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n'
+    pos, idat = 8, []
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat.append(body)
+    assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+    step = 3 if colour == 2 else 4
+    stride = width * step
+    raw = zlib.decompress(b''.join(idat))
+    prev = bytearray(stride)
+    out = bytearray()
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
+        elif kind != 0:
+            for i in range(stride):
+                a = line[i - step] if i >= step else 0
+                b = prev[i]
+                if kind == 1:
+                    line[i] = (line[i] + a) & 255
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                else:
+                    c = prev[i - step] if i >= step else 0
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        if step == 3:
+            rgba = bytearray(width * 4)
+            rgba[0::4], rgba[1::4], rgba[2::4] = line[0::3], line[1::3], line[2::3]
+            rgba[3::4] = b'\xff' * width
+            line = rgba
+        out += line
+    return width, height, bytes(out)
 
 
 def monster_lines_from_record(r):
@@ -188,6 +238,56 @@ class Site(unittest.TestCase):
     def map_point(self, x, y):
         return self.driver.execute_script('return window.mapviewerPage.screenPoint(%d, %d);' % (x, y))
 
+    def screen_pixels(self, left, top, width, height):
+        """The page as shown in a rectangle of client pixels: (width, height, RGBA bytes)."""
+        shot = self.driver.execute_cdp_cmd('Page.captureScreenshot', {
+            'format': 'png', 'clip': {'x': left, 'y': top, 'width': width, 'height': height, 'scale': 1}})
+        return png_pixels(base64.b64decode(shot['data']))
+
+    def check_shown(self, n, zoom, expected):
+        """Map n's page at a zoom, its top-left corner at the map area's: each pixel of the map's rectangle
+        is expected(x, y) (RGB, screen pixels from the corner), and the area's background lies beyond."""
+        data = read_data(self.site, 'maps/%d' % n)
+        self.hover((5, 5))  # on the header, away from every marker
+        reached = self.driver.execute_script(
+            'const m = window.mapviewerPage.map, size = m.getSize(), s = 2 ** arguments[0];'
+            'm.setView(L.latLng(-size.y / 2 / s, size.x / 2 / s), arguments[0], {animate: false});'
+            'return m.getZoom();', zoom)
+        self.assertEqual(reached, zoom)
+        self.wait('const p = window.mapviewerPage; if (p.tiles) return !p.tiles.loading;'
+                  'const i = document.querySelector(".leaflet-image-layer");'
+                  'return i && i.complete && i.naturalWidth > 0;')
+        tiles = self.driver.execute_script(
+            'const t = window.mapviewerPage.tiles;'
+            'return t && [t.failed, document.querySelectorAll("canvas.leaflet-tile-loaded").length];')
+        if data['tiles']:
+            self.assertEqual(tiles[0], 0, 'tiles failed')
+            self.assertGreater(tiles[1], 0, 'no tile drawn')
+        else:
+            self.assertIsNone(tiles)
+        left, top, area_width, area_height, ratio, background = self.driver.execute_script(
+            'const m = document.getElementById("map"), r = m.getBoundingClientRect();'
+            'return [r.left, r.top, r.width, r.height, devicePixelRatio, getComputedStyle(m).backgroundColor];')
+        self.assertEqual(ratio, 1)
+        background = tuple(int(v) for v in background[background.index('(') + 1:-1].split(','))[:3]
+        width, height = data['width'] * 2 ** zoom, data['height'] * 2 ** zoom
+        self.assertTrue(float(width).is_integer() and float(height).is_integer())
+        width, height = int(width), int(height)
+        margin = 6
+        shot_width, shot_height = min(width + margin, int(area_width)), min(height + margin, int(area_height))
+        self.assertGreater(shot_width, width)
+        self.assertGreater(shot_height, height)
+        _, _, pixels = self.screen_pixels(left, top, shot_width, shot_height)
+        wrong = []
+        for y in range(shot_height):
+            for x in range(shot_width):
+                at = (y * shot_width + x) * 4
+                shown = tuple(pixels[at:at + 3])
+                want = expected(x, y) if x < width and y < height else background
+                if shown != want:
+                    wrong.append(((x, y), shown, want))
+        self.assertEqual(wrong[:5], [], (n, zoom, len(wrong)))
+
     # ---- the world page -------------------------------------------------
 
     def test_world_page_shows_tiles_and_outlines_of_the_first_land(self):
@@ -253,12 +353,6 @@ class Site(unittest.TestCase):
             self.open('maps/%d.html' % n, shot='map-%d' % n)
             self.assertEqual(self.driver.title, self.line(n))
             self.assertEqual(self.driver.find_element(By.TAG_NAME, 'h1').text, self.line(n))
-            # The picture at 1:1 with its top-left corner at the map area's.
-            box = self.driver.execute_script(
-                'const i = document.querySelector(".leaflet-image-layer").getBoundingClientRect();'
-                'const m = document.getElementById("map").getBoundingClientRect();'
-                'return [i.left - m.left, i.top - m.top, i.width, i.height];')
-            self.assertEqual([round(v) for v in box], [0, 0, data['width'], data['height']])
             checked = 0
             for subject in ('monsters', 'exits'):
                 for marker in data[subject]:
@@ -284,6 +378,47 @@ class Site(unittest.TestCase):
                                       else 'По уровню нет ограничений', shown)
                     checked += 1
             self.assertGreater(checked, 0)
+
+    def test_map_page_shows_the_maps_pixels_and_nothing_beyond(self):
+        # 1 from its land's tiles, which hold its neighbours' pixels beyond its edges; 2 from its own
+        # picture, since 3 covers a corner of it.
+        self.assertIsNotNone(read_data(self.site, 'maps/1')['tiles'])
+        self.assertIsNotNone(read_data(self.site, 'maps/2')['picture'])
+        with tempfile.TemporaryDirectory() as folder:
+            for n in (1, 2):
+                path = pathlib.Path(folder) / ('%d.png' % n)
+                subprocess.run([ARGS.mapviewer, str(self.maps), '--render', str(n), str(path)], check=True)
+                width, _, picture = png_pixels(path.read_bytes())
+
+                def rendered(x, y, zoom):
+                    at = ((y >> zoom) * width + (x >> zoom)) * 4
+                    return tuple(picture[at:at + 3])
+
+                self.open('maps/%d.html' % n)
+                for zoom in (0, 1):
+                    self.check_shown(n, zoom, lambda x, y: rendered(x, y, zoom))
+        # Zoomed out, a map that does not fit the window is its land's level above the deepest, cut to it:
+        # 3 lies at the land's corner, so the level's pixels are the screen's.
+        data = read_data(self.site, 'maps/3')
+        place = data['tiles']
+        self.assertEqual((place['x'], place['y']), (0, 0))
+        level = place['maxZoom'] - 1
+        tiles = {}
+
+        def tile_pixel(x, y):
+            key = (x // 256, y // 256)
+            if key not in tiles:
+                path = self.site / 'tiles' / str(place['land']) / str(level) / str(key[0]) / ('%d.png' % key[1])
+                tiles[key] = png_pixels(path.read_bytes())[2]
+            at = ((y % 256) * 256 + x % 256) * 4
+            return tuple(tiles[key][at:at + 3])
+
+        self.driver.set_window_size(1280, 600)
+        try:
+            self.open('maps/3.html')
+            self.check_shown(3, -1, tile_pixel)
+        finally:
+            self.driver.set_window_size(1280, 900)
 
     def test_exit_with_an_item_shows_its_picture(self):
         for m in self.world['maps']:

@@ -6,8 +6,8 @@ of any size (--maps N).
     fake_site.py OUT_DIR [--maps N] [--monsters M] [--one-land]
 
 The pages come from web/ beside this repository's tests/, Leaflet from
-Debian's libjs-leaflet. Pictures and tiles are flat colours: the pages only
-place them.
+Debian's libjs-leaflet. Tiles are flat colours: the pages only place them.
+No map covers another, so every map's page shows its land's tiles.
 """
 
 import argparse
@@ -139,6 +139,7 @@ def write_site(out, count, monsters_per_map, one_land=False):
         if m['land'] is not None:
             lands.setdefault(m['land'], []).append(m)
     land_list = []
+    zoom_of = {}
     for number, members in sorted(lands.items(), key=lambda kv: (-len(kv[1]), kv[0])):
         width = max(m['x'] + m['width'] for m in members)
         height = max(m['y'] + m['height'] for m in members)
@@ -147,6 +148,7 @@ def write_site(out, count, monsters_per_map, one_land=False):
             zoom += 1
         land_list.append({'land': number, 'width': width, 'height': height, 'maxZoom': zoom,
                           'maps': [m['map'] for m in members]})
+        zoom_of[number] = zoom
         tile = png(TILE, TILE, (90, 140, 90, 255))
         for z in range(zoom + 1):
             side = TILE << (zoom - z)
@@ -158,13 +160,6 @@ def write_site(out, count, monsters_per_map, one_land=False):
                         path = out / 'tiles' / str(number) / str(z) / str(tx) / ('%d.png' % ty)
                         path.parent.mkdir(parents=True, exist_ok=True)
                         path.write_bytes(tile)
-
-    pictures = out / 'pictures'
-    pictures.mkdir()
-    for m in maps:
-        n = m['map']
-        if m['width']:
-            (pictures / ('%d.png' % n)).write_bytes(png(m['width'], m['height'], (60 + n % 7 * 20, 110, 70, 255)))
 
     def exit_record(e):
         item = e['item']
@@ -185,7 +180,10 @@ def write_site(out, count, monsters_per_map, one_land=False):
     for n in sorted(set(line_of) | set(exits)):
         m = next((m for m in maps if m['map'] == n), None)
         record = {'map': n, 'width': m['width'] if m else None, 'height': m['height'] if m else None,
-                  'picture': 'pictures/%d.png' % n if m and m['width'] else None,
+                  # No map of the made-up world covers another: each is drawn from its land's tiles.
+                  'picture': None,
+                  'tiles': {'land': m['land'], 'x': m['x'], 'y': m['y'], 'maxZoom': zoom_of[m['land']]}
+                  if m and m['width'] else None,
                   'monsters': [{'index': x['index'], 'x': x['x'], 'y': x['y'], 'kind': x['kind'],
                                 'guard': x['guard'], 'hover': monster_lines(x),
                                 'hit': [x['x'] - 8, x['y'] - 16, 16, 17]} for x in monsters.get(n, [])],

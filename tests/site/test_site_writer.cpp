@@ -26,6 +26,68 @@ QString Json(const QJsonValue& value)
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
 }
 
+// A map as --render draws it, opaque.
+QImage RenderedMap(const QString& folder, MapNumber n)
+{
+    LoadedMap map = MapLoader(folder).load(n, std::nullopt);
+    const QImage image = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
+    return image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A rectangle of a land's pixels as its tiles of level z hold them;
+// transparent where no tile is.
+QImage TilesCut(const QDir& site, MapNumber land, int z, const QRect& rect)
+{
+    QImage cut(rect.size(), QImage::Format_ARGB32);
+    cut.fill(0);
+    for (int ty = rect.top() / kTileSize; ty <= rect.bottom() / kTileSize; ++ty) {
+        for (int tx = rect.left() / kTileSize; tx <= rect.right() / kTileSize; ++tx) {
+            const QImage tile = QImage(site.filePath(TilePath(land, z, tx, ty))).convertToFormat(QImage::Format_ARGB32);
+            const QRect part = rect.intersected(QRect(tx * kTileSize, ty * kTileSize, kTileSize, kTileSize));
+            for (int y = part.top(); y <= part.bottom() && !tile.isNull(); ++y) {
+                for (int x = part.left(); x <= part.right(); ++x)
+                    cut.setPixel(x - rect.left(), y - rect.top(), tile.pixel(x % kTileSize, y % kTileSize));
+            }
+        }
+    }
+    return cut;
+}
+
+// Where map n's page takes its pixels from, as its data says, checked
+// against --render: its own picture, or its land's deepest tiles cut to its
+// place (which no map drawn later may cover).
+void CheckPageSource(const QDir& site, const QString& folder, MapNumber n, bool ownPicture)
+{
+    const QString key = QStringLiteral("maps/%1").arg(n);
+    const QJsonObject page = DataJson(ReadAll(site.filePath(QStringLiteral("data/%1.js").arg(key))), key).object();
+    const std::optional<WorldIndex> index = BuildWorldIndex(folder);
+    QVERIFY(index);
+    const WorldLands lands = LayOutLands(*index);
+    const Land& land = lands.Lands[lands.landOf(n)];
+    const auto place = std::find_if(land.Maps.cbegin(), land.Maps.cend(), [&](const LandMap& m) { return m.Map == n; });
+    QVERIFY(place != land.Maps.cend() && place->Size);
+    const QString picture = QStringLiteral("pictures/%1.png").arg(n);
+    const QImage expected = RenderedMap(folder, n);
+    if (ownPicture) {
+        QVERIFY(page[QStringLiteral("tiles")].isNull());
+        QCOMPARE(page[QStringLiteral("picture")].toString(), picture);
+        const QImage written = QImage(site.filePath(picture)).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(FirstDifference(written, expected).isEmpty(), qPrintable(FirstDifference(written, expected)));
+        return;
+    }
+    QVERIFY(page[QStringLiteral("picture")].isNull());
+    QVERIFY(!QFileInfo::exists(site.filePath(picture)));
+    const int z = SiteMaxZoom(land.Width, land.Height);
+    QCOMPARE(page[QStringLiteral("tiles")].toObject(),
+             (QJsonObject{{QStringLiteral("land"), land.Number},
+                          {QStringLiteral("x"), qint64(place->X)},
+                          {QStringLiteral("y"), qint64(place->Y)},
+                          {QStringLiteral("maxZoom"), z}}));
+    const QImage cut = TilesCut(site, land.Number, z,
+                                QRect(int(place->X), int(place->Y), place->Size->width(), place->Size->height()));
+    QVERIFY2(FirstDifference(cut, expected).isEmpty(), qPrintable(FirstDifference(cut, expected)));
+}
+
 } // namespace
 
 class SiteWriterTest : public QObject {
@@ -50,6 +112,7 @@ private slots:
     void deepestTilesAreTheWorldPicture();
     void halvingWeighsByAlpha_data();
     void halvingWeighsByAlpha();
+    void coveredMapKeepsItsPicture();
 
 private:
     SiteResult write(const QString& out, int jobs = 2) const;
@@ -127,7 +190,7 @@ void SiteWriterTest::sameWorldSameBytes()
                              "data/find/monsters/0.js",
                              "data/find/exits/0.js",
                              "data/find/hidden/0.js",
-                             "pictures/1.png",
+                             "pictures/2.png",
                              "items/1.png",
                              "tiles/1/1/0/0.png",
                              "tiles/1/0/0/0.png",
@@ -136,8 +199,9 @@ void SiteWriterTest::sameWorldSameBytes()
         QVERIFY2(tree.contains(QString::fromLatin1(file)), file);
     }
     // No picture for the map whose picture cannot be read, nor for the item
-    // whose picture file is missing.
-    QVERIFY(!tree.contains(QStringLiteral("pictures/9.png")));
+    // whose picture file is missing; none for maps the tiles show whole.
+    for (int n : {1, 3, 4, 5, 7, 9})
+        QVERIFY2(!tree.contains(QStringLiteral("pictures/%1.png").arg(n)), qPrintable(QString::number(n)));
     QVERIFY(!tree.contains(QStringLiteral("items/2.png")));
     // Nothing of the machine in any file: no folder of it, no temporary name.
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
@@ -257,18 +321,21 @@ void SiteWriterTest::changesRedoOnlyTheirFiles_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("pictureReads");
     QTest::addColumn<QStringList>("changed"); // every file whose time changes
-    enum { NewPixels, SameBytesTouched, NewTitle, OwnLand };
+    enum { NewPixels, NewPixelsCovered, SameBytesTouched, NewTitle, OwnLand };
     QTest::newRow("new pixels in map 1") << int(NewPixels)
                                          << 6 // the map's picture hashed; the five maps of the land's one block drawn
-                                         << QStringList{"pictures/1.png", "tiles/1/1/0/0.png", "tiles/1/0/0/0.png",
-                                                        "site-state.json"};
+                                         << QStringList{"tiles/1/1/0/0.png", "tiles/1/0/0/0.png", "site-state.json"};
+    QTest::newRow("new pixels in map 2, which 5 covers")
+        << int(NewPixelsCovered) << 6
+        << QStringList{"pictures/2.png", "tiles/1/1/0/0.png", "tiles/1/1/1/0.png", "tiles/1/0/0/0.png",
+                       "site-state.json"};
     QTest::newRow("map 2's picture rewritten as it was")
         << int(SameBytesTouched) << 1 << QStringList{"site-state.json"};
     QTest::newRow("map 2's title") << int(NewTitle) << 0
                                    << QStringList{"data/world.js",  "data/atlas.js",  "maps/2.html",
                                                   "data/maps/1.js", "data/maps/3.js", "site-state.json"};
     QTest::newRow("map 7, a land of its own")
-        << int(OwnLand) << 2 << QStringList{"pictures/7.png", "tiles/7/0/0/0.png", "site-state.json"};
+        << int(OwnLand) << 2 << QStringList{"tiles/7/0/0/0.png", "site-state.json"};
 }
 
 void SiteWriterTest::changesRedoOnlyTheirFiles()
@@ -283,20 +350,21 @@ void SiteWriterTest::changesRedoOnlyTheirFiles()
     const QString picture1 = MapFilePath(world_->maps(), 1, MapFile::Picture);
     const QString picture2 = MapFilePath(world_->maps(), 2, MapFile::Picture);
     switch (change) {
-    case 0: {
-        QImage picture(120, 90, QImage::Format_RGB32);
+    case 0:
+    case 1: {
+        QImage picture(change == 0 ? 120 : 180, 90, QImage::Format_RGB32);
         picture.fill(qRgb(10, 200, 30));
-        WriteFileBytes(picture1, EncodeMap({.Picture = picture}).first().Bytes);
+        WriteFileBytes(change == 0 ? picture1 : picture2, EncodeMap({.Picture = picture}).first().Bytes);
         break;
     }
-    case 1:
+    case 2:
         WriteFileBytes(picture2, ReadAll(picture2));
         QFile(picture2).setFileTime(QDateTime::currentDateTimeUtc().addSecs(5), QFileDevice::FileModificationTime);
         break;
-    case 2:
+    case 3:
         world_->addMap(2, {.Title = QStringLiteral("Тёмный лес")});
         break;
-    case 3:
+    case 4:
         world_->addMap(7,
                        {.Picture = GradientPicture(40, 40).mirrored(),
                         .Exits = QList<ExitEntry>{Exit(20, 20, 3, 75, 55)}});
@@ -321,6 +389,7 @@ void SiteWriterTest::removedMapTakesItsFiles()
 {
     const QString site = out_->filePath(QStringLiteral("site"));
     QCOMPARE(write(site).Status, 0);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("/pictures/2.png")));
     QVERIFY(QFileInfo::exists(site + QStringLiteral("/tiles/7/0/0/0.png")));
     QVERIFY(QFileInfo::exists(site + QStringLiteral("/tiles/1/1/1/0.png")));
     for (MapNumber n : {MapNumber(7), MapNumber(2), MapNumber(4), MapNumber(5)}) {
@@ -329,15 +398,15 @@ void SiteWriterTest::removedMapTakesItsFiles()
     }
     QCOMPARE(write(site).Status, 0);
     const QMap<QString, QByteArray> tree = ContentTree(site);
-    for (const QString& gone :
-         {QStringLiteral("maps/5.html"), QStringLiteral("data/maps/5.js"), QStringLiteral("pictures/7.png"),
-          QStringLiteral("pictures/2.png"), QStringLiteral("tiles/1/1/1/0.png")})
+    for (const QString& gone : {QStringLiteral("maps/5.html"), QStringLiteral("data/maps/5.js"),
+                                QStringLiteral("pictures/2.png"), QStringLiteral("tiles/1/1/1/0.png")})
         QVERIFY2(!tree.contains(gone), qPrintable(gone));
     // Exits still lead to 7: its page stays, without a picture.
     QVERIFY(tree.contains(QStringLiteral("maps/7.html")));
     const QJsonObject seven =
         DataJson(ReadAll(site + QStringLiteral("/data/maps/7.js")), QStringLiteral("maps/7")).object();
     QVERIFY(seven[QStringLiteral("picture")].isNull());
+    QVERIFY(seven[QStringLiteral("tiles")].isNull());
     QVERIFY(!QFileInfo::exists(site + QStringLiteral("/tiles/7")));
     // Maps 1 and 3 are left, 150 x 200: the land fits one tile.
     QVERIFY(tree.contains(QStringLiteral("tiles/1/0/0/0.png")));
@@ -512,12 +581,13 @@ void SiteWriterTest::dataMatchesTheIndex()
     QCOMPARE(monster[QStringLiteral("guard")].toInt(), 1);
     // The map without a readable picture has no picture and no place.
     QVERIFY(data(QStringLiteral("maps/9"))[QStringLiteral("picture")].isNull());
-    // Pictures as --render draws them.
-    for (MapNumber n : {MapNumber(1), MapNumber(4), MapNumber(7)}) {
-        LoadedMap map = MapLoader(world_->maps()).load(n, std::nullopt);
-        const QImage expected = ExportedPicture(map, {.Scale = 1, .Plain = false, .ArrivalRing = false});
-        const QImage written(site.filePath(QStringLiteral("pictures/%1.png").arg(n)));
-        QCOMPARE(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(data(QStringLiteral("maps/9"))[QStringLiteral("tiles")].isNull());
+    // The pages' pixels as --render draws them: 5 lies on 2, so 2 keeps a
+    // picture of its own; the tiles show every other map whole.
+    for (MapNumber n : {MapNumber(1), MapNumber(2), MapNumber(3), MapNumber(4), MapNumber(5), MapNumber(7)}) {
+        CheckPageSource(site, world_->maps(), n, n == 2);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("map %1").arg(n)));
     }
     const QImage item(site.filePath(QStringLiteral("items/1.png")));
     QCOMPARE(item.convertToFormat(QImage::Format_RGB32), GradientPicture(12, 10));
@@ -581,6 +651,12 @@ void SiteWriterTest::checkTilesAgainstTheLand()
         }
     }
     QVERIFY(!QFileInfo::exists(site.filePath(TilePath(1, z, 13, 0))));
+    // Side by side, each map is whole in the tiles, and its page shows them.
+    for (MapNumber n : {MapNumber(1), MapNumber(2), MapNumber(3)}) {
+        CheckPageSource(site, world_->maps(), n, false);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("map %1").arg(n)));
+    }
     // Every tile above is the 2 x 2 means of the four below it.
     for (int level = z - 1; level >= 0; --level) {
         const int64_t across = (land.Width + (int64_t(kTileSize) << (z - level)) - 1) >> (8 + z - level);
@@ -648,6 +724,31 @@ void SiteWriterTest::halvingWeighsByAlpha()
     HalveTilePixels(in.data(), kSide, kOut, in.data(), kSide);
     for (int y = 0; y < kOut; ++y)
         QVERIFY(std::equal(expected.begin() + y * kOut, expected.begin() + (y + 1) * kOut, in.begin() + y * kSide));
+}
+
+void SiteWriterTest::coveredMapKeepsItsPicture()
+{
+    // 5 lies on 2 and takes 2's picture away when it goes (its picture no
+    // longer readable), and brings it back when it returns: each run leaves
+    // what a first run makes.
+    const QString site = out_->filePath(QStringLiteral("site"));
+    const QString picture5 = MapFilePath(world_->maps(), 5, MapFile::Picture);
+    const QByteArray bytes5 = ReadAll(picture5);
+    QCOMPARE(write(site).Status, 0);
+    CheckPageSource(QDir(site), world_->maps(), 2, true);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QByteArray& bytes : {QByteArray("no picture"), bytes5}) {
+        WriteFileBytes(picture5, bytes);
+        QCOMPARE(write(site).Status, 0);
+        const bool covered = bytes == bytes5;
+        CheckPageSource(QDir(site), world_->maps(), 2, covered);
+        if (QTest::currentTestFailed())
+            return;
+        const QString fresh = out_->filePath(QStringLiteral("fresh%1").arg(int(covered)));
+        QCOMPARE(write(fresh).Status, 0);
+        QCOMPARE(ContentTree(site), ContentTree(fresh));
+    }
 }
 
 QTEST_GUILESS_MAIN(SiteWriterTest)

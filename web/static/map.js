@@ -1,16 +1,70 @@
 // A map's page: its picture at 1:1 from the top-left, the markers' texts on
 // hover, exits that lead to their targets' pages, and the arrival ring or a
-// marked marker from the address.
+// marked marker from the address. The picture is its land's tiles cut to the
+// map's rectangle, or for a map that another covers in its land, a picture
+// of its own.
 'use strict';
 
 (function () {
   const mv = window.mapviewer;
+  const TILE = 256;
   const number = mv.wholeNumber(document.documentElement.dataset.map || '');
 
   // CRS.Simple at zoom 0: one unit per CSS pixel, y upwards. A map pixel
   // (x, y) has its top-left corner at LatLng(-y, x).
   const corner = (x, y) => L.latLng(-y, x);
   const centre = (x, y) => L.latLng(-(y + 0.5), x + 0.5);
+
+  // The map's place in its land, when the page draws it from the land's tiles.
+  function tilePlace(tiles) {
+    if (!tiles || typeof tiles !== 'object') return null;
+    const { land, x, y, maxZoom } = tiles;
+    if (!mv.isMapNumber(land) || !Number.isInteger(x) || !Number.isInteger(y) || x < 0 || y < 0) return null;
+    if (!Number.isInteger(maxZoom) || maxZoom < 0 || maxZoom > 40) return null;
+    return { land, x, y, maxZoom };
+  }
+
+  // CRS.Simple moved by the map's place: at zoom z, Leaflet's pixel grid is
+  // the land's at 2^z, so that its tile (x, y) is the land's tile (x, y) of
+  // level maxZoom + z, while a map pixel keeps its LatLng.
+  const placedCrs = (place) =>
+    L.extend({}, L.CRS.Simple, { transformation: new L.Transformation(1, place.x, -1, place.y) });
+
+  // The land's tiles, each drawn on a canvas cut to the map's rectangle at
+  // its zoom, so that no pixel of a neighbour shows. Zooms nearer than 1:1
+  // scale the deepest tiles; zooms farther than the land's top level scale
+  // its one tile.
+  const MapTiles = L.GridLayer.extend({
+    initialize(place, width, height, options) {
+      L.GridLayer.prototype.initialize.call(this, options);
+      this._mvPlace = place;
+      this._mvSize = [width, height];
+    },
+    createTile(coords, done) {
+      const place = this._mvPlace;
+      const canvas = document.createElement('canvas');
+      canvas.width = TILE;
+      canvas.height = TILE;
+      const image = new Image();
+      image.onload = () => {
+        const scale = 2 ** coords.z;
+        const context = canvas.getContext('2d');
+        context.beginPath();
+        context.rect(
+          place.x * scale - coords.x * TILE,
+          place.y * scale - coords.y * TILE,
+          this._mvSize[0] * scale,
+          this._mvSize[1] * scale
+        );
+        context.clip();
+        context.drawImage(image, 0, 0);
+        done(null, canvas);
+      };
+      image.onerror = () => done(new Error('no tile'), canvas);
+      image.src = [mv.root, 'tiles', place.land, coords.z + place.maxZoom, coords.x, coords.y].join('/') + '.png';
+      return canvas;
+    },
+  });
 
   const contains = (hit, x, y) =>
     Array.isArray(hit) && x >= hit[0] && x < hit[0] + hit[2] && y >= hit[1] && y < hit[1] + hit[3];
@@ -59,18 +113,40 @@
     const width = data.width > 0 ? data.width : 0;
     const height = data.height > 0 ? data.height : 0;
     const fit = width && height ? Math.min(container.clientWidth / width, container.clientHeight / height) : 1;
+    const minZoom = Math.min(0, Math.floor(Math.log2(Math.max(fit, 1 / 64))));
+    const place = width && height ? tilePlace(data.tiles) : null;
     const map = L.map(container, {
-      crs: L.CRS.Simple,
-      minZoom: Math.min(0, Math.floor(Math.log2(Math.max(fit, 1 / 64)))),
+      crs: place ? placedCrs(place) : L.CRS.Simple,
+      minZoom,
       maxZoom: 4,
       zoomSnap: 1,
       attributionControl: false,
       zoomControl: false,
+      // Tiles show at once, as the picture did.
+      fadeAnimation: false,
     });
     // The controls stay off the picture's top-left corner, which the page shows first.
     L.control.zoom({ position: 'topright' }).addTo(map);
+    const bounds = L.latLngBounds(corner(0, height), corner(width, 0));
     const picture = mv.siteFileUrl(data.picture);
-    if (picture && width && height) L.imageOverlay(picture, L.latLngBounds(corner(0, height), corner(width, 0))).addTo(map);
+    // For the browser test: whether the tiles in view are there, and how many failed.
+    const tiles = place ? { layer: null, loading: true, failed: 0 } : null;
+    if (place) {
+      tiles.layer = new MapTiles(place, width, height, {
+        minZoom,
+        maxZoom: 4,
+        minNativeZoom: -place.maxZoom,
+        maxNativeZoom: 0,
+        bounds,
+        noWrap: true,
+        keepBuffer: 1,
+        className: 'mv-map-tiles',
+      })
+        .on('tileerror', () => ++tiles.failed)
+        .on('loading', () => (tiles.loading = true))
+        .on('load', () => (tiles.loading = false))
+        .addTo(map);
+    } else if (picture && width && height) L.imageOverlay(picture, bounds).addTo(map);
     else mv.showProblem('У этой карты нет картинки; её выходы работают как на картинке.');
     // The picture's top-left corner at the top-left of the map area, at 1:1.
     map.setView(L.latLng(-container.clientHeight / 2, container.clientWidth / 2), 0, { animate: false });
@@ -104,7 +180,7 @@
       if (url) location.href = url;
     });
 
-    const page = { map, data, arrival: null, marked: null, layers: [] };
+    const page = { map, data, tiles, arrival: null, marked: null, layers: [] };
 
     // Brings a map point into view, at 1:1 or nearer, as a scroll area
     // would: the view stays when the point is shown already, else it is
