@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
     const Cost decodeCost{clock.wall(), clock.cpu()};
 
     // The first run, as the program.
-    const double cpuBefore = Cpu(RUSAGE_CHILDREN);
+    double cpuBefore = Cpu(RUSAGE_CHILDREN);
     QProcess viewer;
     clock = Clock();
     viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {folder, QStringLiteral("--site"), site});
@@ -200,13 +200,23 @@ int main(int argc, char* argv[])
              .arg(encodeCost.Cpu, 0, 'f', 2)
              .arg(peakMegabytes, 0, 'f', 0));
 
+    // Again as the program, which finds what the first run remembered.
+    cpuBefore = Cpu(RUSAGE_CHILDREN);
+    clock = Clock();
+    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {folder, QStringLiteral("--site"), site});
+    if (!viewer.waitForFinished(-1) || viewer.exitCode() != 0) {
+        std::fprintf(stderr, "--site failed: %s\n", viewer.readAllStandardError().constData());
+        return 1;
+    }
+    const Cost unchanged{clock.wall(), Cpu(RUSAGE_CHILDREN) - cpuBefore};
+    cpuBefore = Cpu(RUSAGE_CHILDREN);
+    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {QStringLiteral("--version")});
+    viewer.waitForFinished(-1);
+    Line("nothing changed (program) / index build", unchanged, indexCost, 1.2,
+         QStringLiteral("of which the program's start and end (--version) %1 s CPU")
+             .arg(Cpu(RUSAGE_CHILDREN) - cpuBefore, 0, 'f', 3));
     Cost run;
-    SiteResult again = WriteInProcess(folder, site, jobs, &run);
-    Line("nothing changed / index build", run, indexCost, 1.2,
-         QStringLiteral("%1; %2 pictures read, %3 files written")
-             .arg(again.NothingChanged ? QStringLiteral("seen at once") : QStringLiteral("looked through"))
-             .arg(again.PictureReads)
-             .arg(again.FilesWritten));
+    SiteResult again;
     // Without the memory of the last run (another machine's cache, or none):
     // everything is looked through, and still nothing is read or written.
     again = WriteInProcess(folder, site, jobs, &run, QString());

@@ -5,6 +5,7 @@
 #include "scene/raster_figures.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -25,6 +26,26 @@ static_assert(MonsterMarker::kSize / 2 + 1 <= kMarkReach && ExitMarker::kSize <=
 // Copies part of the picture (in picture pixels) to the target at a point.
 void CopyPicture(const QImage& picture, QRect part, QImage& target, QPoint to)
 {
+    if (picture.format() == QImage::Format_Indexed8) {
+        // The game's 8-bit pictures straight through their palette, as Qt
+        // converts them (no table: grey levels; indices past it: black), with
+        // no converted copy in between: that copy cost as much as the rest
+        // of a rendering.
+        std::array<QRgb, 256> colours;
+        const QList<QRgb> table = picture.colorTable();
+        for (int i = 0; i < 256; ++i)
+            colours[size_t(i)] = 0xff000000u |
+                (table.isEmpty()        ? qRgb(i, i, i)
+                     : i < table.size() ? table[i]
+                                        : QRgb(0));
+        for (int row = 0; row < part.height(); ++row) {
+            const uchar* in = picture.constScanLine(part.y() + row) + part.x();
+            auto* out = reinterpret_cast<QRgb*>(target.scanLine(to.y() + row)) + to.x();
+            for (int x = 0; x < part.width(); ++x)
+                out[x] = colours[in[x]];
+        }
+        return;
+    }
     QImage converted;
     const QImage* source = &picture;
     QPoint from = part.topLeft();

@@ -1,6 +1,8 @@
 #include "site/site_files.h"
 #include "site/site_text.h"
 
+#include "data/regular_file.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -55,16 +57,26 @@ bool SiteFolder::write(const QString& relative, const QByteArray& bytes)
 {
     note(relative);
     const QString path = pathOf(relative);
-    {
-        QFile existing(path);
-        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) {
+    // Only a regular file of the same length is read to compare; a first
+    // run finds nothing there, with one look.
+    if (const FileStamp there = StampOfFile(path); there.isFile() && there.Size == bytes.size()) {
+        if (ReadFileStart(path, bytes.size() + 1) == bytes) {
             ++unchanged_;
             return true;
         }
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(SiteText::tr("cannot make the folder %1").arg(folder));
+    const QString folder = path.first(path.lastIndexOf(QLatin1Char('/')));
+    bool known = false;
+    {
+        const QMutexLocker lock(&mutex_);
+        known = folders_.contains(folder);
+    }
+    if (!known) {
+        if (!QDir().mkpath(folder))
+            return fail(SiteText::tr("cannot make the folder %1").arg(folder));
+        const QMutexLocker lock(&mutex_);
+        folders_.insert(folder);
+    }
     // Written beside its place and renamed over it, so that a reader sees the
     // old file or the new one, never a part. Not synced to the disk: a site
     // is made again from the game's files, and a sync per file would cost a
@@ -141,6 +153,8 @@ bool SiteFolder::removeUnlisted(const QStringList& folders)
         std::sort(emptied.begin(), emptied.end(), [](const QString& a, const QString& b) { return a > b; });
         for (const QString& path : emptied)
             QDir().rmdir(path);
+        const QMutexLocker lock(&mutex_);
+        folders_.clear();
     }
     return ok;
 }

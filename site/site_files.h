@@ -54,6 +54,8 @@ private:
     QString root_;
     mutable QMutex mutex_;
     QSet<QString> made_;
+    QSet<QString> folders_; // made or found by this run: writes into them need no look
+
     QString error_;
     std::atomic<int> written_ = 0;
     std::atomic<int> unchanged_ = 0;

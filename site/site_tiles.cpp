@@ -116,6 +116,22 @@ uint32_t HalvedPixel(QRgb p0, QRgb p1, QRgb p2, QRgb p3)
     return qRgba(int((sr + sa / 2) / sa), int((sg + sa / 2) / sa), int((sb + sa / 2) / sa), int((sa + 2) / 4));
 }
 
+// A row of a map's rendering into a block, fully opaque whatever its top
+// bytes held.
+void CopyOpaque(const QRgb* in, uint32_t* out, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(pixels, alpha));
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = in[x] | 0xff000000u;
+}
+
 } // namespace
 
 void HalveTilePixels(const uint32_t* in, int64_t inStride, int n, uint32_t* out, int64_t outStride)
@@ -253,10 +269,13 @@ bool LandTiles::writeBlockRow(SiteFolder& folder, int64_t row, TileMapSource& so
     for (int64_t column = 0; column < columns(top); ++column) {
         if (!isDirty(top, column, row))
             continue;
-        pixels.assign(size_t(side * side), 0);
+        pixels.resize(size_t(side * side));
         const QRect block(0, 0, int(side), int(side));
         const int64_t blockX = column * side;
         const int64_t blockY = row * side;
+        // Each row's spans that maps cover; the rest is cleared, which
+        // inside a land is nothing.
+        std::vector<std::vector<std::pair<int, int>>> covered(static_cast<size_t>(side));
         for (const Map& map : maps_) {
             if (map.X >= blockX + side || map.Y >= blockY + side || map.X + map.Width <= blockX ||
                 map.Y + map.Height <= blockY)
@@ -269,12 +288,28 @@ bool LandTiles::writeBlockRow(SiteFolder& folder, int64_t row, TileMapSource& so
             const QRect drawn = QRect(int(map.X - blockX), int(map.Y - blockY), std::min(map.Width, rendering.width()),
                                       std::min(map.Height, rendering.height()))
                                     .intersected(block);
+            if (drawn.isEmpty())
+                continue;
+            const QImage rows = rendering.depth() == 32 ? rendering : rendering.convertToFormat(QImage::Format_RGB32);
             for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-                const auto* in = reinterpret_cast<const QRgb*>(rendering.constScanLine(int(y + blockY - map.Y)));
-                uint32_t* out = pixels.data() + int64_t(y) * side;
-                for (int x = drawn.left(); x <= drawn.right(); ++x)
-                    out[x] = in[x + blockX - map.X] | 0xff000000u;
+                const auto* in = reinterpret_cast<const QRgb*>(rows.constScanLine(int(y + blockY - map.Y)));
+                CopyOpaque(in + (drawn.left() + blockX - map.X), pixels.data() + int64_t(y) * side + drawn.left(),
+                           drawn.width());
+                covered[size_t(y)].emplace_back(drawn.left(), drawn.right() + 1);
             }
+        }
+        for (int64_t y = 0; y < side; ++y) {
+            std::vector<std::pair<int, int>>& spans = covered[size_t(y)];
+            std::sort(spans.begin(), spans.end());
+            uint32_t* out = pixels.data() + y * side;
+            int x = 0;
+            for (const auto& [left, right] : spans) {
+                if (left > x)
+                    std::fill(out + x, out + left, 0u);
+                x = std::max(x, right);
+            }
+            if (x < side)
+                std::fill(out + x, out + side, 0u);
         }
         for (int k = 0; k <= b; ++k) {
             const int z = maxZoom_ - k;

@@ -97,6 +97,8 @@ private slots:
     void kindFigures_data();
     void kindFigures();
     void optionsLeaveMarksOut();
+    void palettedPicturesAsQtConvertsThem_data();
+    void palettedPicturesAsQtConvertsThem();
 };
 
 void TestMapRendering::wholeRenderingAndItsParts_data()
@@ -309,3 +311,36 @@ void TestMapRendering::optionsLeaveMarksOut()
 
 QTEST_GUILESS_MAIN(TestMapRendering)
 #include "test_map_rendering.moc"
+
+void TestMapRendering::palettedPicturesAsQtConvertsThem_data()
+{
+    // Indices past a short table, no table at all, and see-through entries
+    // (a target without alpha shows them opaque).
+    QTest::addColumn<QList<QRgb>>("table");
+    QList<QRgb> full;
+    for (int i = 0; i < 256; ++i)
+        full.append(qRgb(i, 255 - i, (i * 7) & 0xff));
+    QTest::newRow("full") << full;
+    QTest::newRow("short") << full.first(5);
+    QTest::newRow("none") << QList<QRgb>();
+    QTest::newRow("see-through") << QList<QRgb>{qRgba(10, 20, 30, 0), qRgba(200, 100, 50, 128), qRgb(1, 2, 3)};
+}
+
+void TestMapRendering::palettedPicturesAsQtConvertsThem()
+{
+    QFETCH(QList<QRgb>, table);
+    QImage picture(37, 23, QImage::Format_Indexed8);
+    picture.setColorTable(table);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.scanLine(y)[x] = uchar((x * 11 + y * 5) & 0xff);
+    }
+    LoadedMap map;
+    map.Picture = picture;
+    RenderOptions plain;
+    plain.Marks = plain.ArrivalRing = plain.ExitSquares = false;
+    const QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(RenderMap(map, picture.rect(), plain), expected);
+    const QRect part(5, 3, 20, 11);
+    QCOMPARE(RenderMap(map, part, plain), expected.copy(part));
+}
