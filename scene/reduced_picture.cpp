@@ -250,8 +250,13 @@ private:
             }
             uint64_t* nextSums = next.Sums.data();
             if (j + 1 <= kSpreadLevels) {
-                for (int c = 0; c < level.Width; ++c)
-                    nextSums[c >> 1] += sums[c];
+                // A pair of columns a step: adding into one sum twice in a
+                // row waited on its own store, most of a pyramid's time.
+                const int pairs = level.Width >> 1;
+                for (int c = 0; c < pairs; ++c)
+                    nextSums[c] += sums[2 * c] + sums[2 * c + 1];
+                if (level.Width & 1)
+                    nextSums[pairs] += sums[level.Width - 1];
             } else {
                 for (int c = 0; c < level.Width; ++c) {
                     uint64_t blue, green, red;
