@@ -224,6 +224,19 @@ private:
             const int wholeColumns = rows == side ? source_.width() >> j : 0;
             int c = emitted;
             if (spread) {
+#if defined(__SSE2__)
+                // Two blocks a step: each lane's sum and half fit its 16
+                // bits up to level 4 (256 × 255 + 128).
+                const __m128i half = _mm_set1_epi16(short(1 << (2 * j - 1)));
+                const __m128i count = _mm_cvtsi32_si128(2 * j);
+                const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+                for (; c + 2 <= wholeColumns; c += 2) {
+                    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c));
+                    const __m128i mean = _mm_srl_epi16(_mm_add_epi16(pair, half), count);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c),
+                                     _mm_or_si128(_mm_packus_epi16(mean, mean), alpha));
+                }
+#endif
                 for (; c < wholeColumns; ++c)
                     out[c] = SpreadMean(sums[c], j);
             } else {
@@ -253,7 +266,17 @@ private:
                 // A pair of columns a step: adding into one sum twice in a
                 // row waited on its own store, most of a pyramid's time.
                 const int pairs = level.Width >> 1;
-                for (int c = 0; c < pairs; ++c)
+                int c = 0;
+#if defined(__SSE2__)
+                for (; c + 2 <= pairs; c += 2) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 2 * c));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 2 * c + 2));
+                    auto* to = reinterpret_cast<__m128i*>(nextSums + c);
+                    const __m128i added = _mm_add_epi64(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+                    _mm_storeu_si128(to, _mm_add_epi64(_mm_loadu_si128(to), added));
+                }
+#endif
+                for (; c < pairs; ++c)
                     nextSums[c] += sums[2 * c] + sums[2 * c + 1];
                 if (level.Width & 1)
                     nextSums[pairs] += sums[level.Width - 1];
@@ -338,7 +361,7 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
     std::vector<int> columns(size_t(source.width()));
     for (int i = 0; i < source.width(); ++i)
         columns[size_t(i)] = SamplePosition(i, step, width);
-    std::vector<QRgb> shown(size_t(source.width()) * (step == 1 ? 1 : 2));
+    std::vector<QRgb> shown(size_t(source.width()) * 2);
     const auto convert = [&](const uchar* row, QRgb* out) {
         const int n = source.width();
         if (paletted) {
@@ -393,8 +416,18 @@ QList<QImage> ReduceDirectly(const BitmapLayout& layout, const RegularFile& file
                 complete = false;
                 break;
             }
-            for (int i = 0; i < rows; ++i) {
-                convert(reinterpret_cast<const uchar*>(buffer.data()) + i * stride, shown.data());
+            // Two rows at a time, summed where they lie when they make a
+            // block row: no copy of the first kept for its pair.
+            const auto* band = reinterpret_cast<const uchar*>(buffer.data());
+            QRgb* const other = shown.data() + source.width();
+            int i = 0;
+            for (; i + 2 <= rows; i += 2) {
+                convert(band + i * stride, shown.data());
+                convert(band + (i + 1) * stride, other);
+                reducer.addRows(storedRowOf(firstRow + i), shown.data(), storedRowOf(firstRow + i + 1), other);
+            }
+            if (i < rows) {
+                convert(band + i * stride, shown.data());
                 reducer.addRow(storedRowOf(firstRow + i), shown.data());
             }
         }
