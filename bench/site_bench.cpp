@@ -34,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace mapview;
 using namespace mapview::bench;
@@ -108,6 +109,21 @@ Cost EncodeFloor(const QStringList& tiles, int64_t count, int jobs)
     return Cost{clock.wall(), clock.cpu()} * (double(count) / double(sample.size()));
 }
 
+// The program as a user runs it, in a child process: its wall and CPU time.
+std::optional<Cost> RunProgram(const QStringList& arguments)
+{
+    const double cpuBefore = Cpu(RUSAGE_CHILDREN);
+    const Clock clock;
+    QProcess viewer;
+    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), arguments);
+    if (!viewer.waitForFinished(-1) || viewer.exitStatus() != QProcess::NormalExit || viewer.exitCode() != 0) {
+        std::fprintf(stderr, "mapviewer %s failed: %s\n", qPrintable(arguments.join(QLatin1Char(' '))),
+                     viewer.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    return Cost{clock.wall(), Cpu(RUSAGE_CHILDREN) - cpuBefore};
+}
+
 SiteResult WriteInProcess(const QString& folder, const QString& site, int jobs, Cost* cost,
                           const QString& cacheFolder = SiteCacheFolder())
 {
@@ -177,21 +193,15 @@ int main(int argc, char* argv[])
     const Cost decodeCost{clock.wall(), clock.cpu()};
 
     // The first run, as the program.
-    double cpuBefore = Cpu(RUSAGE_CHILDREN);
-    QProcess viewer;
-    clock = Clock();
-    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {folder, QStringLiteral("--site"), site});
-    if (!viewer.waitForFinished(-1) || viewer.exitCode() != 0) {
-        std::fprintf(stderr, "--site failed: %s\n", viewer.readAllStandardError().constData());
+    const std::optional<Cost> first = RunProgram({folder, QStringLiteral("--site"), site});
+    if (!first)
         return 1;
-    }
-    const Cost first{clock.wall(), Cpu(RUSAGE_CHILDREN) - cpuBefore};
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     const double peakMegabytes = double(usage.ru_maxrss) / 1024;
     const QStringList tiles = TilePaths(site);
     const Cost encodeCost = EncodeFloor(tiles, tiles.size(), jobs);
-    Line("first run / (decode all + encode tiles)", first, decodeCost + encodeCost, 1.5,
+    Line("first run / (decode all + encode tiles)", *first, decodeCost + encodeCost, 1.5,
          QStringLiteral("floor: decode %1 s (%2 s CPU) + encode of %3 tiles %4 s (%5 s CPU); peak %6 MB resident")
              .arg(decodeCost.Wall, 0, 'f', 2)
              .arg(decodeCost.Cpu, 0, 'f', 2)
@@ -201,20 +211,12 @@ int main(int argc, char* argv[])
              .arg(peakMegabytes, 0, 'f', 0));
 
     // Again as the program, which finds what the first run remembered.
-    cpuBefore = Cpu(RUSAGE_CHILDREN);
-    clock = Clock();
-    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {folder, QStringLiteral("--site"), site});
-    if (!viewer.waitForFinished(-1) || viewer.exitCode() != 0) {
-        std::fprintf(stderr, "--site failed: %s\n", viewer.readAllStandardError().constData());
+    const std::optional<Cost> unchanged = RunProgram({folder, QStringLiteral("--site"), site});
+    const std::optional<Cost> start = RunProgram({QStringLiteral("--version")});
+    if (!unchanged || !start)
         return 1;
-    }
-    const Cost unchanged{clock.wall(), Cpu(RUSAGE_CHILDREN) - cpuBefore};
-    cpuBefore = Cpu(RUSAGE_CHILDREN);
-    viewer.start(QStringLiteral(MAPVIEWER_PROGRAM), {QStringLiteral("--version")});
-    viewer.waitForFinished(-1);
-    Line("nothing changed (program) / index build", unchanged, indexCost, 1.2,
-         QStringLiteral("of which the program's start and end (--version) %1 s CPU")
-             .arg(Cpu(RUSAGE_CHILDREN) - cpuBefore, 0, 'f', 3));
+    Line("nothing changed (program) / index build", *unchanged, indexCost, 1.2,
+         QStringLiteral("of which the program's start and end (--version) %1 s CPU").arg(start->Cpu, 0, 'f', 3));
     Cost run;
     SiteResult again;
     // Without the memory of the last run (another machine's cache, or none):
