@@ -102,17 +102,39 @@ QSet<MapNumber> CoveredMaps(const Land& land)
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const LandMap* a, const LandMap* b) { return a->Placed < b->Placed; });
+    // Maps by the cells of a grid they reach, so that each is checked
+    // against its neighbours only: every pair of a land of ten thousand
+    // maps was fifty million checks.
+    constexpr int64_t kCell = 1024;
+    QHash<QPair<int64_t, int64_t>, std::vector<size_t>> cells;
+    const auto eachCell = [](const LandMap& map, auto&& visit) {
+        const auto floorCell = [](int64_t v) { return v >= 0 ? v / kCell : -((-v + kCell - 1) / kCell); };
+        for (int64_t cy = floorCell(map.Y); cy <= floorCell(map.Y + map.Size->height() - 1); ++cy) {
+            for (int64_t cx = floorCell(map.X); cx <= floorCell(map.X + map.Size->width() - 1); ++cx)
+                visit(QPair<int64_t, int64_t>(cx, cy));
+        }
+    };
+    for (size_t i = 0; i < order.size(); ++i)
+        eachCell(*order[i], [&](const QPair<int64_t, int64_t>& cell) { cells[cell].push_back(i); });
     QSet<MapNumber> covered;
     for (size_t i = 0; i < order.size(); ++i) {
         const LandMap& a = *order[i];
-        for (size_t j = i + 1; j < order.size(); ++j) {
-            const LandMap& b = *order[j];
-            if (a.X < b.X + b.Size->width() && b.X < a.X + a.Size->width() && a.Y < b.Y + b.Size->height() &&
-                b.Y < a.Y + a.Size->height()) {
-                covered.insert(a.Map);
-                break;
+        bool found = false;
+        eachCell(a, [&](const QPair<int64_t, int64_t>& cell) {
+            const auto there = cells.constFind(cell);
+            if (found || there == cells.cend())
+                return;
+            for (size_t j : there.value()) {
+                const LandMap& b = *order[j];
+                if (j > i && a.X < b.X + b.Size->width() && b.X < a.X + a.Size->width() &&
+                    a.Y < b.Y + b.Size->height() && b.Y < a.Y + a.Size->height()) {
+                    found = true;
+                    return;
+                }
             }
-        }
+        });
+        if (found)
+            covered.insert(a.Map);
     }
     return covered;
 }
