@@ -107,6 +107,28 @@ void SiteFolder::keep(const QString& relative)
 
 bool SiteFolder::exists(const QString& relative) const
 {
+    // A folder's names are listed once, on the first question about it: a
+    // look at each of thousands of pages and data files cost more than
+    // everything else a run with one change does to them.
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : relative.first(slash);
+    const QString name = relative.sliced(slash + 1);
+    {
+        const QMutexLocker lock(&mutex_);
+        auto listing = listings_.find(folder);
+        if (listing == listings_.end()) {
+            QSet<QString> names;
+            const QDir dir(folder.isEmpty() ? root_ : pathOf(folder));
+            // Regular files as they are; anything else (a symlink, say) as
+            // a look at what it leads to says.
+            for (const QString& file :
+                 dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Unsorted))
+                names.insert(file);
+            listing = listings_.insert(folder, names);
+        }
+        if (listing->contains(name))
+            return true;
+    }
     return QFileInfo::exists(pathOf(relative));
 }
 
@@ -118,6 +140,10 @@ bool SiteFolder::remove(const QString& relative)
     if (!file.remove())
         return fail(SiteText::tr("cannot remove %1: %2").arg(file.fileName(), file.errorString()));
     ++removed_;
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QMutexLocker lock(&mutex_);
+    if (const auto listing = listings_.find(slash < 0 ? QString() : relative.first(slash)); listing != listings_.end())
+        listing->remove(relative.sliced(slash + 1));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -55,6 +56,9 @@ private:
     mutable QMutex mutex_;
     QSet<QString> made_;
     QSet<QString> folders_; // made or found by this run: writes into them need no look
+    // The regular files of folders exists() was asked about, by folder,
+    // as listed then; less what the run removed since.
+    mutable QHash<QString, QSet<QString>> listings_;
 
     QString error_;
     std::atomic<int> written_ = 0;

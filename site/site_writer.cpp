@@ -273,7 +273,10 @@ private:
     DiskCacheKey memoryKey() const;
     QByteArray inputsDigest() const;
     QByteArray fingerprint(const QByteArray& inputs) const;
-    QByteArray mapDocumentKey(MapNumber n) const;
+    QByteArray mapDocumentKey(MapNumber n);
+    // A map's catalogue line in UTF-8, made once: ten exits a map lead to
+    // the same few hundred lines.
+    const QByteArray& lineBytes(MapNumber n);
     QByteArray recordsKey() const;
 
     const SiteOptions& options_;
@@ -294,6 +297,7 @@ private:
     QMap<MapNumber, SiteMapTiles> mapTiles_;   // maps the tiles show
     QList<QPair<QString, QByteArray>> leaflet_;
     std::optional<DiskCache> memory_;
+    QHash<MapNumber, QByteArray> lineBytes_;
 };
 
 SiteResult Run::go()
@@ -682,7 +686,15 @@ bool Run::writeMade(const QString& path, const QByteArray& key, const std::funct
     return folder_.write(path, make());
 }
 
-QByteArray Run::mapDocumentKey(MapNumber n) const
+const QByteArray& Run::lineBytes(MapNumber n)
+{
+    auto found = lineBytes_.find(n);
+    if (found == lineBytes_.end())
+        found = lineBytes_.insert(n, index_->lineOf(n).toUtf8());
+    return found.value();
+}
+
+QByteArray Run::mapDocumentKey(MapNumber n)
 {
     // Everything MapDocument reads: the map's records (its files' hashes,
     // its exits as read), its picture or its place among the tiles, and for
@@ -705,7 +717,7 @@ QByteArray Run::mapDocumentKey(MapNumber n) const
     for (const ExitEntry& e : index_->exitsOf(n)) {
         for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
             text += QByteArray::number(v) + ',';
-        text += index_->lineOf(e.TargetMap).toUtf8() + '\0';
+        text += lineBytes(e.TargetMap) + '\0';
         if (e.RequiredItem > 0) {
             const SiteItem item = items_.value(e.RequiredItem);
             text += (item.Found ? "f" : "") + item.Name.toUtf8() + '\0' + item.Info.toUtf8() + '\0' +
