@@ -1,12 +1,10 @@
 #include "site/site_state.h"
 
 #include "data/regular_file.h"
-#include "site/site_json.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDataStream>
+#include <QIODevice>
 
 namespace mapview {
 
@@ -14,28 +12,22 @@ namespace {
 
 constexpr qint64 kHashChunk = qint64(1) << 20;
 
-// One text a stamp: "size:time:hash". The time in nanoseconds is beyond
-// what a JSON number holds exactly, and one string a file keeps the state
-// quick to read and write for thousands of maps.
-QString StampText(const SourceStamp& stamp)
+// The state's layout; another reads as no state at all.
+const QByteArray kStateMagic = QByteArrayLiteral("mapviewer site state");
+constexpr qint32 kStateLayout = 1;
+
+QDataStream& operator<<(QDataStream& out, const SourceStamp& stamp)
 {
-    return QString::number(stamp.Size) + QLatin1Char(':') + QString::number(stamp.ModifiedNs) + QLatin1Char(':') +
-        QString::fromLatin1(stamp.Hash);
+    return out << qint64(stamp.Size) << qint64(stamp.ModifiedNs) << stamp.Hash;
 }
 
-SourceStamp StampFromJson(const QJsonValue& value)
+QDataStream& operator>>(QDataStream& in, SourceStamp& stamp)
 {
-    const QStringList parts = value.toString().split(QLatin1Char(':'));
-    SourceStamp stamp;
-    if (parts.size() != 3)
-        return stamp;
-    bool sizeOk = false, timeOk = false;
-    stamp.Size = parts[0].toLongLong(&sizeOk);
-    stamp.ModifiedNs = parts[1].toLongLong(&timeOk);
-    stamp.Hash = parts[2].toLatin1();
-    if (!sizeOk || !timeOk)
-        return {};
-    return stamp;
+    qint64 size = 0, time = 0;
+    in >> size >> time >> stamp.Hash;
+    stamp.Size = size;
+    stamp.ModifiedNs = time;
+    return in;
 }
 
 } // namespace
@@ -87,123 +79,105 @@ QByteArray SiteMapState::renderKey() const
     return key;
 }
 
-QByteArray SiteState::toJson() const
+QByteArray SiteState::toBytes() const
 {
-    // Written as text straight away, keys in a fixed order: building a
-    // QJsonObject for every map cost a tenth of a run that changes nothing.
-    SiteJsonWriter json;
-    json.beginObject();
-    json.key("itemPictures");
-    json.beginObject();
-    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it) {
-        json.key(QByteArray::number(it.key()).constData());
-        json.value(StampText(it.value()));
-    }
-    json.endObject();
-    json.key("items");
-    json.beginObject();
-    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it) {
-        json.key(QByteArray::number(it.key()).constData());
-        json.value(it.value());
-    }
-    json.endObject();
-    json.key("lands");
-    json.beginObject();
-    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it) {
-        json.key(QByteArray::number(it.key()).constData());
-        json.beginArray();
-        json.value(it->Width);
-        json.value(it->Height);
-        json.value(it->MaxZoom);
-        json.endArray();
-    }
-    json.endObject();
-    json.key("maps");
-    json.beginObject();
+    // Binary, for speed: as JSON, reading and writing the state of ten
+    // thousand maps took longer than all else a run with one change does.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kStateMagic << kStateLayout << Writer;
+    out << qint32(Maps.size());
     for (auto it = Maps.cbegin(); it != Maps.cend(); ++it) {
         const SiteMapState& m = it.value();
-        json.key(QByteArray::number(it.key()).constData());
-        json.beginObject();
-        json.key("files");
-        json.beginArray();
+        out << qint16(it.key());
         for (const SourceStamp& stamp : m.Files)
-            json.value(StampText(stamp));
-        json.endArray();
-        json.key("picture");
-        json.value(m.Picture ? 1 : 0);
-        if (m.Placed) {
-            json.key("place");
-            json.beginArray();
-            for (qint64 v :
-                 {qint64(m.Land), qint64(m.X), qint64(m.Y), qint64(m.Width), qint64(m.Height), qint64(m.Order)})
-                json.value(v);
-            json.endArray();
-        }
-        json.endObject();
+            out << stamp;
+        out << m.Picture << m.Placed << qint16(m.Land) << qint64(m.X) << qint64(m.Y) << qint32(m.Width)
+            << qint32(m.Height) << qint32(m.Order);
     }
-    json.endObject();
-    json.key("outputs");
-    json.beginObject();
-    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it) {
-        json.key(it.key().toUtf8().constData());
-        json.value(QString::fromLatin1(it.value()));
-    }
-    json.endObject();
-    json.key("writer");
-    json.value(Writer);
-    json.endObject();
-    return json.take() + '\n';
+    out << qint32(Lands.size());
+    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it)
+        out << qint16(it.key()) << qint64(it->Width) << qint64(it->Height) << qint32(it->MaxZoom);
+    out << qint32(ItemPictures.size());
+    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it)
+        out << qint32(it.key()) << it.value();
+    out << qint32(ItemOutputs.size());
+    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it)
+        out << qint32(it.key()) << qint32(it.value());
+    out << qint32(Outputs.size());
+    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it)
+        out << it.key() << it.value();
+    return bytes;
 }
 
-SiteState SiteState::fromJson(const QByteArray& json)
+SiteState SiteState::fromBytes(const QByteArray& bytes)
 {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic;
+    qint32 layout = 0;
     SiteState state;
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    state.Writer = root.value(QStringLiteral("writer")).toString();
-    const QJsonObject maps = root.value(QStringLiteral("maps")).toObject();
-    for (auto it = maps.constBegin(); it != maps.constEnd(); ++it) {
-        const std::optional<MapNumber> n = MapNumberFromText(it.key());
-        if (!n)
-            continue;
-        const QJsonObject map = it.value().toObject();
+    in >> magic >> layout >> state.Writer;
+    // Counts are checked against what is left: a damaged count must not
+    // make a loop of billions over nothing.
+    const auto count = [&](qint64 leastBytes) {
+        qint32 n = -1;
+        in >> n;
+        return in.status() == QDataStream::Ok && n >= 0 && n <= (bytes.size() - in.device()->pos()) / leastBytes ? n
+                                                                                                                 : -1;
+    };
+    if (in.status() != QDataStream::Ok || magic != kStateMagic || layout != kStateLayout)
+        return {};
+    const qint32 maps = count(2 + 5 * 20 + 2 + 2 + 16 + 12);
+    for (qint32 i = 0; i < maps; ++i) {
+        qint16 n = 0, land = 0;
+        qint64 x = 0, y = 0;
+        qint32 width = 0, height = 0, order = 0;
         SiteMapState m;
-        const QJsonArray files = map.value(QStringLiteral("files")).toArray();
-        for (qsizetype i = 0; i < files.size() && i < qsizetype(m.Files.size()); ++i)
-            m.Files[size_t(i)] = StampFromJson(files[i]);
-        m.Picture = map.value(QStringLiteral("picture")).toInt() == 1;
-        const QJsonArray place = map.value(QStringLiteral("place")).toArray();
-        if (place.size() == 6) {
-            m.Placed = true;
-            m.Land = MapNumber(place[0].toInt());
-            m.X = place[1].toInteger();
-            m.Y = place[2].toInteger();
-            m.Width = place[3].toInt();
-            m.Height = place[4].toInt();
-            m.Order = place[5].toInt();
-        }
-        state.Maps.insert(*n, m);
+        in >> n;
+        for (SourceStamp& stamp : m.Files)
+            in >> stamp;
+        in >> m.Picture >> m.Placed >> land >> x >> y >> width >> height >> order;
+        m.Land = land;
+        m.X = x;
+        m.Y = y;
+        m.Width = width;
+        m.Height = height;
+        m.Order = order;
+        state.Maps.insert(n, m);
     }
-    const QJsonObject lands = root.value(QStringLiteral("lands")).toObject();
-    for (auto it = lands.constBegin(); it != lands.constEnd(); ++it) {
-        const std::optional<MapNumber> n = MapNumberFromText(it.key());
-        const QJsonArray a = it.value().toArray();
-        if (!n || a.size() != 3)
-            continue;
-        state.Lands.insert(*n, {a[0].toInteger(), a[1].toInteger(), a[2].toInt()});
+    const qint32 lands = maps < 0 ? -1 : count(2 + 8 + 8 + 4);
+    for (qint32 i = 0; i < lands; ++i) {
+        qint16 n = 0;
+        qint64 width = 0, height = 0;
+        qint32 zoom = 0;
+        in >> n >> width >> height >> zoom;
+        state.Lands.insert(n, {width, height, zoom});
     }
-    const QJsonObject sources = root.value(QStringLiteral("itemPictures")).toObject();
-    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
-        if (const std::optional<int> n = WholeNumberFromText(it.key()))
-            state.ItemPictures.insert(*n, StampFromJson(it.value()));
+    const qint32 pictures = lands < 0 ? -1 : count(4 + 20);
+    for (qint32 i = 0; i < pictures; ++i) {
+        qint32 n = 0;
+        SourceStamp stamp;
+        in >> n >> stamp;
+        state.ItemPictures.insert(n, stamp);
     }
-    const QJsonObject items = root.value(QStringLiteral("items")).toObject();
-    for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
-        if (const std::optional<int> n = WholeNumberFromText(it.key()))
-            state.ItemOutputs.insert(*n, it.value().toInt());
+    const qint32 items = pictures < 0 ? -1 : count(8);
+    for (qint32 i = 0; i < items; ++i) {
+        qint32 item = 0, picture = 0;
+        in >> item >> picture;
+        state.ItemOutputs.insert(item, picture);
     }
-    const QJsonObject outputs = root.value(QStringLiteral("outputs")).toObject();
-    for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
-        state.Outputs.insert(it.key(), it.value().toString().toLatin1());
+    const qint32 outputs = items < 0 ? -1 : count(8);
+    for (qint32 i = 0; i < outputs; ++i) {
+        QString path;
+        QByteArray key;
+        in >> path >> key;
+        state.Outputs.insert(path, key);
+    }
+    // Nothing kept of a state that does not read to its end as written.
+    if (outputs < 0 || in.status() != QDataStream::Ok || !in.atEnd())
+        return {};
     return state;
 }
 

@@ -68,9 +68,9 @@ struct SiteState {
     // again to be compared.
     QMap<QString, QByteArray> Outputs;
 
-    QByteArray toJson() const;
+    QByteArray toBytes() const;
     // Nothing kept for anything damaged or unknown: every file made afresh.
-    static SiteState fromJson(const QByteArray& json);
+    static SiteState fromBytes(const QByteArray& bytes);
 };
 
 // Names the writer in its state; a change here makes every tile again.

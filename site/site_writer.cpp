@@ -39,7 +39,9 @@ namespace mapview {
 
 namespace {
 
-const QString kStateFile = QStringLiteral("site-state.json");
+const QString kStateFile = QStringLiteral("site-state.bin");
+// Where writers before kept their state, as JSON; removed when found.
+const QString kOldStateFile = QStringLiteral("site-state.json");
 // Some 600 bytes a map: room for every map number many times over.
 constexpr qint64 kMostStateBytes = qint64(1) << 30;
 // What runs remember of the folders they wrote, a hundred bytes a site.
@@ -343,7 +345,7 @@ SiteResult Run::go()
     if (maps_.isEmpty())
         return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
 
-    old_ = SiteState::fromJson(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes));
+    old_ = SiteState::fromBytes(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes));
     if (old_.Writer != SiteWriterName())
         old_ = SiteState();
     state_.Writer = SiteWriterName();
@@ -420,7 +422,7 @@ QByteArray Run::fingerprint(const QByteArray& inputs) const
 
 bool Run::writeState(const QByteArray& inputs)
 {
-    if (!folder_.write(kStateFile, state_.toJson()))
+    if (!folder_.write(kStateFile, state_.toBytes()) || !folder_.remove(kOldStateFile))
         return false;
     // Not remembered is only slower next time.
     if (!options_.CacheFolder.isEmpty())

@@ -49,7 +49,7 @@ struct SiteResult {
 
 // Writes the world of options.DataFolder as a static website into
 // options.OutputFolder, doing again only what the game files changed since
-// the last run there (site-state.json). Bad input and an output folder that
+// the last run there (site-state.bin). Bad input and an output folder that
 // cannot be written are found before anything there is changed.
 SiteResult WriteSite(const SiteOptions& options);
 

@@ -6,6 +6,7 @@
 #include "scene/map_loader.h"
 #include "scene/marker_index.h"
 #include "site/site_json.h"
+#include "site/site_state.h"
 #include "site/site_tiles.h"
 #include "tests/site/site_test_world.h"
 
@@ -110,6 +111,7 @@ private slots:
     void badInputChangesNothing();
     void dataMatchesTheIndex();
     void deepestTilesAreTheWorldPicture();
+    void stateReadsBackOrNotAtAll();
     void halvingWeighsByAlpha_data();
     void halvingWeighsByAlpha();
     void coveredMapKeepsItsPicture();
@@ -195,7 +197,7 @@ void SiteWriterTest::sameWorldSameBytes()
                              "tiles/1/1/0/0.png",
                              "tiles/1/0/0/0.png",
                              "tiles/7/0/0/0.png",
-                             "site-state.json"}) {
+                             "site-state.bin"}) {
         QVERIFY2(tree.contains(QString::fromLatin1(file)), file);
     }
     // No picture for the map whose picture cannot be read, nor for the item
@@ -257,7 +259,7 @@ void SiteWriterTest::unchangedRunDoesNothing_data()
                                      << "static/common.js";
     QTest::newRow("the world's data edited") << "edit site/data/world.js"
                                              << "data/world.js";
-    QTest::newRow("the state copied in") << "copy site/site-state.json" << QString();
+    QTest::newRow("the state copied in") << "copy site/site-state.bin" << QString();
     QTest::newRow("the memory lost") << "remove cache" << QString();
 }
 
@@ -309,9 +311,9 @@ void SiteWriterTest::unchangedRunDoesNothing()
     QMap<QString, QByteArray> now = ContentTree(site);
     if (!restored.isEmpty())
         QCOMPARE(now.value(restored), bytes.value(restored));
-    now.remove(QStringLiteral("site-state.json"));
+    now.remove(QStringLiteral("site-state.bin"));
     QMap<QString, QByteArray> before = bytes;
-    before.remove(QStringLiteral("site-state.json"));
+    before.remove(QStringLiteral("site-state.bin"));
     QCOMPARE(now, before);
     QVERIFY(write(site).NothingChanged);
 }
@@ -324,18 +326,17 @@ void SiteWriterTest::changesRedoOnlyTheirFiles_data()
     enum { NewPixels, NewPixelsCovered, SameBytesTouched, NewTitle, OwnLand };
     QTest::newRow("new pixels in map 1") << int(NewPixels)
                                          << 6 // the map's picture hashed; the five maps of the land's one block drawn
-                                         << QStringList{"tiles/1/1/0/0.png", "tiles/1/0/0/0.png", "site-state.json"};
+                                         << QStringList{"tiles/1/1/0/0.png", "tiles/1/0/0/0.png", "site-state.bin"};
     QTest::newRow("new pixels in map 2, which 5 covers")
         << int(NewPixelsCovered) << 6
         << QStringList{"pictures/2.png", "tiles/1/1/0/0.png", "tiles/1/1/1/0.png", "tiles/1/0/0/0.png",
-                       "site-state.json"};
-    QTest::newRow("map 2's picture rewritten as it was")
-        << int(SameBytesTouched) << 1 << QStringList{"site-state.json"};
+                       "site-state.bin"};
+    QTest::newRow("map 2's picture rewritten as it was") << int(SameBytesTouched) << 1 << QStringList{"site-state.bin"};
     QTest::newRow("map 2's title") << int(NewTitle) << 0
                                    << QStringList{"data/world.js",  "data/atlas.js",  "maps/2.html",
-                                                  "data/maps/1.js", "data/maps/3.js", "site-state.json"};
+                                                  "data/maps/1.js", "data/maps/3.js", "site-state.bin"};
     QTest::newRow("map 7, a land of its own")
-        << int(OwnLand) << 2 << QStringList{"tiles/7/0/0/0.png", "site-state.json"};
+        << int(OwnLand) << 2 << QStringList{"tiles/7/0/0/0.png", "site-state.bin"};
 }
 
 void SiteWriterTest::changesRedoOnlyTheirFiles()
@@ -676,6 +677,29 @@ void SiteWriterTest::checkTilesAgainstTheLand()
             QVERIFY2(tile(level, x, 0) == expected, qPrintable(QStringLiteral("level %1, tile %2").arg(level).arg(x)));
         }
     }
+}
+
+void SiteWriterTest::stateReadsBackOrNotAtAll()
+{
+    // The state as a run leaves it reads back whole; any damage reads as no
+    // state (every file made afresh), never as part of one.
+    QCOMPARE(write(out_->path()).Status, 0);
+    const QByteArray bytes = ReadFileStart(out_->filePath(QStringLiteral("site-state.bin")), qint64(1) << 30);
+    const SiteState state = SiteState::fromBytes(bytes);
+    QVERIFY(!state.Maps.isEmpty());
+    QVERIFY(!state.Outputs.isEmpty());
+    QCOMPARE(state.toBytes(), bytes);
+    for (qsizetype cut = 0; cut < bytes.size(); cut += std::max<qsizetype>(1, bytes.size() / 97))
+        QVERIFY(SiteState::fromBytes(bytes.first(cut)).Maps.isEmpty());
+    QByteArray longer = bytes;
+    QVERIFY(SiteState::fromBytes(longer.append('\0')).Maps.isEmpty());
+    // A count of maps past what the bytes could hold: after the magic, the
+    // layout and the writer's name.
+    QByteArray counted = bytes;
+    const qsizetype at = 4 + 20 + 4 + 4 + 2 * SiteWriterName().size();
+    QVERIFY(at + 4 <= counted.size());
+    counted.replace(at, 4, QByteArray(4, char(0x7f)));
+    QVERIFY(SiteState::fromBytes(counted).Maps.isEmpty());
 }
 
 void SiteWriterTest::halvingWeighsByAlpha_data()
