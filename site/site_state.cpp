@@ -4,6 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QIODevice>
 
 namespace mapview {
@@ -28,6 +31,22 @@ QDataStream& operator>>(QDataStream& in, SourceStamp& stamp)
     stamp.Size = size;
     stamp.ModifiedNs = time;
     return in;
+}
+
+// A stamp as the JSON state kept it: "size:time:hash".
+SourceStamp StampFromJson(const QJsonValue& value)
+{
+    const QStringList parts = value.toString().split(QLatin1Char(':'));
+    SourceStamp stamp;
+    if (parts.size() != 3)
+        return stamp;
+    bool sizeOk = false, timeOk = false;
+    stamp.Size = parts[0].toLongLong(&sizeOk);
+    stamp.ModifiedNs = parts[1].toLongLong(&timeOk);
+    stamp.Hash = parts[2].toLatin1();
+    if (!sizeOk || !timeOk)
+        return {};
+    return stamp;
 }
 
 } // namespace
@@ -178,6 +197,58 @@ SiteState SiteState::fromBytes(const QByteArray& bytes)
     // Nothing kept of a state that does not read to its end as written.
     if (outputs < 0 || in.status() != QDataStream::Ok || !in.atEnd())
         return {};
+    return state;
+}
+
+SiteState SiteState::fromOldJson(const QByteArray& json)
+{
+    SiteState state;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    state.Writer = root.value(QStringLiteral("writer")).toString();
+    const QJsonObject maps = root.value(QStringLiteral("maps")).toObject();
+    for (auto it = maps.constBegin(); it != maps.constEnd(); ++it) {
+        const std::optional<MapNumber> n = MapNumberFromText(it.key());
+        if (!n)
+            continue;
+        const QJsonObject map = it.value().toObject();
+        SiteMapState m;
+        const QJsonArray files = map.value(QStringLiteral("files")).toArray();
+        for (qsizetype i = 0; i < files.size() && i < qsizetype(m.Files.size()); ++i)
+            m.Files[size_t(i)] = StampFromJson(files[i]);
+        m.Picture = map.value(QStringLiteral("picture")).toInt() == 1;
+        const QJsonArray place = map.value(QStringLiteral("place")).toArray();
+        if (place.size() == 6) {
+            m.Placed = true;
+            m.Land = MapNumber(place[0].toInt());
+            m.X = place[1].toInteger();
+            m.Y = place[2].toInteger();
+            m.Width = place[3].toInt();
+            m.Height = place[4].toInt();
+            m.Order = place[5].toInt();
+        }
+        state.Maps.insert(*n, m);
+    }
+    const QJsonObject lands = root.value(QStringLiteral("lands")).toObject();
+    for (auto it = lands.constBegin(); it != lands.constEnd(); ++it) {
+        const std::optional<MapNumber> n = MapNumberFromText(it.key());
+        const QJsonArray a = it.value().toArray();
+        if (!n || a.size() != 3)
+            continue;
+        state.Lands.insert(*n, {a[0].toInteger(), a[1].toInteger(), a[2].toInt()});
+    }
+    const QJsonObject sources = root.value(QStringLiteral("itemPictures")).toObject();
+    for (auto it = sources.constBegin(); it != sources.constEnd(); ++it) {
+        if (const std::optional<int> n = WholeNumberFromText(it.key()))
+            state.ItemPictures.insert(*n, StampFromJson(it.value()));
+    }
+    const QJsonObject items = root.value(QStringLiteral("items")).toObject();
+    for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+        if (const std::optional<int> n = WholeNumberFromText(it.key()))
+            state.ItemOutputs.insert(*n, it.value().toInt());
+    }
+    const QJsonObject outputs = root.value(QStringLiteral("outputs")).toObject();
+    for (auto it = outputs.constBegin(); it != outputs.constEnd(); ++it)
+        state.Outputs.insert(it.key(), it.value().toString().toLatin1());
     return state;
 }
 

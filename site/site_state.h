@@ -71,6 +71,9 @@ struct SiteState {
     QByteArray toBytes() const;
     // Nothing kept for anything damaged or unknown: every file made afresh.
     static SiteState fromBytes(const QByteArray& bytes);
+    // The JSON state of the writers before, read once so that a site they
+    // wrote is not made again whole.
+    static SiteState fromOldJson(const QByteArray& json);
 };
 
 // Names the writer in its state; a change here makes every tile again.

@@ -345,7 +345,9 @@ SiteResult Run::go()
     if (maps_.isEmpty())
         return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
 
-    old_ = SiteState::fromBytes(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes));
+    old_ = QFileInfo::exists(folder_.pathOf(kStateFile)) || !QFileInfo::exists(folder_.pathOf(kOldStateFile))
+        ? SiteState::fromBytes(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes))
+        : SiteState::fromOldJson(ReadFileStart(folder_.pathOf(kOldStateFile), kMostStateBytes));
     if (old_.Writer != SiteWriterName())
         old_ = SiteState();
     state_.Writer = SiteWriterName();

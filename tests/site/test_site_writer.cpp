@@ -112,6 +112,7 @@ private slots:
     void dataMatchesTheIndex();
     void deepestTilesAreTheWorldPicture();
     void stateReadsBackOrNotAtAll();
+    void oldJsonStateKeepsTheTiles();
     void halvingWeighsByAlpha_data();
     void halvingWeighsByAlpha();
     void coveredMapKeepsItsPicture();
@@ -700,6 +701,48 @@ void SiteWriterTest::stateReadsBackOrNotAtAll()
     QVERIFY(at + 4 <= counted.size());
     counted.replace(at, 4, QByteArray(4, char(0x7f)));
     QVERIFY(SiteState::fromBytes(counted).Maps.isEmpty());
+}
+
+void SiteWriterTest::oldJsonStateKeepsTheTiles()
+{
+    // A site written while the state was JSON ("size:time:hash" a file) is
+    // not made again whole by the first run that keeps it in binary.
+    const QString site = out_->path();
+    QCOMPARE(write(site).Status, 0);
+    const QString binary = out_->filePath(QStringLiteral("site-state.bin"));
+    const SiteState state = SiteState::fromBytes(ReadFileStart(binary, qint64(1) << 30));
+    const auto stamp = [](const SourceStamp& s) {
+        return QJsonValue(QStringLiteral("%1:%2:%3").arg(s.Size).arg(s.ModifiedNs).arg(QString::fromLatin1(s.Hash)));
+    };
+    QJsonObject maps, lands, pictures, items, outputs;
+    for (auto it = state.Maps.cbegin(); it != state.Maps.cend(); ++it) {
+        QJsonArray files;
+        for (const SourceStamp& file : it->Files)
+            files.append(stamp(file));
+        QJsonObject map{{"files", files}, {"picture", it->Picture ? 1 : 0}};
+        if (it->Placed)
+            map.insert("place", QJsonArray{it->Land, qint64(it->X), qint64(it->Y), it->Width, it->Height, it->Order});
+        maps.insert(QString::number(it.key()), map);
+    }
+    for (auto it = state.Lands.cbegin(); it != state.Lands.cend(); ++it)
+        lands.insert(QString::number(it.key()), QJsonArray{qint64(it->Width), qint64(it->Height), it->MaxZoom});
+    for (auto it = state.ItemPictures.cbegin(); it != state.ItemPictures.cend(); ++it)
+        pictures.insert(QString::number(it.key()), stamp(it.value()));
+    for (auto it = state.ItemOutputs.cbegin(); it != state.ItemOutputs.cend(); ++it)
+        items.insert(QString::number(it.key()), it.value());
+    for (auto it = state.Outputs.cbegin(); it != state.Outputs.cend(); ++it)
+        outputs.insert(it.key(), QString::fromLatin1(it.value()));
+    const QJsonObject old{{"itemPictures", pictures}, {"items", items},        {"lands", lands}, {"maps", maps},
+                          {"outputs", outputs},       {"writer", state.Writer}};
+    QVERIFY(QFile::remove(binary));
+    WriteFileBytes(out_->filePath(QStringLiteral("site-state.json")), QJsonDocument(old).toJson());
+
+    const SiteResult again = write(site);
+    QCOMPARE(again.Status, 0);
+    QCOMPARE(again.TilesMade, 0);
+    QCOMPARE(again.MapsDrawn, 0);
+    QVERIFY(!QFileInfo::exists(out_->filePath(QStringLiteral("site-state.json"))));
+    QCOMPARE(SiteState::fromBytes(ReadFileStart(binary, qint64(1) << 30)).toBytes(), state.toBytes());
 }
 
 void SiteWriterTest::halvingWeighsByAlpha_data()
