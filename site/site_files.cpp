@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace mapview {
 
 SiteFolder::SiteFolder(QString root) : root_(QDir::cleanPath(std::move(root))) { }
@@ -57,45 +60,67 @@ bool SiteFolder::write(const QString& relative, const QByteArray& bytes)
 {
     note(relative);
     const QString path = pathOf(relative);
-    // Only a regular file of the same length is read to compare; a first
-    // run finds nothing there, with one look.
-    if (const FileStamp there = StampOfFile(path); there.isFile() && there.Size == bytes.size()) {
+    const QString folder = path.first(path.lastIndexOf(QLatin1Char('/')));
+    bool known = false;
+    bool fresh = false;
+    {
+        const QMutexLocker lock(&mutex_);
+        known = folders_.contains(folder);
+        fresh = fresh_.contains(folder);
+    }
+    if (!known) {
+        fresh = !QFileInfo(folder).isDir();
+        if (fresh && !QDir().mkpath(folder))
+            return fail(SiteText::tr("cannot make the folder %1").arg(folder));
+        const QMutexLocker lock(&mutex_);
+        folders_.insert(folder);
+        if (fresh)
+            fresh_.insert(folder);
+    }
+    // Only a regular file of the same length is read to compare, and in a
+    // folder this run made there is nothing to look for: a first run writes
+    // a hundred thousand tiles.
+    if (const FileStamp there = fresh ? FileStamp() : StampOfFile(path); there.isFile() && there.Size == bytes.size()) {
         if (ReadFileStart(path, bytes.size() + 1) == bytes) {
             ++unchanged_;
             return true;
         }
     }
-    const QString folder = path.first(path.lastIndexOf(QLatin1Char('/')));
-    bool known = false;
-    {
-        const QMutexLocker lock(&mutex_);
-        known = folders_.contains(folder);
-    }
-    if (!known) {
-        if (!QDir().mkpath(folder))
-            return fail(SiteText::tr("cannot make the folder %1").arg(folder));
-        const QMutexLocker lock(&mutex_);
-        folders_.insert(folder);
-    }
     // Written beside its place and renamed over it, so that a reader sees the
     // old file or the new one, never a part. Not synced to the disk: a site
     // is made again from the game's files, and a sync per file would cost a
     // world of thousands of tiles minutes.
-    QFile part(path + QStringLiteral(".part"));
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(SiteText::tr("cannot write %1: %2").arg(part.fileName(), part.errorString()));
-    const bool whole = part.write(bytes) == bytes.size() && part.flush();
-    part.close();
-    if (!whole || part.error() != QFileDevice::NoError) {
-        const QString reason = part.errorString();
-        part.remove();
-        return fail(SiteText::tr("cannot write %1: %2").arg(part.fileName(), reason));
-    }
-    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    const QString partName = path + QStringLiteral(".part");
+    const QByteArray part = QFile::encodeName(partName);
+    const auto failed = [&](const QString& name) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        part.remove();
-        return fail(SiteText::tr("cannot write %1: %2").arg(path, reason));
+        ::unlink(part.constData());
+        return fail(SiteText::tr("cannot write %1: %2").arg(name, reason));
+    };
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return fail(SiteText::tr("cannot write %1: %2").arg(partName, QString::fromLocal8Bit(std::strerror(errno))));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
     }
+    if (done != bytes.size()) {
+        if (errno == 0)
+            errno = ENOSPC;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return failed(partName);
+    }
+    if (::close(fd) != 0)
+        return failed(partName);
+    if (::rename(part.constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(path);
     ++written_;
     return true;
 }
@@ -181,6 +206,7 @@ bool SiteFolder::removeUnlisted(const QStringList& folders)
             QDir().rmdir(path);
         const QMutexLocker lock(&mutex_);
         folders_.clear();
+        fresh_.clear();
     }
     return ok;
 }

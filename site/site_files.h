@@ -56,6 +56,7 @@ private:
     mutable QMutex mutex_;
     QSet<QString> made_;
     QSet<QString> folders_; // made or found by this run: writes into them need no look
+    QSet<QString> fresh_;   // made by this run: what is written there was not there before
     // The regular files of folders exists() was asked about, by folder,
     // as listed then; less what the run removed since.
     mutable QHash<QString, QSet<QString>> listings_;

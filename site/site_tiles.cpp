@@ -260,72 +260,81 @@ bool LandTiles::writeTile(SiteFolder& folder, int z, int64_t x, int64_t y, const
     return folder.write(path, bytes);
 }
 
-bool LandTiles::writeBlockRow(SiteFolder& folder, int64_t row, TileMapSource& source, RenderingCache& cache)
+bool LandTiles::writeBlockStrip(SiteFolder& folder, int64_t strip, TileMapSource& source, RenderingCache& cache)
 {
     const int b = blockLevels_;
     const int64_t side = int64_t(kTileSize) << b;
     const int top = maxZoom_ - b;
     std::vector<uint32_t> pixels;
+    // Down the strip's rows, then along: a map reaching into the next row
+    // of blocks is drawn from the cache there, as one reaching into the
+    // next column is.
+    const int64_t firstRow = strip * kStripRows;
+    const int64_t endRow = std::min(firstRow + kStripRows, rows(top));
     for (int64_t column = 0; column < columns(top); ++column) {
-        if (!isDirty(top, column, row))
-            continue;
-        pixels.resize(size_t(side * side));
-        const QRect block(0, 0, int(side), int(side));
-        const int64_t blockX = column * side;
-        const int64_t blockY = row * side;
-        // Each row's spans that maps cover; the rest is cleared, which
-        // inside a land is nothing.
-        std::vector<std::vector<std::pair<int, int>>> covered(static_cast<size_t>(side));
-        for (const Map& map : maps_) {
-            if (map.X >= blockX + side || map.Y >= blockY + side || map.X + map.Width <= blockX ||
-                map.Y + map.Height <= blockY)
+        for (int64_t row = firstRow; row < endRow; ++row) {
+            if (!isDirty(top, column, row))
                 continue;
-            const QImage rendering = cache.get(map.Number, source);
-            if (rendering.isNull())
-                continue;
-            // The picture as its header promised; one that reads otherwise
-            // now (changed since, or damaged) is drawn as far as both reach.
-            const QRect drawn = QRect(int(map.X - blockX), int(map.Y - blockY), std::min(map.Width, rendering.width()),
-                                      std::min(map.Height, rendering.height()))
-                                    .intersected(block);
-            if (drawn.isEmpty())
-                continue;
-            const QImage rows = rendering.depth() == 32 ? rendering : rendering.convertToFormat(QImage::Format_RGB32);
-            for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-                const auto* in = reinterpret_cast<const QRgb*>(rows.constScanLine(int(y + blockY - map.Y)));
-                CopyOpaque(in + (drawn.left() + blockX - map.X), pixels.data() + int64_t(y) * side + drawn.left(),
-                           drawn.width());
-                covered[size_t(y)].emplace_back(drawn.left(), drawn.right() + 1);
-            }
-        }
-        for (int64_t y = 0; y < side; ++y) {
-            std::vector<std::pair<int, int>>& spans = covered[size_t(y)];
-            std::sort(spans.begin(), spans.end());
-            uint32_t* out = pixels.data() + y * side;
-            int x = 0;
-            for (const auto& [left, right] : spans) {
-                if (left > x)
-                    std::fill(out + x, out + left, 0u);
-                x = std::max(x, right);
-            }
-            if (x < side)
-                std::fill(out + x, out + side, 0u);
-        }
-        for (int k = 0; k <= b; ++k) {
-            const int z = maxZoom_ - k;
-            const int64_t across = int64_t(1) << (b - k);
-            for (int64_t ty = 0; ty < across; ++ty) {
-                for (int64_t tx = 0; tx < across; ++tx) {
-                    const int64_t x = column * across + tx;
-                    const int64_t y = row * across + ty;
-                    if (x >= columns(z) || y >= rows(z) || !isDirty(z, x, y))
-                        continue;
-                    if (!writeTile(folder, z, x, y, pixels.data() + ty * kTileSize * side + tx * kTileSize, side))
-                        return false;
+            pixels.resize(size_t(side * side));
+            const QRect block(0, 0, int(side), int(side));
+            const int64_t blockX = column * side;
+            const int64_t blockY = row * side;
+            // Each row's spans that maps cover; the rest is cleared, which
+            // inside a land is nothing.
+            std::vector<std::vector<std::pair<int, int>>> covered(static_cast<size_t>(side));
+            for (const Map& map : maps_) {
+                if (map.X >= blockX + side || map.Y >= blockY + side || map.X + map.Width <= blockX ||
+                    map.Y + map.Height <= blockY)
+                    continue;
+                const QImage rendering = cache.get(map.Number, source);
+                if (rendering.isNull())
+                    continue;
+                // The picture as its header promised; one that reads otherwise
+                // now (changed since, or damaged) is drawn as far as both reach.
+                const QRect drawn =
+                    QRect(int(map.X - blockX), int(map.Y - blockY), std::min(map.Width, rendering.width()),
+                          std::min(map.Height, rendering.height()))
+                        .intersected(block);
+                if (drawn.isEmpty())
+                    continue;
+                const QImage rows =
+                    rendering.depth() == 32 ? rendering : rendering.convertToFormat(QImage::Format_RGB32);
+                for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+                    const auto* in = reinterpret_cast<const QRgb*>(rows.constScanLine(int(y + blockY - map.Y)));
+                    CopyOpaque(in + (drawn.left() + blockX - map.X), pixels.data() + int64_t(y) * side + drawn.left(),
+                               drawn.width());
+                    covered[size_t(y)].emplace_back(drawn.left(), drawn.right() + 1);
                 }
             }
-            if (k < b)
-                HalveTilePixels(pixels.data(), side, int(side >> (k + 1)), pixels.data(), side);
+            for (int64_t y = 0; y < side; ++y) {
+                std::vector<std::pair<int, int>>& spans = covered[size_t(y)];
+                std::sort(spans.begin(), spans.end());
+                uint32_t* out = pixels.data() + y * side;
+                int x = 0;
+                for (const auto& [left, right] : spans) {
+                    if (left > x)
+                        std::fill(out + x, out + left, 0u);
+                    x = std::max(x, right);
+                }
+                if (x < side)
+                    std::fill(out + x, out + side, 0u);
+            }
+            for (int k = 0; k <= b; ++k) {
+                const int z = maxZoom_ - k;
+                const int64_t across = int64_t(1) << (b - k);
+                for (int64_t ty = 0; ty < across; ++ty) {
+                    for (int64_t tx = 0; tx < across; ++tx) {
+                        const int64_t x = column * across + tx;
+                        const int64_t y = row * across + ty;
+                        if (x >= columns(z) || y >= rows(z) || !isDirty(z, x, y))
+                            continue;
+                        if (!writeTile(folder, z, x, y, pixels.data() + ty * kTileSize * side + tx * kTileSize, side))
+                            return false;
+                    }
+                }
+                if (k < b)
+                    HalveTilePixels(pixels.data(), side, int(side >> (k + 1)), pixels.data(), side);
+            }
         }
     }
     return true;
@@ -358,7 +367,6 @@ bool LandTiles::writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y)
 
 bool LandTiles::write(SiteFolder& folder, int jobs, const std::function<std::unique_ptr<TileMapSource>()>& makeSource)
 {
-    const int top = maxZoom_ - blockLevels_;
     std::vector<std::unique_ptr<TileMapSource>> sources;
     std::vector<std::unique_ptr<RenderingCache>> caches;
     const int threads = std::max(1, jobs);
@@ -366,10 +374,8 @@ bool LandTiles::write(SiteFolder& folder, int jobs, const std::function<std::uni
         sources.push_back(makeSource());
         caches.push_back(std::make_unique<RenderingCache>());
     }
-    // A row of blocks at a time, left to right, so that a map reaching into
-    // the next block is drawn from the cache there.
-    if (!RunParallel(threads, rows(top), [&](int64_t row, int thread) {
-            return writeBlockRow(folder, row, *sources[size_t(thread)], *caches[size_t(thread)]);
+    if (!RunParallel(threads, blockStrips(), [&](int64_t strip, int thread) {
+            return writeBlockStrip(folder, strip, *sources[size_t(thread)], *caches[size_t(thread)]);
         }))
         return false;
     caches.clear();

@@ -24,6 +24,10 @@ inline constexpr int kTileSize = 256;
 // 2 x 2 means; the levels above those are made from the tiles below them as
 // written.
 inline constexpr int kBlockLevels = 3;
+// Rows of blocks a thread draws together, a column of blocks at a time: a
+// map reaching across their edges is drawn once, and the renderings of a
+// column's maps fit a thread's cache.
+inline constexpr int64_t kStripRows = 2;
 
 // The level at which a land is drawn 1:1: the smallest z for which the land
 // fits one tile at 1/2^z.
@@ -95,10 +99,11 @@ public:
     bool write(SiteFolder& folder, int jobs, const std::function<std::unique_ptr<TileMapSource>()>& makeSource);
 
     // The same in two steps, so that several lands share one pool of
-    // threads: every row of blocks (in any order, on any thread, each thread
-    // with its own source and cache), then the levels above the blocks.
-    int64_t blockRows() const { return rows(maxZoom_ - blockLevels_); }
-    bool writeBlockRow(SiteFolder& folder, int64_t row, TileMapSource& source, RenderingCache& cache);
+    // threads:
+    // every strip of kStripRows rows of blocks (in any order, on any thread,
+    // each thread with its own source and cache), then the levels above.
+    int64_t blockStrips() const { return (rows(maxZoom_ - blockLevels_) + kStripRows - 1) / kStripRows; }
+    bool writeBlockStrip(SiteFolder& folder, int64_t strip, TileMapSource& source, RenderingCache& cache);
     bool writeUpperLevels(SiteFolder& folder, int jobs);
 
     // Removes the files under tiles/<land>/ that are no tile of this land.

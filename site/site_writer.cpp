@@ -569,12 +569,12 @@ bool Run::writeTiles()
         if (tiles.dirtyCount() > 0)
             work.push_back({std::make_unique<LandTiles>(std::move(tiles)), whole});
     }
-    // One pool for the rows of blocks of every land: a world of many small
-    // lands keeps every thread busy too.
-    std::vector<std::pair<size_t, int64_t>> rows;
+    // One pool for the strips of blocks of every land: a world of many
+    // small lands keeps every thread busy too.
+    std::vector<std::pair<size_t, int64_t>> strips;
     for (size_t i = 0; i < work.size(); ++i) {
-        for (int64_t row = 0; row < work[i].Tiles->blockRows(); ++row)
-            rows.emplace_back(i, row);
+        for (int64_t strip = 0; strip < work[i].Tiles->blockStrips(); ++strip)
+            strips.emplace_back(i, strip);
     }
     std::vector<std::unique_ptr<SiteMapSource>> sources;
     std::vector<std::unique_ptr<RenderingCache>> caches;
@@ -582,9 +582,9 @@ bool Run::writeTiles()
         sources.push_back(std::make_unique<SiteMapSource>(shared_));
         caches.push_back(std::make_unique<RenderingCache>());
     }
-    if (!RunParallel(jobs, int64_t(rows.size()), [&](int64_t i, int thread) {
-            const auto [land, row] = rows[size_t(i)];
-            return work[land].Tiles->writeBlockRow(folder_, row, *sources[size_t(thread)], *caches[size_t(thread)]);
+    if (!RunParallel(jobs, int64_t(strips.size()), [&](int64_t i, int thread) {
+            const auto [land, strip] = strips[size_t(i)];
+            return work[land].Tiles->writeBlockStrip(folder_, strip, *sources[size_t(thread)], *caches[size_t(thread)]);
         }))
         return false;
     caches.clear();
