@@ -17,8 +17,6 @@
 
 namespace mapview {
 
-namespace {
-
 FileStamp StampFromStatus(const struct stat& status)
 {
     FileStamp stamp;
@@ -30,7 +28,27 @@ FileStamp StampFromStatus(const struct stat& status)
     return stamp;
 }
 
-} // namespace
+void FolderStamps::add(const QByteArray& name, const FileStamp& stamp)
+{
+    if (!entries_.empty() && !(entries_.back().first < name))
+        sorted_ = false;
+    entries_.emplace_back(name, stamp);
+}
+
+FileStamp FolderStamps::find(QByteArrayView name) const
+{
+    const auto byName = [](const std::pair<QByteArray, FileStamp>& entry, QByteArrayView n) {
+        return QByteArrayView(entry.first) < n;
+    };
+    if (!sorted_) {
+        // Stable, so that of a name added twice the first stays first.
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted_ = true;
+    }
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, byName);
+    return at != entries_.end() && QByteArrayView(at->first) == name ? at->second : FileStamp();
+}
 
 FileStamp StampOfFile(const QString& path)
 {

@@ -11,8 +11,11 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include <fcntl.h>
+
+struct stat;
 
 namespace mapview {
 
@@ -28,6 +31,24 @@ struct FileStamp {
 };
 
 FileStamp StampOfFile(const QString& path);
+// The stamp stat gave: a file's, or a missing one for anything else.
+FileStamp StampFromStatus(const struct stat& status);
+
+// The stamps of a folder's entries by their names' bytes, as one listing
+// found them: looking them up costs no system call.
+class FolderStamps {
+public:
+    void reserve(qsizetype count) { entries_.reserve(size_t(count)); }
+    // Cheapest in the order of the names' bytes, as a sorted listing gives them.
+    void add(const QByteArray& name, const FileStamp& stamp);
+    // What was listed under name; a missing file's stamp when nothing was.
+    FileStamp find(QByteArrayView name) const;
+    bool isEmpty() const { return entries_.empty(); }
+
+private:
+    mutable std::vector<std::pair<QByteArray, FileStamp>> entries_;
+    mutable bool sorted_ = true;
+};
 
 // A folder held open so that its files are opened relative to it: reading
 // thousands of files of one folder resolves the folder's path once, not once

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,10 @@
 namespace mapview {
 
 namespace {
+
+// Fewer entries are looked at on one thread: a second one costs more to
+// start than it saves.
+constexpr size_t kEntriesForTwoThreads = 4096;
 
 // Fields in a fixed layout, so that no padding byte reaches the hash.
 struct Stamp {
@@ -68,9 +73,9 @@ void StampDigest::addNames(const QString& folder)
     add(folder, Depth::Names);
 }
 
-void StampDigest::addFolder(const QString& folder)
+void StampDigest::addFolder(const QString& folder, FolderStamps* stamps)
 {
-    add(folder, Depth::Stamps);
+    add(folder, Depth::Stamps, stamps);
 }
 
 void StampDigest::addTree(const QString& folder)
@@ -78,7 +83,7 @@ void StampDigest::addTree(const QString& folder)
     add(folder, Depth::Tree);
 }
 
-void StampDigest::add(const QString& folder, Depth depth)
+void StampDigest::add(const QString& folder, Depth depth, FolderStamps* stamps)
 {
     addStamp(folder);
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,18 +101,49 @@ void StampDigest::add(const QString& folder, Depth depth)
             names.emplace_back(name.toByteArray());
     }
     std::sort(names.begin(), names.end());
+    if (stamps)
+        stamps->reserve(qsizetype(names.size()));
+    // The entries are looked at first, on two threads for a large folder:
+    // a game folder's fifty thousand files take a tenth of a second on one.
+    struct Look {
+        bool There = false;
+        bool Folder = false;
+        Stamp Digested;
+        FileStamp File;
+    };
+    std::vector<Look> looks(depth == Depth::Names ? 0 : names.size());
+    const auto look = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            struct stat status { };
+            Look& l = looks[i];
+            l.There = ::fstatat(::dirfd(dir), names[i].constData(), &status, 0) == 0;
+            if (!l.There)
+                continue;
+            l.Digested = StampOfStatus(status);
+            l.File = StampFromStatus(status);
+            l.Folder = S_ISDIR(status.st_mode);
+        }
+    };
+    if (looks.size() >= kEntriesForTwoThreads) {
+        std::jthread second(look, looks.size() / 2, looks.size());
+        look(0, looks.size() / 2);
+    } else {
+        look(0, looks.size());
+    }
     std::vector<QByteArray> folders;
-    for (const QByteArray& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QByteArray& name = names[i];
         addBytes(name);
         if (depth == Depth::Names)
             continue;
-        struct stat status { };
-        const bool there = ::fstatat(::dirfd(dir), name.constData(), &status, 0) == 0;
-        hash_.addData(BytesOf(there ? StampOfStatus(status) : Stamp()));
+        const Look& l = looks[i];
+        hash_.addData(BytesOf(l.There ? l.Digested : Stamp()));
+        if (stamps)
+            stamps->add(name, l.There ? l.File : FileStamp());
         // Only real folders are entered: a symlink back up the tree would
         // never end.
         struct stat own { };
-        if (depth == Depth::Tree && there && S_ISDIR(status.st_mode) &&
+        if (depth == Depth::Tree && l.Folder &&
             ::fstatat(::dirfd(dir), name.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(own.st_mode))
             folders.push_back(name);
     }

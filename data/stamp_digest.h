@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/regular_file.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -25,8 +27,10 @@ public:
     // the digest at once, whatever the clock's resolution; what is written
     // into a file in place does not.
     void addNames(const QString& folder);
-    // The stamps of every entry of folder, in the order of their names.
-    void addFolder(const QString& folder);
+    // The stamps of every entry of folder, in the order of their names;
+    // given stamps, also kept there by name, for a reader that would look at
+    // them all again just after.
+    void addFolder(const QString& folder, FolderStamps* stamps = nullptr);
     // The same for every folder below it, depth first in name order.
     void addTree(const QString& folder);
 
@@ -34,7 +38,7 @@ public:
 
 private:
     enum class Depth { Names, Stamps, Tree };
-    void add(const QString& folder, Depth depth);
+    void add(const QString& folder, Depth depth, FolderStamps* stamps = nullptr);
 
     QCryptographicHash hash_;
 };

@@ -10,6 +10,7 @@
 #include "data/regular_file.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 
 #include <limits>
@@ -44,6 +45,14 @@ std::optional<QSize> PictureSizeFrom(const QByteArray& leading, const FileStamp&
     if (layout.PixelData == BitmapLayout::Pixels::Unusable)
         return std::nullopt;
     return QSize(layout.Width, layout.Height);
+}
+
+// A file's stamp now, or as the hooks' listing found it.
+FileStamp StampNow(const OpenFolder& folder, const QString& fileName, const WorldIndexHooks& hooks)
+{
+    if (!hooks.Stamps)
+        return folder.stampOf(fileName);
+    return hooks.Stamps->find(QFile::encodeName(fileName));
 }
 
 bool IsCancelled(const WorldIndexHooks& hooks)
@@ -214,7 +223,7 @@ bool WorldIndex::addUnlistedMaps(const QString& dataFolder, const QList<MapNumbe
             map.Number = n;
             const QString exitFile = MapFileName(n, MapFile::Exits);
             const UnlistedMap* old = kept.value(n);
-            if (old && folder.stampOf(exitFile) == old->ExitStamp) {
+            if (old && StampNow(folder, exitFile, hooks) == old->ExitStamp) {
                 map = *old;
             } else {
                 MapRecords<ExitFile> exits = ReadExits(folder, n, buffer);
@@ -285,11 +294,11 @@ std::optional<WorldIndex> BuildWorldIndex(const QString& dataFolder, const World
         const WorldMap* old = kept.value(line.File);
         const auto unchanged = [&] {
             const std::array<FileStamp, 5> stamps = {
-                folder.stampOf(MapFileName(n, MapFile::Picture)),
-                folder.stampOf(titleFile),
-                folder.stampOf(MapFileName(n, MapFile::HiddenObjects)),
-                folder.stampOf(MapFileName(n, MapFile::Monsters)),
-                folder.stampOf(MapFileName(n, MapFile::Exits)),
+                StampNow(folder, MapFileName(n, MapFile::Picture), hooks),
+                StampNow(folder, titleFile, hooks),
+                StampNow(folder, MapFileName(n, MapFile::HiddenObjects), hooks),
+                StampNow(folder, MapFileName(n, MapFile::Monsters), hooks),
+                StampNow(folder, MapFileName(n, MapFile::Exits), hooks),
             };
             return old->Number == n && old->Stamps == stamps;
         };

@@ -75,6 +75,10 @@ struct WorldIndexHooks {
     // Called before each of those steps unless cancelled, on the thread that
     // builds; tests hold a build inside a phase with it.
     std::function<void(WorldIndexPhase phase)> BeforeStep;
+    // The folder's stamps as a listing just before found them: the maps of a
+    // previous index are checked against these instead of being looked at
+    // one file at a time. A name missing from them is a missing file.
+    const FolderStamps* Stamps = nullptr;
 };
 
 class WorldIndex {

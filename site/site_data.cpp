@@ -7,9 +7,12 @@
 #include "site/site_json.h"
 #include "site/site_tiles.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QJsonArray>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace mapview {
 
@@ -274,6 +277,87 @@ QJsonObject AtlasDocument(const WorldIndex& index)
         rows.append(row);
     }
     return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
+}
+
+namespace {
+
+// Fields as their bytes, texts after their lengths, hashed: a key is never
+// read back, only compared.
+class DocumentKey {
+public:
+    explicit DocumentKey(QByteArrayView kind) : hash_(QCryptographicHash::Sha1) { hash_.addData(kind); }
+    template <typename T>
+    void number(T v)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        hash_.addData(QByteArrayView(reinterpret_cast<const char*>(&v), sizeof v));
+    }
+    void text(const QString& s)
+    {
+        number(qint64(s.size()));
+        hash_.addData(QByteArrayView(reinterpret_cast<const char*>(s.constData()), s.size() * 2));
+    }
+    void size(const std::optional<QSize>& size)
+    {
+        number(size ? size->width() : -1);
+        number(size ? size->height() : -1);
+    }
+    QByteArray result() const { return hash_.result().toHex(); }
+
+private:
+    QCryptographicHash hash_;
+};
+
+} // namespace
+
+QByteArray WorldDocumentKey(const SiteDocumentInput& input)
+{
+    DocumentKey key("world document 1");
+    for (auto it = input.Items->cbegin(); it != input.Items->cend(); ++it) {
+        key.number(it.key());
+        key.number(it->Found);
+        key.text(it->Name);
+        key.number(input.ItemPictures->contains(it.key()));
+    }
+    for (const Land& land : input.Lands->Lands) {
+        key.number(land.Number);
+        key.number(land.Width);
+        key.number(land.Height);
+        key.number(qint64(land.Maps.size()));
+        for (const LandMap& map : land.Maps) {
+            key.number(map.Map);
+            key.number(map.X);
+            key.number(map.Y);
+            key.size(map.Size);
+        }
+    }
+    for (const WorldMap* map : SiteMaps(*input.Index)) {
+        key.number(map->Number);
+        key.text(map->Title);
+        key.text(map->CatalogueLine);
+    }
+    key.text(QString::fromUtf8(QJsonDocument(input.FindRanges).toJson(QJsonDocument::Compact)));
+    return key.result();
+}
+
+QByteArray AtlasDocumentKey(const WorldIndex& index)
+{
+    // The columns' names, and what AtlasValue reads of each map.
+    DocumentKey key("atlas document 1");
+    for (int c = 0; c < kAtlasColumnCount; ++c)
+        key.text(AtlasColumnName(c));
+    for (const WorldMap* map : SiteMaps(index)) {
+        key.number(map->Number);
+        key.text(map->Title);
+        key.size(map->PictureSize);
+        key.number(map->StoredMonsters);
+        key.number(map->Experience);
+        key.number(map->Guards);
+        key.number(map->StoredHiddenObjects);
+        key.number(map->StoredExits);
+        key.number(map->Entrances);
+    }
+    return key.result();
 }
 
 QJsonObject RoutesDocument(const WorldIndex& index)

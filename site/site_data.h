@@ -69,6 +69,10 @@ struct SiteDocumentInput {
 };
 QJsonObject WorldDocument(const SiteDocumentInput& input);
 QJsonObject AtlasDocument(const WorldIndex& index);
+// Hashes of everything each of the two reads: a run that finds the key it
+// wrote the file under does not make the document again to compare it.
+QByteArray WorldDocumentKey(const SiteDocumentInput& input);
+QByteArray AtlasDocumentKey(const WorldIndex& index);
 QJsonObject RoutesDocument(const WorldIndex& index);
 // As SiteJson writes it.
 QByteArray MapDocument(const SiteDocumentInput& input, MapNumber n);

@@ -4,18 +4,54 @@
 #include "data/regular_file.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mapview {
+
+namespace {
+
+struct FolderEntry {
+    QString Name;
+    bool Folder = false; // a folder of its own, not a symlink to one
+};
+
+// A folder's entries as one pass of readdir names them, without a look at
+// each: the kind comes with the name on the file systems sites live on. A
+// listing through QDir looked at every one of the thousands of pages.
+std::vector<FolderEntry> ListEntries(const QString& path)
+{
+    std::vector<FolderEntry> entries;
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status { };
+            folder =
+                ::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries.push_back({QFile::decodeName(entry->d_name), folder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+} // namespace
 
 SiteFolder::SiteFolder(QString root) : root_(QDir::cleanPath(std::move(root))) { }
 
@@ -142,13 +178,13 @@ bool SiteFolder::exists(const QString& relative) const
         const QMutexLocker lock(&mutex_);
         auto listing = listings_.find(folder);
         if (listing == listings_.end()) {
+            // Files as they are; a folder (or a symlink, which readdir does
+            // not tell from a file) as a look at what it leads to says.
             QSet<QString> names;
-            const QDir dir(folder.isEmpty() ? root_ : pathOf(folder));
-            // Regular files as they are; anything else (a symlink, say) as
-            // a look at what it leads to says.
-            for (const QString& file :
-                 dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Unsorted))
-                names.insert(file);
+            for (const FolderEntry& entry : ListEntries(folder.isEmpty() ? root_ : pathOf(folder))) {
+                if (!entry.Folder)
+                    names.insert(entry.Name);
+            }
             listing = listings_.insert(folder, names);
         }
         if (listing->contains(name))
@@ -174,40 +210,34 @@ bool SiteFolder::remove(const QString& relative)
 
 bool SiteFolder::removeUnlisted(const QStringList& folders)
 {
-    const QDir root(root_);
     bool ok = true;
-    for (const QString& folder : folders) {
-        const QString top = pathOf(folder);
-        if (!QFileInfo(top).isDir())
-            continue;
-        QStringList emptied;
-        QDirIterator it(top, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isDir() && !info.isSymLink()) {
-                emptied.append(info.filePath());
+    // Depth first by relative path; every file this run did not make or
+    // keep goes, and then every folder emptied by that (rmdir leaves one
+    // that still holds something).
+    std::function<void(const QString&)> walk = [&](const QString& relative) {
+        for (const FolderEntry& entry : ListEntries(pathOf(relative))) {
+            const QString path = relative + QLatin1Char('/') + entry.Name;
+            if (entry.Folder) {
+                walk(path);
+                ::rmdir(QFile::encodeName(pathOf(path)).constData());
                 continue;
             }
-            const QString relative = root.relativeFilePath(info.filePath());
             bool made = false;
             {
                 const QMutexLocker lock(&mutex_);
-                made = made_.contains(relative);
+                made = made_.contains(path);
             }
             if (!made)
-                ok = remove(relative) && ok;
+                ok = remove(path) && ok;
         }
-        // Deepest first, so that a folder emptied of folders goes too; rmdir
-        // leaves any folder that still holds something.
-        std::sort(emptied.begin(), emptied.end(), [](const QString& a, const QString& b) { return a > b; });
-        for (const QString& path : emptied)
-            QDir().rmdir(path);
-        const QMutexLocker lock(&mutex_);
-        folders_.clear();
-        fresh_.clear();
+    };
+    for (const QString& folder : folders) {
+        if (QFileInfo(pathOf(folder)).isDir())
+            walk(folder);
     }
+    const QMutexLocker lock(&mutex_);
+    folders_.clear();
+    fresh_.clear();
     return ok;
 }
 

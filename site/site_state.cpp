@@ -3,7 +3,7 @@
 #include "data/regular_file.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
+#include <QtEndian>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,19 +19,118 @@ constexpr qint64 kHashChunk = qint64(1) << 20;
 const QByteArray kStateMagic = QByteArrayLiteral("mapviewer site state");
 constexpr qint32 kStateLayout = 1;
 
-QDataStream& operator<<(QDataStream& out, const SourceStamp& stamp)
-{
-    return out << qint64(stamp.Size) << qint64(stamp.ModifiedNs) << stamp.Hash;
-}
+// The state's bytes are QDataStream's (version 6.0: big-endian numbers,
+// bool as a byte, arrays and strings after their byte length, all ones for
+// a null one), written and read here field by field in memory: through the
+// stream, ten thousand maps took a tenth of a run with one change.
+class StateOut {
+public:
+    explicit StateOut(qsizetype expected) { bytes_.reserve(expected); }
+    template <typename T>
+    void number(T v)
+    {
+        v = qToBigEndian(v);
+        bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void flag(bool v) { bytes_.append(char(v ? 1 : 0)); }
+    void bytes(const QByteArray& b)
+    {
+        number(b.isNull() ? quint32(0xffffffff) : quint32(b.size()));
+        bytes_.append(b);
+    }
+    void text(const QString& s)
+    {
+        if (s.isNull()) {
+            number(quint32(0xffffffff));
+            return;
+        }
+        number(quint32(s.size() * 2));
+        const qsizetype at = bytes_.size();
+        bytes_.resize(at + s.size() * 2);
+        qToBigEndian<char16_t>(s.utf16(), s.size(), bytes_.data() + at);
+    }
+    void stamp(const SourceStamp& s)
+    {
+        number(qint64(s.Size));
+        number(qint64(s.ModifiedNs));
+        bytes(s.Hash);
+    }
+    QByteArray take() { return std::move(bytes_); }
 
-QDataStream& operator>>(QDataStream& in, SourceStamp& stamp)
-{
-    qint64 size = 0, time = 0;
-    in >> size >> time >> stamp.Hash;
-    stamp.Size = size;
-    stamp.ModifiedNs = time;
-    return in;
-}
+private:
+    QByteArray bytes_;
+};
+
+class StateIn {
+public:
+    explicit StateIn(const QByteArray& bytes) : bytes_(bytes) { }
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == bytes_.size(); }
+    qsizetype left() const { return bytes_.size() - at_; }
+
+    template <typename T>
+    T number()
+    {
+        T v{};
+        if (take(sizeof v))
+            v = qFromBigEndian<T>(bytes_.constData() + at_ - qsizetype(sizeof v));
+        return v;
+    }
+    bool flag() { return number<qint8>() != 0; }
+    QByteArray bytes()
+    {
+        const quint32 size = number<quint32>();
+        if (!ok_ || size == 0xffffffff)
+            return {};
+        if (!take(size))
+            return {};
+        return bytes_.sliced(at_ - qsizetype(size), qsizetype(size));
+    }
+    QString text()
+    {
+        const quint32 size = number<quint32>();
+        if (!ok_ || size == 0xffffffff)
+            return {};
+        if (size % 2 != 0 || !take(size))
+            return fail(), QString();
+        QString s(qsizetype(size / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(bytes_.constData() + at_ - qsizetype(size), size / 2, s.data());
+        return s;
+    }
+    SourceStamp stamp()
+    {
+        SourceStamp s;
+        s.Size = number<qint64>();
+        s.ModifiedNs = number<qint64>();
+        s.Hash = bytes();
+        return s;
+    }
+    // A count of things of at least leastBytes each, or -1 when that many
+    // cannot be left: a damaged count must not make a loop of billions over
+    // nothing.
+    qint32 count(qint64 leastBytes)
+    {
+        const qint32 n = number<qint32>();
+        if (!ok_ || n < 0 || n > left() / leastBytes)
+            return fail(), -1;
+        return n;
+    }
+
+private:
+    void fail() { ok_ = false; }
+    bool take(qint64 n)
+    {
+        if (!ok_ || n > left())
+            ok_ = false;
+        else
+            at_ += qsizetype(n);
+        return ok_;
+    }
+
+    const QByteArray& bytes_;
+    qsizetype at_ = 0;
+    bool ok_ = true;
+};
 
 // A stamp as the JSON state kept it: "size:time:hash".
 SourceStamp StampFromJson(const QJsonValue& value)
@@ -102,100 +201,105 @@ QByteArray SiteState::toBytes() const
 {
     // Binary, for speed: as JSON, reading and writing the state of ten
     // thousand maps took longer than all else a run with one change does.
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kStateMagic << kStateLayout << Writer;
-    out << qint32(Maps.size());
+    // Room for a map's stamps and place and for a file's path and key, so
+    // that the bytes are not moved as they grow.
+    StateOut out(Maps.size() * 300 + Outputs.size() * 120 + 4096);
+    out.bytes(kStateMagic);
+    out.number(kStateLayout);
+    out.text(Writer);
+    out.number(qint32(Maps.size()));
     for (auto it = Maps.cbegin(); it != Maps.cend(); ++it) {
         const SiteMapState& m = it.value();
-        out << qint16(it.key());
+        out.number(qint16(it.key()));
         for (const SourceStamp& stamp : m.Files)
-            out << stamp;
-        out << m.Picture << m.Placed << qint16(m.Land) << qint64(m.X) << qint64(m.Y) << qint32(m.Width)
-            << qint32(m.Height) << qint32(m.Order);
+            out.stamp(stamp);
+        out.flag(m.Picture);
+        out.flag(m.Placed);
+        out.number(qint16(m.Land));
+        out.number(qint64(m.X));
+        out.number(qint64(m.Y));
+        out.number(qint32(m.Width));
+        out.number(qint32(m.Height));
+        out.number(qint32(m.Order));
     }
-    out << qint32(Lands.size());
-    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it)
-        out << qint16(it.key()) << qint64(it->Width) << qint64(it->Height) << qint32(it->MaxZoom);
-    out << qint32(ItemPictures.size());
-    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it)
-        out << qint32(it.key()) << it.value();
-    out << qint32(ItemOutputs.size());
-    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it)
-        out << qint32(it.key()) << qint32(it.value());
-    out << qint32(Outputs.size());
-    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it)
-        out << it.key() << it.value();
-    return bytes;
+    out.number(qint32(Lands.size()));
+    for (auto it = Lands.cbegin(); it != Lands.cend(); ++it) {
+        out.number(qint16(it.key()));
+        out.number(qint64(it->Width));
+        out.number(qint64(it->Height));
+        out.number(qint32(it->MaxZoom));
+    }
+    out.number(qint32(ItemPictures.size()));
+    for (auto it = ItemPictures.cbegin(); it != ItemPictures.cend(); ++it) {
+        out.number(qint32(it.key()));
+        out.stamp(it.value());
+    }
+    out.number(qint32(ItemOutputs.size()));
+    for (auto it = ItemOutputs.cbegin(); it != ItemOutputs.cend(); ++it) {
+        out.number(qint32(it.key()));
+        out.number(qint32(it.value()));
+    }
+    out.number(qint32(Outputs.size()));
+    for (auto it = Outputs.cbegin(); it != Outputs.cend(); ++it) {
+        out.text(it.key());
+        out.bytes(it.value());
+    }
+    return out.take();
 }
 
 SiteState SiteState::fromBytes(const QByteArray& bytes)
 {
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic;
-    qint32 layout = 0;
+    StateIn in(bytes);
     SiteState state;
-    in >> magic >> layout >> state.Writer;
-    // Counts are checked against what is left: a damaged count must not
-    // make a loop of billions over nothing.
-    const auto count = [&](qint64 leastBytes) {
-        qint32 n = -1;
-        in >> n;
-        return in.status() == QDataStream::Ok && n >= 0 && n <= (bytes.size() - in.device()->pos()) / leastBytes ? n
-                                                                                                                 : -1;
-    };
-    if (in.status() != QDataStream::Ok || magic != kStateMagic || layout != kStateLayout)
+    const QByteArray magic = in.bytes();
+    const qint32 layout = in.number<qint32>();
+    state.Writer = in.text();
+    if (!in.ok() || magic != kStateMagic || layout != kStateLayout)
         return {};
-    const qint32 maps = count(2 + 5 * 20 + 2 + 2 + 16 + 12);
-    for (qint32 i = 0; i < maps; ++i) {
-        qint16 n = 0, land = 0;
-        qint64 x = 0, y = 0;
-        qint32 width = 0, height = 0, order = 0;
+    // Each kind was written in the order of its keys: every insert goes at
+    // the end.
+    const qint32 maps = in.count(2 + 5 * 20 + 2 + 2 + 16 + 12);
+    for (qint32 i = 0; i < maps && in.ok(); ++i) {
         SiteMapState m;
-        in >> n;
+        const qint16 n = in.number<qint16>();
         for (SourceStamp& stamp : m.Files)
-            in >> stamp;
-        in >> m.Picture >> m.Placed >> land >> x >> y >> width >> height >> order;
-        m.Land = land;
-        m.X = x;
-        m.Y = y;
-        m.Width = width;
-        m.Height = height;
-        m.Order = order;
-        state.Maps.insert(n, m);
+            stamp = in.stamp();
+        m.Picture = in.flag();
+        m.Placed = in.flag();
+        m.Land = in.number<qint16>();
+        m.X = in.number<qint64>();
+        m.Y = in.number<qint64>();
+        m.Width = in.number<qint32>();
+        m.Height = in.number<qint32>();
+        m.Order = in.number<qint32>();
+        state.Maps.insert(state.Maps.cend(), n, m);
     }
-    const qint32 lands = maps < 0 ? -1 : count(2 + 8 + 8 + 4);
-    for (qint32 i = 0; i < lands; ++i) {
-        qint16 n = 0;
-        qint64 width = 0, height = 0;
-        qint32 zoom = 0;
-        in >> n >> width >> height >> zoom;
-        state.Lands.insert(n, {width, height, zoom});
+    const qint32 lands = in.count(2 + 8 + 8 + 4);
+    for (qint32 i = 0; i < lands && in.ok(); ++i) {
+        const qint16 n = in.number<qint16>();
+        SiteLandState land;
+        land.Width = in.number<qint64>();
+        land.Height = in.number<qint64>();
+        land.MaxZoom = in.number<qint32>();
+        state.Lands.insert(state.Lands.cend(), n, land);
     }
-    const qint32 pictures = lands < 0 ? -1 : count(4 + 20);
-    for (qint32 i = 0; i < pictures; ++i) {
-        qint32 n = 0;
-        SourceStamp stamp;
-        in >> n >> stamp;
-        state.ItemPictures.insert(n, stamp);
+    const qint32 pictures = in.count(4 + 20);
+    for (qint32 i = 0; i < pictures && in.ok(); ++i) {
+        const qint32 n = in.number<qint32>();
+        state.ItemPictures.insert(state.ItemPictures.cend(), n, in.stamp());
     }
-    const qint32 items = pictures < 0 ? -1 : count(8);
-    for (qint32 i = 0; i < items; ++i) {
-        qint32 item = 0, picture = 0;
-        in >> item >> picture;
-        state.ItemOutputs.insert(item, picture);
+    const qint32 items = in.count(8);
+    for (qint32 i = 0; i < items && in.ok(); ++i) {
+        const qint32 item = in.number<qint32>();
+        state.ItemOutputs.insert(state.ItemOutputs.cend(), item, in.number<qint32>());
     }
-    const qint32 outputs = items < 0 ? -1 : count(8);
-    for (qint32 i = 0; i < outputs; ++i) {
-        QString path;
-        QByteArray key;
-        in >> path >> key;
-        state.Outputs.insert(path, key);
+    const qint32 outputs = in.count(8);
+    for (qint32 i = 0; i < outputs && in.ok(); ++i) {
+        QString path = in.text();
+        state.Outputs.insert(state.Outputs.cend(), path, in.bytes());
     }
     // Nothing kept of a state that does not read to its end as written.
-    if (outputs < 0 || in.status() != QDataStream::Ok || !in.atEnd())
+    if (!in.ok() || !in.atEnd())
         return {};
     return state;
 }

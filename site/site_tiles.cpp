@@ -204,10 +204,11 @@ LandTiles::LandTiles(MapNumber number, int64_t width, int64_t height, std::vecto
     }
 }
 
-void LandTiles::markDirty(int64_t x, int64_t y, int64_t width, int64_t height)
+void LandTiles::markChanged(int64_t x, int64_t y, int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0)
         return;
+    changed_.push_back({x, y, width, height});
     Level& deepest = levels_[size_t(maxZoom_)];
     const int64_t left = std::max<int64_t>(0, x / kTileSize);
     const int64_t top = std::max<int64_t>(0, y / kTileSize);
@@ -221,6 +222,7 @@ void LandTiles::markDirty(int64_t x, int64_t y, int64_t width, int64_t height)
 
 void LandTiles::markAllDirty()
 {
+    whole_ = true;
     for (Level& level : levels_)
         std::fill(level.Dirty.begin(), level.Dirty.end(), 1);
 }
@@ -275,6 +277,13 @@ bool LandTiles::writeBlockStrip(SiteFolder& folder, int64_t strip, TileMapSource
         for (int64_t row = firstRow; row < endRow; ++row) {
             if (!isDirty(top, column, row))
                 continue;
+            if (!whole_) {
+                const Mended mended = mendBlock(folder, column, row, source, cache);
+                if (mended == Mended::WriteFailed)
+                    return false;
+                if (mended == Mended::Done)
+                    continue;
+            }
             pixels.resize(size_t(side * side));
             const QRect block(0, 0, int(side), int(side));
             const int64_t blockX = column * side;
@@ -340,29 +349,161 @@ bool LandTiles::writeBlockStrip(SiteFolder& folder, int64_t strip, TileMapSource
     return true;
 }
 
-bool LandTiles::writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y)
+LandTiles::Mended LandTiles::mendBlock(SiteFolder& folder, int64_t column, int64_t row, TileMapSource& source,
+                                       RenderingCache& cache)
+{
+    const int b = blockLevels_;
+    const int z = maxZoom_;
+    const int64_t across = int64_t(1) << b;
+    struct Tile {
+        int64_t X = 0;
+        int64_t Y = 0;
+        std::vector<uint32_t> Pixels; // as written, then as mended
+    };
+    std::vector<Tile> tiles;
+    for (int64_t y = row * across; y < std::min((row + 1) * across, rows(z)); ++y) {
+        for (int64_t x = column * across; x < std::min((column + 1) * across, columns(z)); ++x) {
+            if (isDirty(z, x, y))
+                tiles.push_back({x, y, {}});
+        }
+    }
+    // Most of a block dirty is drawn whole: its maps are drawn anyway.
+    if (tiles.size() * 2 > size_t(across * across))
+        return Mended::CannotMend;
+    // Every tile to mend is read before anything is written: one that is
+    // missing or damaged has the block drawn whole, from the maps alone.
+    for (Tile& tile : tiles) {
+        if (!exists(z, tile.X, tile.Y))
+            continue; // removed, whatever it held
+        const QImage old = ReadTile(folder.pathOf(TilePath(number_, z, tile.X, tile.Y)));
+        if (old.isNull())
+            return Mended::CannotMend;
+        tile.Pixels.resize(size_t(kTileSize) * kTileSize);
+        for (int y = 0; y < kTileSize; ++y) {
+            std::copy_n(reinterpret_cast<const uint32_t*>(old.constScanLine(y)), kTileSize,
+                        tile.Pixels.data() + int64_t(y) * kTileSize);
+        }
+    }
+    MadeTiles made;
+    for (Tile& tile : tiles) {
+        if (!tile.Pixels.empty()) {
+            const int64_t tileX = tile.X * kTileSize;
+            const int64_t tileY = tile.Y * kTileSize;
+            for (const Rect& changed : changed_) {
+                // What changed within the tile is cleared, and drawn again
+                // from every map that reaches it, in their order, as a
+                // whole block is drawn.
+                const int64_t left = std::max(changed.X, tileX);
+                const int64_t top = std::max(changed.Y, tileY);
+                const int64_t right = std::min(changed.X + changed.Width, tileX + kTileSize);
+                const int64_t bottom = std::min(changed.Y + changed.Height, tileY + kTileSize);
+                if (left >= right || top >= bottom)
+                    continue;
+                uint32_t* const pixels = tile.Pixels.data();
+                for (int64_t y = top; y < bottom; ++y)
+                    std::fill_n(pixels + (y - tileY) * kTileSize + (left - tileX), right - left, 0u);
+                for (const Map& map : maps_) {
+                    if (map.X >= right || map.Y >= bottom || map.X + map.Width <= left || map.Y + map.Height <= top)
+                        continue;
+                    const QImage rendering = cache.get(map.Number, source);
+                    if (rendering.isNull())
+                        continue;
+                    const int64_t l = std::max(left, map.X);
+                    const int64_t t = std::max(top, map.Y);
+                    const int64_t r = std::min(right, map.X + std::min(map.Width, rendering.width()));
+                    const int64_t bt = std::min(bottom, map.Y + std::min(map.Height, rendering.height()));
+                    if (l >= r || t >= bt)
+                        continue;
+                    const QImage rows =
+                        rendering.depth() == 32 ? rendering : rendering.convertToFormat(QImage::Format_RGB32);
+                    for (int64_t y = t; y < bt; ++y) {
+                        const auto* in = reinterpret_cast<const QRgb*>(rows.constScanLine(int(y - map.Y)));
+                        CopyOpaque(in + (l - map.X), pixels + (y - tileY) * kTileSize + (l - tileX), int(r - l));
+                    }
+                }
+            }
+        }
+        if (!writeTile(folder, z, tile.X, tile.Y, tile.Pixels.data(), kTileSize))
+            return Mended::WriteFailed;
+        if (!tile.Pixels.empty())
+            made.emplace(TileKey{z, tile.X, tile.Y}, std::move(tile.Pixels));
+    }
+    // The block's levels above from those below, as the levels above the
+    // blocks are made.
+    for (int k = 1; k <= b; ++k) {
+        const int level = z - k;
+        const int64_t n = int64_t(1) << (b - k);
+        for (int64_t y = row * n; y < std::min((row + 1) * n, rows(level)); ++y) {
+            for (int64_t x = column * n; x < std::min((column + 1) * n, columns(level)); ++x) {
+                if (isDirty(level, x, y) && !writeFromBelow(folder, level, x, y, &made))
+                    return Mended::WriteFailed;
+            }
+        }
+    }
+    return Mended::Done;
+}
+
+bool LandTiles::writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y, MadeTiles* made)
 {
     if (!exists(z, x, y))
         return folder.remove(TilePath(number_, z, x, y));
+    // Each quarter of a tile is its child below halved, so while tiles are
+    // mended the tile as written still holds the quarters of the children
+    // that stand: only the dirty ones are read (or taken as just made).
+    const QImage old = whole_ ? QImage() : ReadTile(folder.pathOf(TilePath(number_, z, x, y)));
     constexpr int side = 2 * kTileSize;
+    constexpr int half = kTileSize / 2;
     std::vector<uint32_t> pixels(size_t(side * side), 0);
+    bool kept[2][2] = {};
     for (int dy = 0; dy < 2; ++dy) {
         for (int dx = 0; dx < 2; ++dx) {
             const int64_t cx = 2 * x + dx;
             const int64_t cy = 2 * y + dy;
-            if (cx >= columns(z + 1) || cy >= rows(z + 1) || !exists(z + 1, cx, cy))
+            const bool inLand = cx < columns(z + 1) && cy < rows(z + 1);
+            const bool there = inLand && exists(z + 1, cx, cy);
+            if (!old.isNull() && (!inLand || !isDirty(z + 1, cx, cy))) {
+                kept[dy][dx] = true;
                 continue;
+            }
+            if (!there)
+                continue;
+            uint32_t* const at = pixels.data() + (dy * kTileSize) * side + dx * kTileSize;
+            if (made) {
+                if (const auto known = made->find(TileKey{z + 1, cx, cy}); known != made->end()) {
+                    for (int row = 0; row < kTileSize; ++row)
+                        std::copy_n(known->second.data() + row * kTileSize, kTileSize, at + row * side);
+                    continue;
+                }
+            }
             const QImage child = ReadTile(folder.pathOf(TilePath(number_, z + 1, cx, cy)));
             if (child.isNull())
                 continue;
             for (int row = 0; row < kTileSize; ++row) {
                 const auto* in = reinterpret_cast<const uint32_t*>(child.constScanLine(row));
-                std::copy_n(in, kTileSize, pixels.data() + (dy * kTileSize + row) * side + dx * kTileSize);
+                std::copy_n(in, kTileSize, at + row * side);
             }
         }
     }
     HalveTilePixels(pixels.data(), side, kTileSize, pixels.data(), side);
-    return writeTile(folder, z, x, y, pixels.data(), side);
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            if (!kept[dy][dx])
+                continue;
+            for (int row = dy * half; row < (dy + 1) * half; ++row) {
+                const auto* in = reinterpret_cast<const uint32_t*>(old.constScanLine(row)) + dx * half;
+                std::copy_n(in, half, pixels.data() + row * side + dx * half);
+            }
+        }
+    }
+    if (!writeTile(folder, z, x, y, pixels.data(), side))
+        return false;
+    if (made) {
+        std::vector<uint32_t>& stored = (*made)[TileKey{z, x, y}];
+        stored.resize(size_t(kTileSize) * kTileSize);
+        for (int row = 0; row < kTileSize; ++row)
+            std::copy_n(pixels.data() + row * side, kTileSize, stored.data() + row * kTileSize);
+    }
+    return true;
 }
 
 bool LandTiles::write(SiteFolder& folder, int jobs, const std::function<std::unique_ptr<TileMapSource>()>& makeSource)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -86,10 +87,14 @@ public:
     bool exists(int z, int64_t x, int64_t y) const { return levels_[size_t(z)].Exists[index(z, x, y)] != 0; }
     bool isDirty(int z, int64_t x, int64_t y) const { return levels_[size_t(z)].Dirty[index(z, x, y)] != 0; }
 
-    // Marks the deepest level's tiles that a rectangle of land pixels meets.
-    void markDirty(int64_t x, int64_t y, int64_t width, int64_t height);
+    // Marks the deepest level's tiles that a rectangle of land pixels meets,
+    // the place of a map that changed, came or went. Every pixel outside
+    // such rectangles stands as the tiles written hold it, so a block with
+    // a few dirty tiles is mended from those files: only what the
+    // rectangles meet is drawn again.
+    void markChanged(int64_t x, int64_t y, int64_t width, int64_t height);
     void markAllDirty();
-    // Spreads the marks to the levels above; after the last markDirty.
+    // Spreads the marks to the levels above; after the last markChanged.
     void finishMarks();
     int64_t dirtyCount() const;
 
@@ -117,7 +122,24 @@ private:
         std::vector<uint8_t> Dirty;
     };
     size_t index(int z, int64_t x, int64_t y) const { return size_t(y * levels_[size_t(z)].Columns + x); }
-    bool writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y);
+    struct Rect {
+        int64_t X = 0;
+        int64_t Y = 0;
+        int64_t Width = 0;
+        int64_t Height = 0;
+    };
+    struct TileKey {
+        int Z = 0;
+        int64_t X = 0;
+        int64_t Y = 0;
+        friend auto operator<=>(const TileKey&, const TileKey&) = default;
+    };
+    // Tiles' pixels made just now, by place, so that the level above does
+    // not read back what it was just handed.
+    using MadeTiles = std::map<TileKey, std::vector<uint32_t>>;
+    enum class Mended { Done, CannotMend, WriteFailed };
+    Mended mendBlock(SiteFolder& folder, int64_t column, int64_t row, TileMapSource& source, RenderingCache& cache);
+    bool writeFromBelow(SiteFolder& folder, int z, int64_t x, int64_t y, MadeTiles* made = nullptr);
     bool writeTile(SiteFolder& folder, int z, int64_t x, int64_t y, const uint32_t* pixels, int64_t stride);
 
     MapNumber number_;
@@ -127,6 +149,8 @@ private:
     int blockLevels_;
     std::vector<Map> maps_; // in drawing order
     std::vector<Level> levels_;
+    std::vector<Rect> changed_; // what markChanged was given
+    bool whole_ = false;        // every tile is to be drawn anew, none mended
 };
 
 // Runs work(i, thread) for i in [0, count) on up to jobs threads (thread from

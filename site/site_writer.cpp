@@ -5,6 +5,7 @@
 #include "data/regular_file.h"
 #include "data/stamp_digest.h"
 #include "data/world_index.h"
+#include "data/world_index_bytes.h"
 #include "data/world_lands.h"
 #include "scene/item_picture.h"
 #include "scene/map_export.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <thread>
 
 namespace mapview {
 
@@ -46,6 +48,9 @@ const QString kOldStateFile = QStringLiteral("site-state.json");
 constexpr qint64 kMostStateBytes = qint64(1) << 30;
 // What runs remember of the folders they wrote, a hundred bytes a site.
 constexpr qint64 kMemoryBytes = qint64(1) << 20;
+// The world indexes of the game folders they read: 9 MB for ten thousand
+// maps of twenty monsters each, and room for a few such folders.
+constexpr qint64 kIndexMemoryBytes = qint64(256) << 20;
 
 constexpr MapFile kMapFiles[] = {MapFile::Picture, MapFile::Title, MapFile::HiddenObjects, MapFile::Monsters,
                                  MapFile::Exits};
@@ -268,12 +273,17 @@ private:
     bool writePages();
     bool writeStatic();
     // Writes path unless what it is made from (key) is what the last run
-    // made it from and the file is there.
-    bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make);
+    // made it from and the file is there (checked ByContent: as written).
+    enum class Checked { No, ByContent };
+    bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make,
+                   Checked checked = Checked::No);
     bool writeState(const QByteArray& inputs);
     DiskCache& memory();
     DiskCacheKey memoryKey() const;
-    QByteArray inputsDigest() const;
+    SiteState readOldState() const;
+    // The world index, from the last run's when there is one.
+    std::optional<WorldIndex> buildIndex();
+    QByteArray inputsDigest();
     QByteArray fingerprint(const QByteArray& inputs) const;
     QByteArray mapDocumentKey(MapNumber n);
     // A map's catalogue line in UTF-8, made once: ten exits a map lead to
@@ -299,8 +309,17 @@ private:
     QMap<MapNumber, SiteMapTiles> mapTiles_;   // maps the tiles show
     QList<QPair<QString, QByteArray>> leaflet_;
     std::optional<DiskCache> memory_;
+    FolderStamps dataStamps_; // the game folder's, as the inputs' digest found them
     QHash<MapNumber, QByteArray> lineBytes_;
+    QByteArray keyText_; // mapDocumentKey's, kept from map to map
 };
+
+SiteState Run::readOldState() const
+{
+    if (QFileInfo::exists(folder_.pathOf(kStateFile)) || !QFileInfo::exists(folder_.pathOf(kOldStateFile)))
+        return SiteState::fromBytes(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes));
+    return SiteState::fromOldJson(ReadFileStart(folder_.pathOf(kOldStateFile), kMostStateBytes));
+}
 
 SiteResult Run::go()
 {
@@ -330,24 +349,26 @@ SiteResult Run::go()
         return refuse(*reason);
     const std::optional<QByteArray> remembered =
         options_.CacheFolder.isEmpty() ? std::nullopt : memory().get(memoryKey());
-    if (remembered && *remembered == fingerprint(inputs)) {
+    // The site's folder is looked through only when the game's files are
+    // as the last run left them.
+    if (remembered && remembered->startsWith(inputs + '\n') && *remembered == inputs + '\n' + fingerprint(inputs)) {
         SiteResult result;
         result.NothingChanged = true;
         return result;
     }
 
-    WorldIndexHooks hooks;
-    hooks.Progress = options_.ReadProgress;
-    index_ = BuildWorldIndex(options_.DataFolder, nullptr, hooks);
+    {
+        // The last run's state is read while the index is built: neither
+        // needs the other, and each takes a tenth of a run with one change.
+        const std::jthread reading([this] { old_ = readOldState(); });
+        index_ = buildIndex();
+    }
     if (!index_)
         return refuse(SiteText::tr("cannot read the maps of '%1'").arg(options_.DataFolder));
     maps_ = SiteMaps(*index_);
     if (maps_.isEmpty())
         return refuse(SiteText::tr("no maps in '%1'").arg(options_.DataFolder));
 
-    old_ = QFileInfo::exists(folder_.pathOf(kStateFile)) || !QFileInfo::exists(folder_.pathOf(kOldStateFile))
-        ? SiteState::fromBytes(ReadFileStart(folder_.pathOf(kStateFile), kMostStateBytes))
-        : SiteState::fromOldJson(ReadFileStart(folder_.pathOf(kOldStateFile), kMostStateBytes));
     if (old_.Writer != SiteWriterName())
         old_ = SiteState();
     state_.Writer = SiteWriterName();
@@ -375,7 +396,35 @@ SiteResult Run::go()
     return result;
 }
 
-QByteArray Run::inputsDigest() const
+std::optional<WorldIndex> Run::buildIndex()
+{
+    WorldIndexHooks hooks;
+    hooks.Progress = options_.ReadProgress;
+    if (options_.CacheFolder.isEmpty())
+        return BuildWorldIndex(options_.DataFolder, nullptr, hooks);
+    // Only the maps whose files changed since are read again, and their
+    // files are checked against the stamps the inputs' digest took: a run
+    // after a small change reads a few files, not all of them.
+    DiskCache indexes(options_.CacheFolder + QStringLiteral("/indexes"), kIndexMemoryBytes);
+    const QFileInfo folder(options_.DataFolder);
+    const DiskCacheKey key{folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath()
+                                                                : folder.canonicalFilePath(),
+                           FileStamp(), QByteArrayLiteral("index")};
+    std::optional<WorldIndex> previous;
+    if (const std::optional<QByteArray> bytes = indexes.get(key))
+        previous = WorldIndexFromBytes(*bytes);
+    hooks.Stamps = &dataStamps_;
+    std::optional<WorldIndex> index = BuildWorldIndex(options_.DataFolder, previous ? &*previous : nullptr, hooks);
+    // Written again only when it saves the next run more than writing costs
+    // this one: megabytes for ten thousand maps, where the few maps that
+    // changed since are read again in a fraction of a millisecond each.
+    // Not remembered is only slower next time.
+    if (index && (!previous || index->MapsRead > std::max<qsizetype>(16, index->Maps.size() / 64)))
+        indexes.put(key, WorldIndexBytes(*index));
+    return index;
+}
+
+QByteArray Run::inputsDigest()
 {
     // Everything a run reads: the game's folder and its items, Leaflet, and
     // the pages and scripts built into this program.
@@ -385,7 +434,7 @@ QByteArray Run::inputsDigest() const
     // files.
     digest.addStamp(QStringLiteral("/proc/self/exe"));
     digest.addBytes(qVersion());
-    digest.addFolder(options_.DataFolder);
+    digest.addFolder(options_.DataFolder, &dataStamps_);
     if (const std::optional<QString> root = ItemRoot(options_.DataFolder))
         digest.addFolder(*root + QStringLiteral("tga/items"));
     for (const auto& [name, bytes] : leaflet_) {
@@ -428,7 +477,7 @@ bool Run::writeState(const QByteArray& inputs)
         return false;
     // Not remembered is only slower next time.
     if (!options_.CacheFolder.isEmpty())
-        memory().put(memoryKey(), fingerprint(inputs));
+        memory().put(memoryKey(), inputs + '\n' + fingerprint(inputs));
     return true;
 }
 
@@ -469,7 +518,12 @@ bool Run::stampMaps()
             const size_t i = size_t(file);
             // The index looked at the picture and record files just now; the
             // title it read may have come by another name.
-            const FileStamp* known = file == MapFile::Title ? nullptr : &map->Stamps[i];
+            FileStamp title;
+            const FileStamp* known = &map->Stamps[i];
+            if (file == MapFile::Title) {
+                title = dataStamps_.find(QFile::encodeName(MapFileName(map->Number, file)));
+                known = dataStamps_.isEmpty() ? nullptr : &title;
+            }
             now.Files[i] =
                 StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
                             file == MapFile::Picture ? &reads_ : nullptr, known);
@@ -559,9 +613,9 @@ bool Run::writeTiles()
                 if (!moved(a, b) && a.renderKey() == b.renderKey() && !changed_.contains(n))
                     continue;
                 if (a.Placed && a.Land == land.Number)
-                    tiles.markDirty(a.X, a.Y, a.Width, a.Height);
+                    tiles.markChanged(a.X, a.Y, a.Width, a.Height);
                 if (b.Placed && b.Land == land.Number)
-                    tiles.markDirty(b.X, b.Y, b.Width, b.Height);
+                    tiles.markChanged(b.X, b.Y, b.Width, b.Height);
             }
         }
         tiles.finishMarks();
@@ -680,14 +734,29 @@ bool Run::writeItems()
     return true;
 }
 
-bool Run::writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make)
+bool Run::writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make,
+                    Checked checked)
 {
-    state_.Outputs.insert(path, key);
-    if (old_.Outputs.value(path) == key && folder_.exists(path)) {
+    // A checked file's key holds a hash of the bytes written too, so that
+    // one edited since is made again: reading the few large documents back
+    // costs little, reading thousands of pages would cost more than their
+    // keys.
+    const auto withBytes = [&](const QByteArray& bytes) {
+        return checked == Checked::No ? key
+                                      : key + ':' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    };
+    const QByteArray before = old_.Outputs.value(path);
+    const bool same = checked == Checked::No
+        ? before == key && folder_.exists(path)
+        : before.startsWith(key + ':') && before == withBytes(ReadFileStart(folder_.pathOf(path), kMostStateBytes));
+    if (same) {
+        state_.Outputs.insert(path, before);
         folder_.keep(path);
         return true;
     }
-    return folder_.write(path, make());
+    const QByteArray bytes = make();
+    state_.Outputs.insert(path, withBytes(bytes));
+    return folder_.write(path, bytes);
 }
 
 const QByteArray& Run::lineBytes(MapNumber n)
@@ -702,32 +771,40 @@ QByteArray Run::mapDocumentKey(MapNumber n)
 {
     // Everything MapDocument reads: the map's records (its files' hashes,
     // its exits as read), its picture or its place among the tiles, and for
-    // each exit the line of its target and the item it needs.
-    QByteArray text = "map document 2\n";
+    // each exit the line of its target and the item it needs. Fields go in
+    // as bytes and texts with their lengths, into memory kept from map to
+    // map: ten thousand keys made as text cost a tenth of a run.
+    QByteArray& text = keyText_;
+    text.resize(0);
+    const auto number = [&text](auto v) { text.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const auto bytes = [&](QByteArrayView b) {
+        number(qint32(b.size()));
+        text.append(b);
+    };
+    text += "map document 3\n";
     if (const WorldMap* listed = index_->listed(n)) {
         const SiteMapState& map = state_.Maps[n];
         for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters})
-            text += map.Files[size_t(file)].Hash + ':';
-        if (listed->PictureSize)
-            text += QByteArray::number(listed->PictureSize->width()) + 'x' +
-                QByteArray::number(listed->PictureSize->height());
+            bytes(map.Files[size_t(file)].Hash);
+        number(qint32(listed->PictureSize ? listed->PictureSize->width() : -1));
+        number(qint32(listed->PictureSize ? listed->PictureSize->height() : -1));
     }
-    text += mapPictures_.contains(n) ? "+\n" : "-\n";
+    text += mapPictures_.contains(n) ? '+' : '-';
     if (const auto tiles = mapTiles_.constFind(n); tiles != mapTiles_.cend()) {
         for (qint64 v : {qint64(tiles->Land), qint64(tiles->X), qint64(tiles->Y), qint64(tiles->MaxZoom)})
-            text += QByteArray::number(v) + ',';
+            number(v);
     }
     text += '\n';
     for (const ExitEntry& e : index_->exitsOf(n)) {
-        for (int16_t v : {e.X, e.Y, e.ArrivalX, e.ArrivalY, e.TargetMap, e.RequiredItem, e.LevelLimit})
-            text += QByteArray::number(v) + ',';
-        text += lineBytes(e.TargetMap) + '\0';
+        number(e);
+        bytes(lineBytes(e.TargetMap));
         if (e.RequiredItem > 0) {
             const SiteItem item = items_.value(e.RequiredItem);
-            text += (item.Found ? "f" : "") + item.Name.toUtf8() + '\0' + item.Info.toUtf8() + '\0' +
-                (itemPictures_.contains(e.RequiredItem) ? "p" : "");
+            text += item.Found ? 'f' : '-';
+            bytes(item.Name.toUtf8());
+            bytes(item.Info.toUtf8());
+            text += itemPictures_.contains(e.RequiredItem) ? 'p' : '-';
         }
-        text += '\n';
     }
     return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
 }
@@ -794,13 +871,14 @@ bool Run::writeData()
         input.FindRanges.insert(subject, ranges);
         state_.Outputs.insert(memo, records + '|' + QJsonDocument(ranges).toJson(QJsonDocument::Compact));
     }
-    const auto write = [&](const QString& key, const QJsonObject& document) {
-        return folder_.write(QStringLiteral("data/%1.js").arg(key), SiteDataFile(key, SiteJson(document)));
+    const auto document = [&](const QString& key, const QByteArray& madeFrom, const auto& make) {
+        return writeMade(
+            QStringLiteral("data/%1.js").arg(key), madeFrom, [&] { return SiteDataFile(key, SiteJson(make())); },
+            Checked::ByContent);
     };
-    if (!write(QStringLiteral("world"), WorldDocument(input)) ||
-        !write(QStringLiteral("atlas"), AtlasDocument(*index_)) ||
-        !writeMade(QStringLiteral("data/routes.js"), records,
-                   [&] { return SiteDataFile(QStringLiteral("routes"), SiteJson(RoutesDocument(*index_))); }))
+    if (!document(QStringLiteral("world"), WorldDocumentKey(input), [&] { return WorldDocument(input); }) ||
+        !document(QStringLiteral("atlas"), AtlasDocumentKey(*index_), [&] { return AtlasDocument(*index_); }) ||
+        !document(QStringLiteral("routes"), records, [&] { return RoutesDocument(*index_); }))
         return false;
     for (MapNumber n : SitePageMaps(*index_)) {
         const QString key = QStringLiteral("maps/%1").arg(n);

@@ -27,6 +27,7 @@ private slots:
     void changesThatShow_data();
     void changesThatShow();
     void treeStopsAtSymlinks();
+    void largeFolderKeepsEveryStamp();
 };
 
 using Change = std::function<void(const QDir&)>;
@@ -96,4 +97,32 @@ void StampDigestTest::treeStopsAtSymlinks()
 }
 
 QTEST_GUILESS_MAIN(StampDigestTest)
+void StampDigestTest::largeFolderKeepsEveryStamp()
+{
+    // Large enough to be looked at on two threads: every entry's stamp is
+    // kept under its own name, and a change to the last one still shows.
+    const QTemporaryDir folder;
+    const QDir dir(folder.path());
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i)
+        Write(dir.filePath(QStringLiteral("%1.map").arg(i)), QByteArray(i % 7, 'x'));
+    QVERIFY(dir.mkdir(QStringLiteral("sub")));
+    const auto digest = [&](FolderStamps* stamps) {
+        StampDigest d;
+        d.addFolder(folder.path(), stamps);
+        return d.result();
+    };
+    FolderStamps stamps;
+    const QByteArray before = digest(&stamps);
+    QCOMPARE(digest(nullptr), before);
+    for (int i = 0; i < kFiles; i += 97) {
+        const QString name = QStringLiteral("%1.map").arg(i);
+        QVERIFY2(stamps.find(QFile::encodeName(name)) == StampOfFile(dir.filePath(name)), qPrintable(name));
+    }
+    QVERIFY(!stamps.find("sub").isFile());
+    QVERIFY(!stamps.find("missing.map").isFile());
+    Write(dir.filePath(QStringLiteral("999.map")), QByteArray(40, 'y'));
+    QVERIFY(digest(nullptr) != before);
+}
+
 #include "test_stamp_digest.moc"

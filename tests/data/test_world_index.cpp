@@ -1,6 +1,8 @@
 #include "data/bitmap_layout.h"
 #include "data/world_index.h"
+#include "data/stamp_digest.h"
 #include "data/world_index_builder.h"
+#include "data/world_index_bytes.h"
 #include "scene/map_picture.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/test_world.h"
@@ -55,9 +57,24 @@ QStringList AllFigures(const WorldIndex& index)
     return lines;
 }
 
-WorldIndex Build(const QString& folder, const WorldIndex* previous = nullptr)
+// How a build is handed the index before it: as it is, or as a later run
+// has it, read back from its bytes and checked against one listing's stamps.
+enum class Previous { AsBuilt, ThroughBytes };
+
+WorldIndex Build(const QString& folder, const WorldIndex* previous = nullptr, Previous as = Previous::AsBuilt)
 {
-    std::optional<WorldIndex> index = BuildWorldIndex(folder, previous);
+    std::optional<WorldIndex> kept;
+    FolderStamps stamps;
+    WorldIndexHooks hooks;
+    if (previous && as == Previous::ThroughBytes) {
+        kept = WorldIndexFromBytes(WorldIndexBytes(*previous));
+        if (!kept)
+            qFatal("an index did not read back from its bytes");
+        previous = &*kept;
+        StampDigest().addFolder(folder, &stamps);
+        hooks.Stamps = &stamps;
+    }
+    std::optional<WorldIndex> index = BuildWorldIndex(folder, previous, hooks);
     if (!index)
         qFatal("the build was not cancelled, yet gave no index");
     return *index;
@@ -90,7 +107,9 @@ private slots:
     void catalogueLinesAndUnlistedMaps();
     void pictureSizeAgreesWithTheLoadersCheck_data();
     void pictureSizeAgreesWithTheLoadersCheck();
+    void rebuildReadsOnlyChangedMaps_data();
     void rebuildReadsOnlyChangedMaps();
+    void indexBytesReadBackOrNotAtAll();
     void cancelledBuildGivesNothing();
     void builderDeliversMapsInCatalogueOrder();
     void destroyingTheBuilderStopsItsThread();
@@ -230,8 +249,16 @@ void WorldIndexTest::pictureSizeAgreesWithTheLoadersCheck()
         QCOMPARE(*size, QSize(loader.Width, loader.Height));
 }
 
+void WorldIndexTest::rebuildReadsOnlyChangedMaps_data()
+{
+    QTest::addColumn<Previous>("as");
+    QTest::newRow("previous index as built") << Previous::AsBuilt;
+    QTest::newRow("previous index from its bytes, stamps from a listing") << Previous::ThroughBytes;
+}
+
 void WorldIndexTest::rebuildReadsOnlyChangedMaps()
 {
+    QFETCH(Previous, as);
     TestWorld world;
     for (MapNumber n : {1, 2, 3})
         world.addMap(n,
@@ -241,7 +268,7 @@ void WorldIndexTest::rebuildReadsOnlyChangedMaps()
     const WorldIndex first = Build(world.maps());
     QCOMPARE(first.MapsRead, 3);
 
-    const WorldIndex unchanged = Build(world.maps(), &first);
+    const WorldIndex unchanged = Build(world.maps(), &first, as);
     QCOMPARE(unchanged.MapsRead, 0);
     QCOMPARE(AllFigures(unchanged), AllFigures(first));
 
@@ -249,7 +276,7 @@ void WorldIndexTest::rebuildReadsOnlyChangedMaps()
     world.addMap(2, {.Exits = QList<ExitEntry>{Exit(1, 1, 3), Exit(2, 2, 3)}});
     world.addMap(4, {.Picture = GradientPicture(6, 6), .Exits = QList<ExitEntry>{Exit(1, 1, 3)}});
     QVERIFY(QFile::remove(MapFilePath(world.maps(), 1, MapFile::Picture)));
-    const WorldIndex changed = Build(world.maps(), &first);
+    const WorldIndex changed = Build(world.maps(), &first, as);
     QCOMPARE(changed.MapsRead, 2);
     QCOMPARE(AllFigures(changed),
              (QStringList{
@@ -269,9 +296,53 @@ void WorldIndexTest::rebuildReadsOnlyChangedMaps()
     QVERIFY(titleFile.open(QIODevice::ReadWrite));
     QVERIFY(titleFile.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
     titleFile.close();
-    const WorldIndex retitled = Build(world.maps(), &changed);
+    const WorldIndex retitled = Build(world.maps(), &changed, as);
     QCOMPARE(retitled.MapsRead, 1);
     QCOMPARE(retitled.Maps[1].CatalogueLine, QStringLiteral("Замок(3)"));
+}
+
+void WorldIndexTest::indexBytesReadBackOrNotAtAll()
+{
+    TestWorld world;
+    world.addMap(5,
+                 {.Picture = GradientPicture(9, 7),
+                  .Title = QStringLiteral("Пять"),
+                  .HiddenObjects = QList<HiddenObject>{{3, 4}, {5, 6}},
+                  .Monsters = QList<MonsterEntry>{Monster(0, 1, 1, 3), Monster(2, 4, 5, 6)},
+                  .Exits = QList<ExitEntry>{Exit(1, 1, 8)}});
+    world.addMap(6, {.Title = QStringLiteral("Без картинки"), .Exits = QList<ExitEntry>{Exit(2, 2, 5)}});
+    world.addMap(8, {.Exits = QList<ExitEntry>{Exit(1, 1, 5), Exit(3, 3, 6)}});
+    Write(world.maps() + QStringLiteral("/7.map.full"), QByteArray(10, 'x')); // listed, no size
+    const WorldIndex index = Build(world.maps());
+    const QByteArray bytes = WorldIndexBytes(index);
+
+    const std::optional<WorldIndex> back = WorldIndexFromBytes(bytes);
+    QVERIFY(back);
+    QCOMPARE(AllFigures(*back), AllFigures(index));
+    QCOMPARE(back->Maps.size(), index.Maps.size());
+    for (qsizetype i = 0; i < index.Maps.size(); ++i) {
+        const WorldMap& a = index.Maps[i];
+        const WorldMap& b = back->Maps[i];
+        QCOMPARE(b.PictureFileName, a.PictureFileName);
+        QCOMPARE(b.Title, a.Title);
+        QVERIFY(b.Monsters == a.Monsters && b.HiddenObjects == a.HiddenObjects && b.Exits == a.Exits);
+        QVERIFY(b.Stamps == a.Stamps);
+    }
+    QCOMPARE(back->Unlisted.size(), index.Unlisted.size());
+    QCOMPARE(back->exitsOf(8), index.exitsOf(8));
+    QCOMPARE(back->MapsRead, 0);
+    QCOMPARE(WorldIndexBytes(*back), bytes);
+
+    // Cut anywhere, or with a byte more, it is nothing; a damaged count never
+    // reads past the end (the sanitizer build would tell).
+    for (qsizetype size = 0; size < bytes.size(); ++size)
+        QVERIFY2(!WorldIndexFromBytes(QByteArrayView(bytes).first(size)), qPrintable(QString::number(size)));
+    QVERIFY(!WorldIndexFromBytes(bytes + 'x'));
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        QByteArray damaged = bytes;
+        damaged[at] = char(damaged[at] ^ 0x80);
+        WorldIndexFromBytes(damaged);
+    }
 }
 
 void WorldIndexTest::cancelledBuildGivesNothing()

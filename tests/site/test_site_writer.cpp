@@ -105,6 +105,7 @@ private slots:
     void changesRedoOnlyTheirFiles_data();
     void changesRedoOnlyTheirFiles();
     void removedMapTakesItsFiles();
+    void mendedTilesAreFreshTiles();
     void hostileTextsStayData_data();
     void hostileTextsStayData();
     void badInputChangesNothing_data();
@@ -324,12 +325,13 @@ void SiteWriterTest::changesRedoOnlyTheirFiles_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("pictureReads");
     QTest::addColumn<QStringList>("changed"); // every file whose time changes
-    enum { NewPixels, NewPixelsCovered, SameBytesTouched, NewTitle, OwnLand };
-    QTest::newRow("new pixels in map 1") << int(NewPixels)
-                                         << 6 // the map's picture hashed; the five maps of the land's one block drawn
+    enum { NewPixels, NewPixelsCovered, SameBytesTouched, NewTitle, OwnLand, NewPixelsTileGone };
+    // The map's picture hashed, and drawn with the maps that reach into its
+    // place: the rest of its tiles is mended from their files.
+    QTest::newRow("new pixels in map 1") << int(NewPixels) << 2
                                          << QStringList{"tiles/1/1/0/0.png", "tiles/1/0/0/0.png", "site-state.bin"};
     QTest::newRow("new pixels in map 2, which 5 covers")
-        << int(NewPixelsCovered) << 6
+        << int(NewPixelsCovered) << 3
         << QStringList{"pictures/2.png", "tiles/1/1/0/0.png", "tiles/1/1/1/0.png", "tiles/1/0/0/0.png",
                        "site-state.bin"};
     QTest::newRow("map 2's picture rewritten as it was") << int(SameBytesTouched) << 1 << QStringList{"site-state.bin"};
@@ -338,6 +340,9 @@ void SiteWriterTest::changesRedoOnlyTheirFiles_data()
                                                   "data/maps/1.js", "data/maps/3.js", "site-state.bin"};
     QTest::newRow("map 7, a land of its own")
         << int(OwnLand) << 2 << QStringList{"tiles/7/0/0/0.png", "site-state.bin"};
+    // A tile to mend that is gone has its block drawn whole from the maps.
+    QTest::newRow("new pixels in map 1, its tile deleted")
+        << int(NewPixelsTileGone) << 6 << QStringList{"tiles/1/1/0/0.png", "tiles/1/0/0/0.png", "site-state.bin"};
 }
 
 void SiteWriterTest::changesRedoOnlyTheirFiles()
@@ -352,11 +357,14 @@ void SiteWriterTest::changesRedoOnlyTheirFiles()
     const QString picture1 = MapFilePath(world_->maps(), 1, MapFile::Picture);
     const QString picture2 = MapFilePath(world_->maps(), 2, MapFile::Picture);
     switch (change) {
+    case 5:
+        QVERIFY(QFile::remove(site + QStringLiteral("/tiles/1/1/0/0.png")));
+        [[fallthrough]];
     case 0:
     case 1: {
-        QImage picture(change == 0 ? 120 : 180, 90, QImage::Format_RGB32);
+        QImage picture(change == 1 ? 180 : 120, 90, QImage::Format_RGB32);
         picture.fill(qRgb(10, 200, 30));
-        WriteFileBytes(change == 0 ? picture1 : picture2, EncodeMap({.Picture = picture}).first().Bytes);
+        WriteFileBytes(change == 1 ? picture2 : picture1, EncodeMap({.Picture = picture}).first().Bytes);
         break;
     }
     case 2:
@@ -385,6 +393,11 @@ void SiteWriterTest::changesRedoOnlyTheirFiles()
     differ.sort();
     changed.sort();
     QCOMPARE(differ, changed);
+    // Mended or drawn, what a run after a change leaves is what a first run
+    // makes of the world as it now is.
+    const QTemporaryDir fresh;
+    QCOMPARE(write(fresh.path()).Status, 0);
+    QCOMPARE(ContentTree(site), ContentTree(fresh.path()));
 }
 
 void SiteWriterTest::removedMapTakesItsFiles()
@@ -416,6 +429,61 @@ void SiteWriterTest::removedMapTakesItsFiles()
     const QString fresh = out_->filePath(QStringLiteral("fresh"));
     QCOMPARE(write(fresh).Status, 0);
     QCOMPARE(tree, ContentTree(fresh));
+}
+
+void SiteWriterTest::mendedTilesAreFreshTiles()
+{
+    // Nine maps of 800 x 700 in a land of 2400 x 2100: four blocks of tiles
+    // and a level above them. A run after a change mends the tiles around
+    // it from their files; they must come out as a first run draws them.
+    world_ = std::make_unique<TestWorld>();
+    constexpr int kSide = 3, kWidth = 800, kHeight = 700;
+    const auto number = [](int column, int row) { return MapNumber(1 + row * kSide + column); };
+    const auto picture = [&](int column, int row, int seed) {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x)
+                image.setPixel(x, y, LandscapePixel(column * kWidth + x + seed, row * kHeight + y));
+        }
+        return image;
+    };
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            QList<ExitEntry> exits;
+            if (column + 1 < kSide)
+                exits.append(Exit(kWidth - 10, 350, number(column + 1, row), 10, 350));
+            if (column > 0)
+                exits.append(Exit(10, 350, number(column - 1, row), kWidth - 10, 350));
+            if (row + 1 < kSide)
+                exits.append(Exit(400, kHeight - 10, number(column, row + 1), 400, 10));
+            if (row > 0)
+                exits.append(Exit(400, 10, number(column, row - 1), 400, kHeight - 10));
+            world_->addMap(number(column, row), {.Picture = picture(column, row, 0), .Exits = exits});
+        }
+    }
+    const QString site = out_->path();
+    const SiteResult first = write(site);
+    QCOMPARE(first.Status, 0);
+    QCOMPARE(first.MapsDrawn, 9);
+    QVERIFY(QFileInfo::exists(site + QStringLiteral("/tiles/1/4/9/8.png"))); // the deepest level: 1:1
+
+    // New pixels in the middle map; the right middle map's picture gone,
+    // which leaves the land as large as it was.
+    world_->addMap(5, {.Picture = picture(1, 1, 77)});
+    QVERIFY(QFile::remove(MapFilePath(world_->maps(), 6, MapFile::Picture)));
+    const SiteResult again = write(site);
+    QCOMPARE(again.Status, 0);
+    // The middle map, and those placed after the gone one, whose order in
+    // the land moved: not the whole land.
+    QVERIFY2(again.MapsDrawn < first.MapsDrawn, qPrintable(QString::number(again.MapsDrawn)));
+
+    const QTemporaryDir fresh;
+    QCOMPARE(write(fresh.path()).Status, 0);
+    const QMap<QString, QByteArray> mended = ContentTree(site);
+    const QMap<QString, QByteArray> drawn = ContentTree(fresh.path());
+    QCOMPARE(mended.keys(), drawn.keys());
+    for (auto it = drawn.cbegin(); it != drawn.cend(); ++it)
+        QVERIFY2(mended.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 void SiteWriterTest::hostileTextsStayData_data()
