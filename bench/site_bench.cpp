@@ -5,7 +5,8 @@
 //   first run        against decoding every picture once on all cores plus
 //                    encoding the tiles written as PNG on all cores
 //   nothing changed  against building the world index
-//   one map changed  against the index build plus that map's tiles
+//   one map changed  against the index build plus that map's decode and
+//                    the encoding of every tile made again
 //
 // The first run is the program as a user runs it, in a child process, for
 // its peak resident memory; the others run in this process.
@@ -231,10 +232,10 @@ int main(int argc, char* argv[])
     clock = Clock();
     const QImage one = DecodeMapPictureFile(MapFilePath(folder, changed, MapFile::Picture), QImage());
     const Cost oneDecode{clock.wall(), clock.cpu()};
-    // A 1024 x 768 map meets up to 5 x 4 deepest tiles, about 16 with the
-    // levels above.
-    const Cost oneFloor = indexCost + oneDecode + EncodeFloor(tiles, 16, 1);
     again = WriteInProcess(folder, site, jobs, &run);
+    // Its tiles: every tile the run made again, at every level, encoded
+    // once on one thread.
+    const Cost oneFloor = indexCost + oneDecode + EncodeFloor(tiles, again.TilesMade, 1);
     Line("one map changed / (index + its tiles)", run, oneFloor, 1.2,
          QStringLiteral("%1 maps drawn, %2 tiles made, %3 files written")
              .arg(again.MapsDrawn)

@@ -270,13 +270,17 @@ private:
     bool writePictures();
     bool writeItems();
     bool writeData();
-    bool writePages();
+    bool writeDataAndPages();
+    // On a thread of its own: reads only the index and the last state, and
+    // notes its outputs apart.
+    bool writePages(QMap<QString, QByteArray>& outputs);
     bool writeStatic();
     // Writes path unless what it is made from (key) is what the last run
     // made it from and the file is there (checked ByContent: as written).
     enum class Checked { No, ByContent };
+    // The key is noted in outputs, the state's when none are given.
     bool writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make,
-                   Checked checked = Checked::No);
+                   Checked checked = Checked::No, QMap<QString, QByteArray>* outputs = nullptr);
     bool writeState(const QByteArray& inputs);
     DiskCache& memory();
     DiskCacheKey memoryKey() const;
@@ -375,7 +379,7 @@ SiteResult Run::go()
     lands_ = LayOutLands(*index_);
     items_ = ReadSiteItems(*index_, options_.DataFolder);
 
-    const bool done = stampMaps() && writeTiles() && writePictures() && writeItems() && writeData() && writePages() &&
+    const bool done = stampMaps() && writeTiles() && writePictures() && writeItems() && writeDataAndPages() &&
         writeStatic() &&
         folder_.removeUnlisted({QStringLiteral("maps"), QStringLiteral("pictures"), QStringLiteral("items"),
                                 QStringLiteral("data"), QStringLiteral("static")}) &&
@@ -735,8 +739,10 @@ bool Run::writeItems()
 }
 
 bool Run::writeMade(const QString& path, const QByteArray& key, const std::function<QByteArray()>& make,
-                    Checked checked)
+                    Checked checked, QMap<QString, QByteArray>* outputs)
 {
+    if (!outputs)
+        outputs = &state_.Outputs;
     // A checked file's key holds a hash of the bytes written too, so that
     // one edited since is made again: reading the few large documents back
     // costs little, reading thousands of pages would cost more than their
@@ -750,12 +756,12 @@ bool Run::writeMade(const QString& path, const QByteArray& key, const std::funct
         ? before == key && folder_.exists(path)
         : before.startsWith(key + ':') && before == withBytes(ReadFileStart(folder_.pathOf(path), kMostStateBytes));
     if (same) {
-        state_.Outputs.insert(path, before);
+        outputs->insert(path, before);
         folder_.keep(path);
         return true;
     }
     const QByteArray bytes = make();
-    state_.Outputs.insert(path, withBytes(bytes));
+    outputs->insert(path, withBytes(bytes));
     return folder_.write(path, bytes);
 }
 
@@ -889,7 +895,23 @@ bool Run::writeData()
     return true;
 }
 
-bool Run::writePages()
+bool Run::writeDataAndPages()
+{
+    // The pages need nothing of what the data makes, and each is a tenth
+    // of a run with one change: they are written at once, the pages'
+    // outputs noted apart and joined after.
+    QMap<QString, QByteArray> pageOutputs;
+    bool pages = false;
+    bool data = false;
+    {
+        const std::jthread writing([&] { pages = writePages(pageOutputs); });
+        data = writeData();
+    }
+    state_.Outputs.insert(pageOutputs);
+    return data && pages;
+}
+
+bool Run::writePages(QMap<QString, QByteArray>& outputs)
 {
     for (const QString& name :
          {QStringLiteral("index.html"), QStringLiteral("atlas.html"), QStringLiteral("search.html")}) {
@@ -904,8 +926,9 @@ bool Run::writePages()
         const WorldMap* listed = index_->listed(number);
         const QString line = listed ? listed->CatalogueLine : index_->lineOf(number);
         const QByteArray key = QCryptographicHash::hash(pageKey + line.toUtf8(), QCryptographicHash::Sha1).toHex();
-        if (!writeMade(QStringLiteral("maps/%1.html").arg(n), key,
-                       [&] { return FilledPage(mapPage, QStringLiteral(".."), line, n); }))
+        if (!writeMade(
+                QStringLiteral("maps/%1.html").arg(n), key,
+                [&] { return FilledPage(mapPage, QStringLiteral(".."), line, n); }, Checked::No, &outputs))
             return false;
     }
     return true;
