@@ -159,7 +159,13 @@ QString SiteWriterName()
 SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
                         const FileStamp* known)
 {
-    const FileStamp now = known ? *known : StampOfFile(path);
+    return StampSource([&path] { return path; }, previous, reads, known ? *known : StampOfFile(path));
+}
+
+SourceStamp StampSource(const std::function<QString()>& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp& known)
+{
+    const FileStamp& now = known;
     SourceStamp stamp;
     if (!now.isFile())
         return stamp;
@@ -171,7 +177,7 @@ SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::a
     }
     if (reads)
         ++*reads;
-    RegularFile file(path);
+    RegularFile file(path());
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QByteArray chunk(kHashChunk, Qt::Uninitialized);
     qint64 offset = 0;
@@ -189,12 +195,13 @@ SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::a
     return stamp;
 }
 
-QByteArray SiteMapState::renderKey() const
+bool SiteMapState::sameRendering(const SiteMapState& other) const
 {
-    QByteArray key;
-    for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters, MapFile::Exits})
-        key += Files[size_t(file)].Hash + ':';
-    return key;
+    for (MapFile file : {MapFile::Picture, MapFile::HiddenObjects, MapFile::Monsters, MapFile::Exits}) {
+        if (Files[size_t(file)].Hash != other.Files[size_t(file)].Hash)
+            return false;
+    }
+    return true;
 }
 
 QByteArray SiteState::toBytes() const

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace mapview {
 
@@ -30,6 +31,10 @@ struct SourceStamp {
 // spares looking again.
 SourceStamp StampSource(const QString& path, const SourceStamp* previous, std::atomic<int>* reads,
                         const FileStamp* known = nullptr);
+// The same with the path made only when the file is read: ten thousand maps'
+// paths cost more than looking up what the index knows of them.
+SourceStamp StampSource(const std::function<QString()>& path, const SourceStamp* previous, std::atomic<int>* reads,
+                        const FileStamp& known);
 
 // What the writer keeps of a map: the stamps of its picture, title, hidden
 // objects, monsters and exits, whether it could be drawn (its picture
@@ -46,8 +51,9 @@ struct SiteMapState {
     int Height = 0;
     int Order = 0; // later ones lie on top
 
-    // What the map's rendering comes from: its picture and record files.
-    QByteArray renderKey() const;
+    // Whether the map's rendering comes from the same picture and record
+    // files as other's.
+    bool sameRendering(const SiteMapState& other) const;
 };
 
 struct SiteLandState {

@@ -285,8 +285,11 @@ private:
     DiskCache& memory();
     DiskCacheKey memoryKey() const;
     SiteState readOldState() const;
-    // The world index, from the last run's when there is one.
-    std::optional<WorldIndex> buildIndex();
+    // The world index as the last run left it, and the index now, from it
+    // when there is one.
+    DiskCacheKey indexKey() const;
+    std::optional<WorldIndex> rememberedIndex() const;
+    std::optional<WorldIndex> buildIndex(const std::optional<WorldIndex>& previous);
     QByteArray inputsDigest();
     QByteArray fingerprint(const QByteArray& inputs) const;
     QByteArray mapDocumentKey(MapNumber n);
@@ -346,6 +349,11 @@ SiteResult Run::go()
             return refuse(SiteText::tr("cannot read %1 (Leaflet, from Debian's libjs-leaflet)").arg(path));
         bytes = file.readAll();
     }
+    // The last run's index is read while the game's folder is looked
+    // through: a thread of the digest's is idle most of that time. A run
+    // that finds nothing changed then waits for it, which takes less.
+    std::optional<WorldIndex> previous;
+    std::jthread remembering([this, &previous] { previous = rememberedIndex(); });
     // Before anything of the game is read: a file that changes while the
     // run reads it differs next time from what this run remembers.
     const QByteArray inputs = inputsDigest();
@@ -365,7 +373,9 @@ SiteResult Run::go()
         // The last run's state is read while the index is built: neither
         // needs the other, and each takes a tenth of a run with one change.
         const std::jthread reading([this] { old_ = readOldState(); });
-        index_ = buildIndex();
+        remembering.join();
+        index_ = buildIndex(previous);
+        previous.reset();
     }
     if (!index_)
         return refuse(SiteText::tr("cannot read the maps of '%1'").arg(options_.DataFolder));
@@ -400,7 +410,23 @@ SiteResult Run::go()
     return result;
 }
 
-std::optional<WorldIndex> Run::buildIndex()
+DiskCacheKey Run::indexKey() const
+{
+    const QFileInfo folder(options_.DataFolder);
+    return {folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath() : folder.canonicalFilePath(), FileStamp(),
+            QByteArrayLiteral("index")};
+}
+
+std::optional<WorldIndex> Run::rememberedIndex() const
+{
+    if (options_.CacheFolder.isEmpty())
+        return std::nullopt;
+    DiskCache indexes(options_.CacheFolder + QStringLiteral("/indexes"), kIndexMemoryBytes);
+    const std::optional<QByteArray> bytes = indexes.get(indexKey());
+    return bytes ? WorldIndexFromBytes(*bytes) : std::nullopt;
+}
+
+std::optional<WorldIndex> Run::buildIndex(const std::optional<WorldIndex>& previous)
 {
     WorldIndexHooks hooks;
     hooks.Progress = options_.ReadProgress;
@@ -409,14 +435,6 @@ std::optional<WorldIndex> Run::buildIndex()
     // Only the maps whose files changed since are read again, and their
     // files are checked against the stamps the inputs' digest took: a run
     // after a small change reads a few files, not all of them.
-    DiskCache indexes(options_.CacheFolder + QStringLiteral("/indexes"), kIndexMemoryBytes);
-    const QFileInfo folder(options_.DataFolder);
-    const DiskCacheKey key{folder.canonicalFilePath().isEmpty() ? folder.absoluteFilePath()
-                                                                : folder.canonicalFilePath(),
-                           FileStamp(), QByteArrayLiteral("index")};
-    std::optional<WorldIndex> previous;
-    if (const std::optional<QByteArray> bytes = indexes.get(key))
-        previous = WorldIndexFromBytes(*bytes);
     hooks.Stamps = &dataStamps_;
     std::optional<WorldIndex> index = BuildWorldIndex(options_.DataFolder, previous ? &*previous : nullptr, hooks);
     // Written again only when it saves the next run more than writing costs
@@ -424,7 +442,8 @@ std::optional<WorldIndex> Run::buildIndex()
     // changed since are read again in a fraction of a millisecond each.
     // Not remembered is only slower next time.
     if (index && (!previous || index->MapsRead > std::max<qsizetype>(16, index->Maps.size() / 64)))
-        indexes.put(key, WorldIndexBytes(*index));
+        DiskCache(options_.CacheFolder + QStringLiteral("/indexes"), kIndexMemoryBytes)
+            .put(indexKey(), WorldIndexBytes(*index));
     return index;
 }
 
@@ -522,15 +541,14 @@ bool Run::stampMaps()
             const size_t i = size_t(file);
             // The index looked at the picture and record files just now; the
             // title it read may have come by another name.
-            FileStamp title;
-            const FileStamp* known = &map->Stamps[i];
+            const auto path = [&] { return MapFilePath(options_.DataFolder, map->Number, file); };
+            FileStamp known = map->Stamps[i];
             if (file == MapFile::Title) {
-                title = dataStamps_.find(QFile::encodeName(MapFileName(map->Number, file)));
-                known = dataStamps_.isEmpty() ? nullptr : &title;
+                known = dataStamps_.isEmpty() ? StampOfFile(path())
+                                              : dataStamps_.find(QFile::encodeName(MapFileName(map->Number, file)));
             }
-            now.Files[i] =
-                StampSource(MapFilePath(options_.DataFolder, map->Number, file), before ? &before->Files[i] : nullptr,
-                            file == MapFile::Picture ? &reads_ : nullptr, known);
+            now.Files[i] = StampSource(path, before ? &before->Files[i] : nullptr,
+                                       file == MapFile::Picture ? &reads_ : nullptr, known);
         }
         const LandMap* place = places.value(map->Number);
         const Land* land = landOf.value(map->Number);
@@ -543,7 +561,7 @@ bool Run::stampMaps()
             now.Height = place->Size->height();
             now.Order = place->Placed;
         }
-        const bool same = before && before->renderKey() == now.renderKey();
+        const bool same = before && before->sameRendering(now);
         if (!same)
             changed_.insert(map->Number);
         // The land's tiles show a map that no later one covers; only a
@@ -611,10 +629,13 @@ bool Run::writeTiles()
             }
             for (const LandTiles::Map& map : maps)
                 numbers.insert(map.Number);
+            const SiteMapState none;
             for (MapNumber n : numbers) {
-                const SiteMapState a = old_.Maps.value(n);
-                const SiteMapState b = state_.Maps.value(n);
-                if (!moved(a, b) && a.renderKey() == b.renderKey() && !changed_.contains(n))
+                const auto was = old_.Maps.constFind(n);
+                const auto is = state_.Maps.constFind(n);
+                const SiteMapState& a = was != old_.Maps.cend() ? *was : none;
+                const SiteMapState& b = is != state_.Maps.cend() ? *is : none;
+                if (!moved(a, b) && a.sameRendering(b) && !changed_.contains(n))
                     continue;
                 if (a.Placed && a.Land == land.Number)
                     tiles.markChanged(a.X, a.Y, a.Width, a.Height);
