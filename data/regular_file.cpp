@@ -30,23 +30,19 @@ FileStamp StampFromStatus(const struct stat& status)
 
 void FolderStamps::add(const QByteArray& name, const FileStamp& stamp)
 {
-    if (!entries_.empty() && !(entries_.back().first < name))
-        sorted_ = false;
-    entries_.emplace_back(name, stamp);
+    // After the last, as a sorted listing adds them; anywhere else costs a
+    // move of those after it.
+    const auto at = entries_.empty() || entries_.back().first < name
+        ? entries_.end()
+        : std::upper_bound(entries_.begin(), entries_.end(), name,
+                           [](const QByteArray& n, const auto& entry) { return n < entry.first; });
+    entries_.emplace(at, name, stamp);
 }
 
 FileStamp FolderStamps::find(QByteArrayView name) const
 {
-    const auto byName = [](const std::pair<QByteArray, FileStamp>& entry, QByteArrayView n) {
-        return QByteArrayView(entry.first) < n;
-    };
-    if (!sorted_) {
-        // Stable, so that of a name added twice the first stays first.
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        sorted_ = true;
-    }
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name, byName);
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                     [](const auto& entry, QByteArrayView n) { return QByteArrayView(entry.first) < n; });
     return at != entries_.end() && QByteArrayView(at->first) == name ? at->second : FileStamp();
 }
 

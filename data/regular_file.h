@@ -39,15 +39,15 @@ FileStamp StampFromStatus(const struct stat& status);
 class FolderStamps {
 public:
     void reserve(qsizetype count) { entries_.reserve(size_t(count)); }
-    // Cheapest in the order of the names' bytes, as a sorted listing gives them.
+    // Cheapest in the order of the names' bytes, as a sorted listing gives
+    // them. Of a name added twice, the first is found.
     void add(const QByteArray& name, const FileStamp& stamp);
     // What was listed under name; a missing file's stamp when nothing was.
     FileStamp find(QByteArrayView name) const;
     bool isEmpty() const { return entries_.empty(); }
 
 private:
-    mutable std::vector<std::pair<QByteArray, FileStamp>> entries_;
-    mutable bool sorted_ = true;
+    std::vector<std::pair<QByteArray, FileStamp>> entries_; // by name
 };
 
 // A folder held open so that its files are opened relative to it: reading

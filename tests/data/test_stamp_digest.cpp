@@ -123,6 +123,13 @@ void StampDigestTest::largeFolderKeepsEveryStamp()
     QVERIFY(!stamps.find("missing.map").isFile());
     Write(dir.filePath(QStringLiteral("999.map")), QByteArray(40, 'y'));
     QVERIFY(digest(nullptr) != before);
+
+    // Added out of order, or twice, the first of a name is found.
+    FolderStamps unordered;
+    for (const auto& [name, size] : {std::pair{"b", 2}, {"a", 1}, {"c", 3}, {"a", 9}, {"c", 8}})
+        unordered.add(name, FileStamp{size, 0, 0});
+    for (const auto& [name, size] : {std::pair{"a", 1}, {"b", 2}, {"c", 3}, {"d", -1}})
+        QCOMPARE(unordered.find(name).Size, qint64(size));
 }
 
 #include "test_stamp_digest.moc"
