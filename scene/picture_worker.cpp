@@ -25,7 +25,6 @@ void PictureWorker::cancel()
     pending_ = 0;
     pool_.clear();
     const std::lock_guard lock(mailbox_->Mutex);
-    mailbox_->Jobs.clear();
     mailbox_->Results.clear();
 }
 
@@ -33,41 +32,25 @@ template <typename Make, typename Deliver>
 void PictureWorker::start(const QString& path, Make make, Deliver deliver)
 {
     ++pending_;
-    {
-        // Jobs and results go through the mailbox's lock, which the thread
-        // sanitizer sees, and not through the pool's or the event queue's,
-        // which it does not: Qt is not built with it.
-        const std::lock_guard lock(mailbox_->Mutex);
-        mailbox_->Jobs.push_back([this, mailbox = mailbox_.get(), cache = cache_, stop = stop_,
-                                  generation = generation_, path, make, deliver] {
-            if (stop->load())
-                return;
-            auto result = make(*cache, path, stop.get());
-            if (stop->load())
-                return;
-            {
-                const std::lock_guard lock(mailbox->Mutex);
-                mailbox->Results.push_back(
-                    {generation, [path, deliver, result = std::move(result)](PictureWorker* worker) {
-                         deliver(worker, path, result);
-                     }});
-            }
-            // By name, so that nothing of ours is handed over with the call.
-            QMetaObject::invokeMethod(this, "deliverResults", Qt::QueuedConnection);
-        });
-    }
-    // The pool's task holds one pointer and takes the next job: the mailbox
-    // outlives every task, since the destructor waits for them.
-    pool_.start([mailbox = mailbox_.get()] {
-        std::function<void()> job;
+    // Results come back through the mailbox's lock, which the thread
+    // sanitizer sees, and not through the event queue's, which it does not:
+    // Qt is not built with it. The pool hands the job over likewise. The
+    // mailbox outlives every job, since the destructor waits for them.
+    pool_.start([this, mailbox = mailbox_.get(), cache = cache_, stop = stop_, generation = generation_, path, make,
+                 deliver] {
+        if (stop->load())
+            return;
+        auto result = make(*cache, path, stop.get());
+        if (stop->load())
+            return;
         {
             const std::lock_guard lock(mailbox->Mutex);
-            if (mailbox->Jobs.empty())
-                return;
-            job = std::move(mailbox->Jobs.front());
-            mailbox->Jobs.pop_front();
+            mailbox->Results.push_back({generation, [path, deliver, result = std::move(result)](PictureWorker* worker) {
+                                            deliver(worker, path, result);
+                                        }});
         }
-        job();
+        // By name, so that nothing of ours is handed over with the call.
+        QMetaObject::invokeMethod(this, "deliverResults", Qt::QueuedConnection);
     });
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "scene/picture_cache.h"
+#include "scene/task_pool.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QSize>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
 #include <deque>
@@ -57,10 +57,9 @@ private:
         quint64 Generation = 0;
         std::function<void(PictureWorker*)> Deliver;
     };
-    // Jobs waiting for a thread, and results waiting for this thread.
+    // Results waiting for this thread.
     struct Mailbox {
         std::mutex Mutex;
-        std::deque<std::function<void()>> Jobs;
         std::deque<Result> Results;
     };
 
@@ -75,7 +74,7 @@ private:
     int pending_ = 0;
     std::unique_ptr<Mailbox> mailbox_;
     // Last, so that it is destroyed, and its threads joined, first.
-    QThreadPool pool_;
+    TaskPool pool_;
 };
 
 } // namespace mapview

@@ -124,10 +124,7 @@ TerrainPictures::~TerrainPictures()
 {
     for (Stop* stop : {&landsStop_, &overviewStop_, &renderingStop_, &keepStop_})
         (*stop)->store(true);
-    {
-        const std::lock_guard lock(mailbox_->Mutex);
-        mailbox_->Jobs.clear();
-    }
+    pool_.clear();
     pool_.waitForDone();
     thumbnailWorker_.reset();
     levelWorker_.reset();
@@ -143,31 +140,18 @@ TerrainPictures::Stop TerrainPictures::Renew(Stop& stop)
 void TerrainPictures::run(const Stop& stop, std::function<std::function<void()>(const std::atomic<bool>&)> make)
 {
     ++jobsDue_;
-    {
-        // Jobs and results pass through this lock, which the thread
-        // sanitizer sees, and not through the pool's, which it does not.
-        const std::lock_guard lock(mailbox_->Mutex);
-        mailbox_->Jobs.push_back([this, mailbox = mailbox_.get(), stop, make = std::move(make)] {
-            std::function<void()> deliver;
-            if (!stop->load())
-                deliver = make(*stop);
-            {
-                const std::lock_guard lock(mailbox->Mutex);
-                mailbox->Results.emplace_back(stop, std::move(deliver));
-            }
-            QMetaObject::invokeMethod(this, "deliverResults", Qt::QueuedConnection);
-        });
-    }
-    pool_.start([mailbox = mailbox_.get()] {
-        std::function<void()> job;
+    // Results pass through the mailbox's lock, which the thread sanitizer
+    // sees, and not through the event queue's, which it does not; the pool
+    // hands the job over likewise.
+    pool_.start([this, mailbox = mailbox_.get(), stop, make = std::move(make)] {
+        std::function<void()> deliver;
+        if (!stop->load())
+            deliver = make(*stop);
         {
             const std::lock_guard lock(mailbox->Mutex);
-            if (mailbox->Jobs.empty())
-                return;
-            job = std::move(mailbox->Jobs.front());
-            mailbox->Jobs.pop_front();
+            mailbox->Results.emplace_back(stop, std::move(deliver));
         }
-        job();
+        QMetaObject::invokeMethod(this, "deliverResults", Qt::QueuedConnection);
     });
 }
 

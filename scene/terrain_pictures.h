@@ -4,11 +4,11 @@
 #include "data/world_lands.h"
 #include "scene/picture_cache.h"
 #include "scene/picture_worker.h"
+#include "scene/task_pool.h"
 #include "scene/terrain_layout.h"
 
 #include <QImage>
 #include <QObject>
-#include <QThreadPool>
 
 #include <atomic>
 #include <deque>
@@ -103,9 +103,9 @@ private:
         QImage Image;
         quint64 LastFrame = 0;
     };
+    // Results waiting for this thread.
     struct Mailbox {
         std::mutex Mutex;
-        std::deque<std::function<void()>> Jobs;
         std::deque<std::pair<std::shared_ptr<std::atomic<bool>>, std::function<void()>>> Results;
     };
     using Stop = std::shared_ptr<std::atomic<bool>>;
@@ -164,7 +164,7 @@ private:
     std::unique_ptr<PictureWorker> thumbnailWorker_;
     std::unique_ptr<PictureWorker> levelWorker_;
     // Last, so that it is destroyed, and its threads joined, first.
-    QThreadPool pool_;
+    TaskPool pool_;
 };
 
 } // namespace mapview

@@ -3,7 +3,7 @@
 #include "data/map_files.h"
 #include "data/regular_file.h"
 #include "data/world_lands.h"
-#include "ui/task_pool.h"
+#include "scene/task_pool.h"
 
 #include <QHash>
 #include <QImage>

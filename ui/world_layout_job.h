@@ -3,7 +3,7 @@
 #include "data/world_graph.h"
 #include "graph/graph_layout.h"
 #include "graph/graphviz_layout.h"
-#include "ui/task_pool.h"
+#include "scene/task_pool.h"
 
 #include <QObject>
 #include <QString>

@@ -15,7 +15,9 @@ namespace mapview {
 // invisible in a Qt not built with the sanitizer, and a closure too large for
 // std::function's inline storage is then written on one thread and read on
 // another in no order the sanitizer knows of. Here Qt's pool is given only a
-// pointer, and the task itself passes through a std::mutex.
+// pointer, and the task itself passes through a std::mutex. Tasks begin in
+// the order they were started; destruction drops those not yet begun and
+// waits for those running, so that none outlives its owner.
 class TaskPool {
 public:
     TaskPool() = default;
@@ -28,6 +30,7 @@ public:
     }
 
     void setMaxThreadCount(int count) { pool_.setMaxThreadCount(count); }
+    int maxThreadCount() const { return pool_.maxThreadCount(); }
     void setObjectName(const QString& name) { pool_.setObjectName(name); }
 
     void start(std::function<void()> task)
@@ -59,7 +62,8 @@ public:
         queue_->Tasks.clear();
     }
 
-    void waitForDone() { pool_.waitForDone(); }
+    // Waits until no task runs or is queued, up to msecs; false on timeout.
+    bool waitForDone(int msecs = -1) { return pool_.waitForDone(msecs); }
 
 private:
     struct Queue {
