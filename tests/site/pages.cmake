@@ -21,4 +21,5 @@ set_tests_properties(site.browser PROPERTIES
   LABELS "site;browser"
   TIMEOUT 300
   SKIP_RETURN_CODE 77
+  COST 50
   ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config/site.browser;XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/cache/site.browser")
