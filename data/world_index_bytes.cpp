@@ -159,7 +159,7 @@ QByteArray WorldIndexBytes(const WorldIndex& index)
     return out.take();
 }
 
-std::optional<WorldIndex> WorldIndexFromBytes(QByteArrayView bytes)
+std::optional<WorldIndex> WorldIndexFromBytes(QByteArrayView bytes, std::stop_token stop)
 {
     In in(bytes);
     for (char c : kMagic) {
@@ -175,6 +175,8 @@ std::optional<WorldIndex> WorldIndexFromBytes(QByteArrayView bytes)
         return std::nullopt;
     index.Maps.reserve(maps);
     for (qint32 i = 0; i < maps && in.ok(); ++i) {
+        if (stop.stop_requested())
+            return std::nullopt;
         WorldMap map;
         map.Number = in.value<MapNumber>();
         map.PictureFileName = in.text();

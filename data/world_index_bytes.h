@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <stop_token>
 
 namespace mapview {
 
@@ -16,7 +17,8 @@ namespace mapview {
 // file stamps of this file system); bytes written by another layout, cut
 // short, or damaged anywhere read as nothing, never as part of an index.
 QByteArray WorldIndexBytes(const WorldIndex& index);
-// Finished, as BuildWorldIndex returns it; MapsRead is 0.
-std::optional<WorldIndex> WorldIndexFromBytes(QByteArrayView bytes);
+// Finished, as BuildWorldIndex returns it; MapsRead is 0. Nothing once stop
+// is requested, which is looked at before each map.
+std::optional<WorldIndex> WorldIndexFromBytes(QByteArrayView bytes, std::stop_token stop = {});
 
 } // namespace mapview

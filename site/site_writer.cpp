@@ -288,7 +288,8 @@ private:
     // The world index as the last run left it, and the index now, from it
     // when there is one.
     DiskCacheKey indexKey() const;
-    std::optional<WorldIndex> rememberedIndex() const;
+    // Stops early, with nothing, once stop is requested.
+    std::optional<WorldIndex> rememberedIndex(std::stop_token stop) const;
     std::optional<WorldIndex> buildIndex(const std::optional<WorldIndex>& previous);
     QByteArray inputsDigest();
     QByteArray fingerprint(const QByteArray& inputs) const;
@@ -351,9 +352,10 @@ SiteResult Run::go()
     }
     // The last run's index is read while the game's folder is looked
     // through: a thread of the digest's is idle most of that time. A run
-    // that finds nothing changed then waits for it, which takes less.
+    // that returns before it needs the index stops the reading (the
+    // thread's end asks it to) rather than wait for all of it.
     std::optional<WorldIndex> previous;
-    std::jthread remembering([this, &previous] { previous = rememberedIndex(); });
+    std::jthread remembering([this, &previous](std::stop_token stop) { previous = rememberedIndex(stop); });
     // Before anything of the game is read: a file that changes while the
     // run reads it differs next time from what this run remembers.
     const QByteArray inputs = inputsDigest();
@@ -417,13 +419,13 @@ DiskCacheKey Run::indexKey() const
             QByteArrayLiteral("index")};
 }
 
-std::optional<WorldIndex> Run::rememberedIndex() const
+std::optional<WorldIndex> Run::rememberedIndex(std::stop_token stop) const
 {
     if (options_.CacheFolder.isEmpty())
         return std::nullopt;
     DiskCache indexes(options_.CacheFolder + QStringLiteral("/indexes"), kIndexMemoryBytes);
     const std::optional<QByteArray> bytes = indexes.get(indexKey());
-    return bytes ? WorldIndexFromBytes(*bytes) : std::nullopt;
+    return bytes ? WorldIndexFromBytes(*bytes, stop) : std::nullopt;
 }
 
 std::optional<WorldIndex> Run::buildIndex(const std::optional<WorldIndex>& previous)

@@ -332,6 +332,9 @@ void WorldIndexTest::indexBytesReadBackOrNotAtAll()
     QCOMPARE(back->exitsOf(8), index.exitsOf(8));
     QCOMPARE(back->MapsRead, 0);
     QCOMPARE(WorldIndexBytes(*back), bytes);
+    std::stop_source stopped;
+    stopped.request_stop();
+    QVERIFY(!WorldIndexFromBytes(bytes, stopped.get_token()));
 
     // Cut anywhere, or with a byte more, it is nothing; a damaged count never
     // reads past the end (the sanitizer build would tell).
